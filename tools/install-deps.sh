@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs to build, test and run.
+set -euo pipefail
+packages=(
+  cmake g++ make ninja-build pkg-config
+  libwxgtk3.2-dev libwxbase3.2-1 zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  openjdk-17-jdk-headless ecj
+  clang libclang-rt-14-dev
+  xvfb xauth imagemagick unzip zip
+  libguava-java libcommons-lang3-java libcommons-io-java
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
