@@ -53,7 +53,9 @@ TEST_P(JarClasses, EveryClassLoadsWithItsMemberClasses) {
     ASSERT_GT(loader.entries.size(), 50u);
 
     size_t topLevel = 0, members = 0;
-    for (const auto& [name, bytes] : loader.entries) {
+    for (const auto& entry : loader.entries) {
+        const std::string& name = entry.first;
+        const Bytes& bytes = entry.second;
         ClassFile classFile;
         ReadOutcome outcome = Read(bytes, classFile);
         ASSERT_EQ(outcome.exception, "") << name << ": " << outcome.message;
