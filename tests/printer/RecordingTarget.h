@@ -58,6 +58,28 @@ public:
         return result;
     }
 
+    /// Editor line n with a "[n]" marker at its start and wherever the style changes.
+    std::string MarkedLine(int n) const {
+        size_t start = 0;
+        for (int i = 0; i < n && start != std::string::npos; ++i) {
+            start = text.find('\n', start);
+            if (start != std::string::npos)
+                ++start;
+        }
+        if (start == std::string::npos)
+            return "<no line>";
+        std::string result;
+        int current = -1;
+        for (size_t i = start; i < text.size() && text[i] != '\n'; ++i) {
+            if (styles[i] != current) {
+                current = styles[i];
+                result += "[" + std::to_string(current) + "]";
+            }
+            result += text[i];
+        }
+        return result;
+    }
+
     /// Source line label of every labelled editor line, as "editorLine:sourceLine" pairs.
     std::string Labels() const {
         std::string result;
