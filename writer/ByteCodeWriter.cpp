@@ -6,15 +6,6 @@
 
 namespace {
 
-constexpr unsigned kIinc = 132;
-constexpr unsigned kTableSwitch = 170;
-constexpr unsigned kLookupSwitch = 171;
-constexpr unsigned kInvokeInterface = 185;
-constexpr unsigned kInvokeDynamic = 186;
-constexpr unsigned kNewArray = 188;
-constexpr unsigned kWide = 196;
-constexpr unsigned kMultiANewArray = 197;
-
 const wxChar* const kNewArrayTypes[] = {
     wxT("<illegal type>"), wxT("<illegal type>"), wxT("<illegal type>"), wxT("<illegal type>"),
     wxT("boolean"),        wxT("char"),           wxT("float"),          wxT("double"),
@@ -98,14 +89,14 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
         printer.PrintString(0, OpcodeMnemonics[opcode]);
         int operandLength = OpcodeOperandLengths[opcode];
         wxString operands;
-        if (opcode == kInvokeDynamic) {
+        if (opcode == kInvokedynamic) {
             // The call site's constant, then two bytes that are always zero.
             operands = wxString::Format(wxT(" %d"), static_cast<int>(reader.U2(offset + 1)));
             reader.U2(offset + 3);
             offset += 5;
         } else if (operandLength == 1) {
             uint32_t operand = reader.U1(offset + 1);
-            if (opcode == kNewArray)
+            if (opcode == kNewarray)
                 operands = wxT(" ") + wxString(operand < 16 ? kNewArrayTypes[operand] : wxT("<illegal type>"));
             else
                 operands = wxString::Format(wxT(" %u"), operand);
@@ -113,7 +104,7 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
         } else if (operandLength == 2) {
             operands = wxT(" ") + TwoByteOperand(pool, reader, opcode, offset);
             offset += 3;
-        } else if (opcode == kTableSwitch) {
+        } else if (opcode == kTableswitch) {
             uint32_t position = (offset + 4) & ~3u;
             int32_t displacement = reader.S4(position);
             operands = wxString::Format(wxT("\tdefault:+%d -> %d"), displacement,
@@ -128,7 +119,7 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
                                              static_cast<int32_t>(offset) + target);
             }
             offset = position;
-        } else if (opcode == kLookupSwitch) {
+        } else if (opcode == kLookupswitch) {
             uint32_t position = (offset + 4) & ~3u;
             int32_t displacement = reader.S4(position);
             operands = wxString::Format(wxT("\tdefault:+%d->%d"), displacement,
@@ -141,13 +132,13 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
                 operands += wxString::Format(wxT(", %d:+%d->%d"), key, target, static_cast<int32_t>(offset) + target);
             }
             offset = position;
-        } else if (opcode == kInvokeInterface) {
+        } else if (opcode == kInvokeinterface) {
             operands = wxString::Format(wxT(" %d %u %u"), static_cast<int>(reader.U2(offset + 1)),
                                         reader.U1(offset + 3), reader.U1(offset + 4));
             offset += 5;
         } else if (opcode == kWide) {
             offset += reader.U1(offset + 1) == kIinc ? 6 : 4;
-        } else if (opcode == kMultiANewArray) {
+        } else if (opcode == kMultianewarray) {
             operands = wxString::Format(wxT(" %d %u"), static_cast<int>(reader.U2(offset + 1)), reader.U1(offset + 3));
             offset += 4;
         } else if (operandLength > 0) {

@@ -229,8 +229,21 @@ void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceM
 }
 
 wxString SignatureWriter::FindParameterName(const ClassFile& classFile, const Method& method, uint32_t slot) {
-    // Until the analysis names locals, the parameters are the LocalVariableTable entries
-    // that are live at offset 0.
+    const ConstantPool& pool = classFile.constantPool;
+    auto nameOf = [&pool](int32_t nameIndex) -> wxString {
+        if (nameIndex <= 0 || static_cast<uint32_t>(nameIndex) >= pool.GetCount())
+            return wxString();
+        const Constant* constant = pool.GetConstant(nameIndex);
+        return constant != nullptr && constant->tag == Constant::kUtf8 ? static_cast<const ConstantUtf8*>(constant)->text
+                                                                       : wxString();
+    };
+    if (const LocalVariable* variable = method.localVariables.SearchLocalVariableWithIndexAndOffset(slot, 0)) {
+        wxString name = nameOf(variable->nameIndex);
+        if (!name.empty())
+            return name;
+    }
+    // Before the analysis has filled the method's variables, the LocalVariableTable rows
+    // live at offset 0 are the parameters.
     const AttributeCode* code = method.GetCodeAttribute();
     if (code == nullptr)
         return wxString();
@@ -239,15 +252,10 @@ wxString SignatureWriter::FindParameterName(const ClassFile& classFile, const Me
         if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTable)
             continue;
         for (const LocalVariable* variable :
-             static_cast<const AttributeLocalVariableTable*>(attribute)->localVariableTable) {
+             static_cast<const AttributeLocalVariableTable*>(attribute)->localVariableTable)
             if (variable != nullptr && variable->startPc == 0 && variable->index >= 0 &&
-                static_cast<uint32_t>(variable->index) == slot && variable->nameIndex > 0 &&
-                static_cast<uint32_t>(variable->nameIndex) < classFile.constantPool.GetCount()) {
-                const Constant* constant = classFile.constantPool.GetConstant(variable->nameIndex);
-                if (constant != nullptr && constant->tag == Constant::kUtf8)
-                    return static_cast<const ConstantUtf8*>(constant)->text;
-            }
-        }
+                static_cast<uint32_t>(variable->index) == slot)
+                return nameOf(variable->nameIndex);
         break;
     }
     return wxString();
