@@ -9,6 +9,7 @@
 #include <wx/cmdline.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 
 namespace {
