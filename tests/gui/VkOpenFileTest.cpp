@@ -171,6 +171,29 @@ TEST_F(OpenFileTest, ActivatesALinkWhenItsPageIsSelectedAndFollowsItToTheOuterCl
     EXPECT_EQ(root->GetPageCount(), 3u);
 }
 
+TEST_F(OpenFileTest, ALinkWithALineNumberShowsThatLineOfTheOpenedClass) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    VkJavaSourcePage* target = PageAt(0);
+    ASSERT_NE(target, nullptr);
+    ASSERT_GT(target->GetLineCount(), 5);
+    target->LabelLine(14, static_cast<uint32_t>(target->PositionFromLine(5)));
+
+    VkJavaSourcePage* page =
+        new VkJavaSourcePage(root, &frame->GetLoaderManager(), root, "memory|clipboard-1.log", frame);
+    RenderTarget* render = page;
+    render->AppendText("at gui.Linked.count(Linked.java:14)\n", 36);
+    render->SetStyle(3, 16, 7);
+    page->GetPendingLinks().Add(new VkLinkInfo(3, 16, "gui/Linked.class", 14));
+    render->Finish();
+    root->AddPage(page, "clipboard-1.log", true); // filled first, as a new page is
+    ASSERT_NE(page->GetActiveLink(3), nullptr);
+
+    page->LinkClicked(10);
+    EXPECT_EQ(root->GetSelection(), 0);
+    EXPECT_EQ(target->GetCurrentLine(), 5);
+    EXPECT_TRUE(target->MarkerGet(5) & (1 << 1));
+}
+
 TEST_F(OpenFileTest, AsksWhichLocationWhenSeveralLoadersHaveTheClass) {
     DialogCapture dialogs;
     Copy(FixturePath("g", "gui/Other.class"), dir + "/Other.class");
