@@ -10,6 +10,7 @@
 
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 using gui_testing::DialogCapture;
 using gui_testing::Pump;
@@ -123,6 +124,20 @@ TEST_F(OpenFileTest, EnablesThePageCommandsAndClosesThePage) {
     for (int id : {int(wxID_COPY), int(wxID_SELECTALL), int(wxID_FIND), int(wxID_SAVE), int(wxID_CLOSE)})
         EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(VkFrame::kOpenTypeId)) << "stays enabled once a page was shown";
+}
+
+TEST_F(OpenFileTest, TheCloseAcceleratorClosesThePage) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    frame->Raise();
+    PageAt(0)->SetFocus();
+    Pump();
+    wxUIActionSimulator keyboard;
+    keyboard.Char('w', wxMOD_CONTROL);
+    for (int i = 0; i < 20 && root->GetPageCount() > 0; ++i) {
+        wxMilliSleep(20);
+        Pump();
+    }
+    EXPECT_EQ(root->GetPageCount(), 0u);
 }
 
 TEST_F(OpenFileTest, GoesBackToThePreviousPage) {
