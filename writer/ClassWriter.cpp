@@ -329,8 +329,18 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
                 return true;
         }
     }
-    if (isConstructor && (!classFile.anonymousTypeSignature.empty() || HasEmptyBody(classFile, *method)))
+    if (isConstructor && !classFile.anonymousTypeSignature.empty())
         return true;
+    if (isConstructor && HasEmptyBody(classFile, *method)) {
+        // Only the constructor the compiler would add by itself may go unwritten: without
+        // parameters, throws clause or annotations, with the class's own access. Dropping any
+        // other one would change what the source declares.
+        constexpr uint16_t kAccess = 0x0007;
+        bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
+                         method->FindAttribute(Attribute::kRuntimeInvisibleAnnotations) != nullptr;
+        return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") && method->exceptions == nullptr &&
+               !annotated && (method->accessFlags & kAccess) == (classFile.accessFlags & kAccess);
+    }
     if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
         return true;
     return false;
