@@ -24,10 +24,6 @@ bool IsSafeArchiveName(const wxZipEntry& entry, wxString& name) {
     if (entry.IsDir())
         while (name.EndsWith(wxS("/")))
             name.RemoveLast();
-    // The toolkit drops a leading '/' from the internal name; the raw name still shows it.
-    wxString raw = entry.GetName(wxPATH_UNIX);
-    if (!raw.empty() && (raw[0] == wxS('/') || raw[0] == wxS('\\')))
-        return false;
     return BaseLoader::IsSafeEntryPath(name);
 }
 
