@@ -383,3 +383,19 @@ TEST(JarLoader, LoadsEveryClassOfTheSystemJars) {
     if (jars == 0)
         GTEST_SKIP() << "no system jars";
 }
+
+TEST(JarLoader, AnEntryWhoseLocalHeaderIsBrokenLoadsAsNull) {
+    ScopedTempDir temp;
+    std::vector<uint8_t> bytes = BuildZip({Item("a/A.class", "aaaa"), Item("a/B.class", "bbbb")});
+    // The second local header follows the first: 30 bytes of header, the name, the data.
+    size_t second = 30 + 9 + 4;
+    ASSERT_EQ(bytes[second], 'P');
+    bytes[second] = 'X';
+    std::string path = temp.path + "/local.jar";
+    WriteFile(path, bytes);
+    JarLoader loader(path);
+    EXPECT_EQ(loader.GetFileCount(), 2u);
+    EXPECT_EQ(ReadAll(loader.Load("a/A.class")), "aaaa");
+    wxLogNull quiet;
+    EXPECT_EQ(loader.Load("a/B.class"), nullptr);
+}
