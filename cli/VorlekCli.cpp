@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage(wxT("No command given."));
     const char* command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+        std::strcmp(command, "help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
     }
