@@ -140,6 +140,32 @@ TEST_F(OpenFileTest, TheCloseAcceleratorClosesThePage) {
     EXPECT_EQ(root->GetPageCount(), 0u);
 }
 
+TEST_F(OpenFileTest, AMouseClickOnATypeLinkOpensThatClass) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    VkJavaSourcePage* page = PageAt(0);
+    ASSERT_NE(page, nullptr);
+    int link = page->GetText().Find("Helper helper");
+    ASSERT_NE(link, wxNOT_FOUND) << page->GetText();
+    ASSERT_NE(page->GetActiveLink(static_cast<uint32_t>(link)), nullptr)
+        << "the decompiled class links its types";
+    EXPECT_EQ(page->GetStyleAt(link), 8);
+    frame->Raise();
+    page->ScrollToLine(0);
+    Pump();
+    wxPoint point = page->PointFromPosition(link + 2);
+    point.y += page->TextHeight(0) / 2;
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(page->ClientToScreen(point));
+    Pump();
+    mouse.MouseClick();
+    for (int i = 0; i < 20 && root->GetPageCount() < 2; ++i) {
+        wxMilliSleep(20);
+        Pump();
+    }
+    ASSERT_EQ(root->GetPageCount(), 2u);
+    EXPECT_EQ(root->GetCurrentLocation(), FixtureRoot("g") + "|gui/Helper.class");
+}
+
 TEST_F(OpenFileTest, GoesBackToThePreviousPage) {
     ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
     ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Other.class")), 0);
