@@ -21,6 +21,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <fstream>
 #include <functional>
@@ -316,6 +317,66 @@ TEST_F(SaveSourcesTest, ReportsAVanishedArchiveAndKeepsAFileTheUserWouldNotRepla
     EXPECT_EQ(shown[0].message, "The Jar file '" + jar + "' cannot be found.");
     EXPECT_EQ(shown[0].caption, "Save");
     EXPECT_EQ(saveRequests.size(), 1u) << "no file dialog for a vanished archive";
+}
+
+TEST_F(SaveSourcesTest, SavesGuavaInBoundedStepsEqualToTheCommandLineExportAndCancelsMidway) {
+    const std::string guava = "/usr/share/java/guava.jar";
+    ASSERT_TRUE(wxFileExists(guava)) << "tools/install-deps.sh installs libguava-java";
+    ASSERT_EQ(frame->OpenFile(guava), 0);
+    Pump();
+    JarLoader* loader = dynamic_cast<JarLoader*>(frame->GetLoaderManager().GetLoader(guava));
+    ASSERT_NE(loader, nullptr);
+
+    std::string out = dir + "/guava.src.zip";
+    {
+        VkSaveJarSourcesDialog dialog(frame, loader, out, config);
+        ASSERT_TRUE(dialog.Start());
+        std::vector<uint32_t> progress;
+        ASSERT_EQ(RunDialog(dialog, progress), wxID_OK);
+        uint32_t total = dialog.GetTotal();
+        EXPECT_GT(total, 2000u);
+        EXPECT_EQ(dialog.GetStepCount(), (total + 3) / 4 + 1)
+            << "never more than four entries between events";
+    }
+    std::string cli = std::string(VORLEK_BINARY_DIR) + "/vorlek-cli";
+    ASSERT_TRUE(wxFileExists(cli)) << cli;
+    std::string expected = dir + "/guava-cli.src.zip";
+    wxArrayString output;
+    wxArrayString errors;
+    ASSERT_EQ(wxExecute(wxString::Format("\"%s\" export \"%s\" \"%s\"", cli, guava, expected), output, errors,
+                        wxEXEC_SYNC),
+              0);
+    std::map<std::string, std::string> saved = archive_testing::ReadArchive(out);
+    std::map<std::string, std::string> exported = archive_testing::ReadArchive(expected);
+    EXPECT_EQ(saved.size(), exported.size());
+    size_t differing = 0;
+    for (const auto& entry : exported) {
+        auto found = saved.find(entry.first);
+        if (found == saved.end() || found->second != entry.second) {
+            if (++differing <= 5)
+                ADD_FAILURE() << entry.first << " differs from the command-line export";
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+
+    std::string cancelled = dir + "/cancelled.src.zip";
+    VkSaveJarSourcesDialog dialog(frame, loader, cancelled, config);
+    ASSERT_TRUE(dialog.Start());
+    std::vector<uint32_t> progress;
+    bool clicked = false;
+    int result = RunDialog(dialog, progress, [&dialog, &clicked] {
+        if (clicked || dialog.GetDone() < dialog.GetTotal() / 2)
+            return;
+        clicked = true;
+        wxWindow* button = dialog.FindWindow(VkSaveJarSourcesDialog::kCancelId);
+        wxCommandEvent click(wxEVT_BUTTON, VkSaveJarSourcesDialog::kCancelId);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_LT(dialog.GetDone(), dialog.GetTotal());
+    EXPECT_EQ(Files().count("cancelled.src.zip"), 0u);
+    EXPECT_EQ(Files().size(), 4u) << "the archive, the configuration and the two finished exports";
 }
 
 } // namespace
