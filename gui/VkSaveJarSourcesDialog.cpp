@@ -206,7 +206,14 @@ void VkSaveJarSourcesDialog::SaveJarSources(VkFrame* frame) {
     }
     wxString name = DropEnd(VkLocation::FileName(archive), 4) + ".src.zip";
     wxString path = VkFileSaveDialog(kSaveTitle, name, "Zip file (*.zip)|*.zip", frame);
-    if (path.empty() || !MayReplace(path, frame))
+    if (path.empty())
+        return;
+    // Replacing means deleting first: never the archive that is being read.
+    if (wxFileName(path).SameAs(wxFileName(archive))) {
+        ShowSaveError(wxString::Format("The output file '%s' is the input file.", path), frame);
+        return;
+    }
+    if (!MayReplace(path, frame))
         return;
     if (wxFileExists(path)) {
         wxLogNull quiet;

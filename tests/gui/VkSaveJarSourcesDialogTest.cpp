@@ -300,7 +300,7 @@ TEST_F(SaveSourcesTest, CancelMidwayLeavesNoOutputFile) {
     EXPECT_EQ(Files(), (std::set<std::string>{"export.jar", "vorlek.cfg"})) << "nothing is left behind";
 }
 
-TEST_F(SaveSourcesTest, ReportsAVanishedArchiveAndKeepsAFileTheUserWouldNotReplace) {
+TEST_F(SaveSourcesTest, ReportsAVanishedArchiveAndKeepsFilesItMustNotReplace) {
     ASSERT_NE(OpenArchive(), nullptr);
     std::string out = dir + "/kept.src.zip";
     gui_testing::WriteFile(out, "kept");
@@ -310,13 +310,23 @@ TEST_F(SaveSourcesTest, ReportsAVanishedArchiveAndKeepsAFileTheUserWouldNotRepla
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(ReadBytes(out), "kept");
 
+    // Choosing the archive itself would delete it before reading it: refused before asking.
+    shown.clear();
+    std::string original = ReadBytes(jar);
+    saveAnswer = jar;
+    questionAnswer = wxYES;
+    Command(VkFrame::kSaveJarSourcesId);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "The output file '" + jar + "' is the input file.");
+    EXPECT_EQ(ReadBytes(jar), original);
+
     shown.clear();
     ASSERT_TRUE(wxRemoveFile(jar));
     Command(VkFrame::kSaveJarSourcesId);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "The Jar file '" + jar + "' cannot be found.");
     EXPECT_EQ(shown[0].caption, "Save");
-    EXPECT_EQ(saveRequests.size(), 1u) << "no file dialog for a vanished archive";
+    EXPECT_EQ(saveRequests.size(), 2u) << "no file dialog for a vanished archive";
 }
 
 TEST_F(SaveSourcesTest, SavesGuavaInBoundedStepsEqualToTheCommandLineExportAndCancelsMidway) {
