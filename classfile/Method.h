@@ -1,6 +1,8 @@
 // A method of a class file, with shortcuts to the attributes the decompiler reads.
 #pragma once
 
+#include "analysis/Instruction.h"
+#include "analysis/LocalVariables.h"
 #include "classfile/Annotation.h"
 #include "classfile/Attribute.h"
 #include "classfile/FieldOrMethod.h"
@@ -24,6 +26,8 @@ public:
     PtrArray<CodeException>* exceptionTable = nullptr; ///< Exception table of the code, or null
     PtrArray<ParameterAnnotations>* invisibleParameterAnnotations = nullptr;
     PtrArray<ParameterAnnotations>* visibleParameterAnnotations = nullptr;
+    PtrList<Instruction> instructions; ///< The method's statement trees built by the analysis, owned
+    LocalVariables localVariables;     ///< Variables of the method, filled by the reader and the analysis
 
     /// The Code attribute itself (last occurrence), or null.
     AttributeCode* GetCodeAttribute() const {

@@ -131,7 +131,7 @@ private:
 
 /// Result of reading bytes: which member of the exception family was raised, and its message.
 struct ReadOutcome {
-    std::string exception; ///< "" on success, else "IOException", "DeserializationException", ...
+    std::string exception; ///< "" on success, else "IOException", "LoaderException", ...
     std::string message;
 };
 
@@ -148,6 +148,9 @@ inline ReadOutcome Catch(const std::function<void()>& f) {
     } catch (OutOfBoundException* e) {
         std::unique_ptr<Exception> owned(e);
         return {"OutOfBoundException", testing_support::Utf8(e->GetMessage())};
+    } catch (LoaderException* e) {
+        std::unique_ptr<Exception> owned(e);
+        return {"LoaderException", testing_support::Utf8(e->GetMessage())};
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         return {"Exception", testing_support::Utf8(e->GetMessage())};
