@@ -48,6 +48,7 @@ int Usage(const wxString& message) {
 // Prints the reason the input check logged (a warning naming the failed step) and the
 // user-facing message.
 int InvalidInput(const wxString& path) {
+    wxLog::FlushActive();
     Error(wxString::Format(wxT("Invalid input file '%s'"), path));
     return kExitUsage;
 }

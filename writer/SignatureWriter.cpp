@@ -163,7 +163,8 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
             printer.PrintBuffer(0, wxT(", "), 2);
         first = false;
         printer.Print(0, signature.Mid(nameStart, position - nameStart));
-        // A class bound (empty for "T::I"), then interface bounds; Object alone says nothing.
+        // A class bound (empty for "T::I"), then interface bounds. Object alone says nothing,
+        // but before another bound it decides the erasure and stays.
         std::unique_ptr<BufferPrinter> bounds(printer.CreateBuffer());
         bool anyBound = false;
         while (At(signature, position) == wxT(':')) {
@@ -173,7 +174,9 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
             uint32_t end = SkipType(signature, position);
             if (end == position)
                 break;
-            if (signature.Mid(position, end - position) != wxT("Ljava/lang/Object;")) {
+            bool onlyObject = signature.Mid(position, end - position) == wxT("Ljava/lang/Object;") &&
+                              At(signature, end) != wxT(':');
+            if (!onlyObject || anyBound) {
                 if (anyBound)
                     bounds->PrintBuffer(0, wxT(" & "), 3);
                 anyBound = true;

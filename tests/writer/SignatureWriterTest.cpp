@@ -68,6 +68,7 @@ TEST(SignatureWriter, WritesTypeParametersWithBoundsOtherThanObject) {
         {"<K:Ljava/lang/Object;V:La/N;>", "<K, V extends N>"},
         {"<T::La/I<TT;>;>", "<T extends I<T>>"},
         {"<T:La/N;:La/I;>", "<T extends N & I>"},
+        {"<T:Ljava/lang/Object;:La/I;>", "<T extends java.lang.Object & I>"}, // the erasure: kept
         {"()V", ""},
     };
     for (const Case& c : cases) {
