@@ -382,7 +382,20 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
-        if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
+        // A generic signature's throws part keeps type variables ("throws X") that the
+        // Exceptions attribute only knows by their erasure.
+        const auto* signature =
+            static_cast<const AttributeSignature*>(method.FindAttribute(Attribute::kSignature));
+        std::unique_ptr<BufferPrinter> genericThrows(printer.CreateBuffer());
+        if (signature != nullptr &&
+            SignatureWriter::WriteThrowsSignature(*genericThrows, referenceMap, classFile,
+                                                  pool.GetConstantUtf8Text(signature->signatureIndex))) {
+            printer.StartOfThrows();
+            printer.PrintKeyword(0, wxT("throws"));
+            printer.Print(0, wxT(" "));
+            printer.AppendBuffer(genericThrows.get());
+            printer.EndOfThrows();
+        } else if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
             printer.StartOfThrows();
             printer.PrintKeyword(0, wxT("throws"));
             printer.Print(0, wxT(" "));
