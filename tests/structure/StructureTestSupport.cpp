@@ -14,9 +14,10 @@ std::string Value(const Instruction* value) {
         return "?";
     if (value->opcode == kIload)
         return "v" + std::to_string(static_cast<const ILoad*>(value)->index);
-    if (value->opcode == ICONST)
+    if (value->opcode == ICONST || value->opcode == kBipush || value->opcode == kSipush)
         return std::to_string(static_cast<const IConst*>(value)->value);
-    if (IsFastOpcode(value->opcode) || value->opcode >= IF)
+    if (value->opcode == IF || value->opcode == IFCMP || value->opcode == IFXNULL ||
+        value->opcode == COMPLEXIF)
         return Condition(value);
     return "op" + std::to_string(value->opcode);
 }
@@ -140,7 +141,7 @@ std::string Condition(const Instruction* c) {
         return text + ")";
     }
     default:
-        return Value(c);
+        return "op" + std::to_string(c->opcode);
     }
 }
 
