@@ -176,3 +176,10 @@ TEST(ClassWriter, MovesLeadingFieldAssignmentsIntoTheDeclarations) {
         EXPECT_TRUE(Contains(text, "this.y = ")) << text;
     }
 }
+
+TEST(ClassWriter, ImportsTheTypesMethodBodiesName) {
+    std::string text = DecompileFixture("gnone", "fixtures/writer/BodyTypes.class");
+    EXPECT_TRUE(Contains(text, "import java.util.ArrayList;\nimport java.util.concurrent.TimeUnit;\n"))
+        << text;
+    EXPECT_TRUE(Contains(text, "TimeUnit.SECONDS")) << text;
+}
