@@ -27,7 +27,8 @@ int32_t ReadS1(const uint8_t* code, uint32_t codeLength, int64_t offset) {
 }
 
 uint16_t ReadU2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
-    return static_cast<uint16_t>((ReadU1(code, codeLength, offset) << 8) | ReadU1(code, codeLength, offset + 1));
+    return static_cast<uint16_t>((ReadU1(code, codeLength, offset) << 8) |
+                                 ReadU1(code, codeLength, offset + 1));
 }
 
 int32_t ReadS2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
@@ -35,24 +36,41 @@ int32_t ReadS2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
 }
 
 int32_t ReadS4(const uint8_t* code, uint32_t codeLength, int64_t offset) {
-    uint32_t value = (uint32_t(ReadU2(code, codeLength, offset)) << 16) | ReadU2(code, codeLength, offset + 2);
+    uint32_t value =
+        (uint32_t(ReadU2(code, codeLength, offset)) << 16) | ReadU2(code, codeLength, offset + 2);
     return static_cast<int32_t>(value);
 }
 
-uint8_t U1(FactoryContext& c, int64_t offset) { return ReadU1(c.code, c.codeLength, offset); }
-int32_t S1(FactoryContext& c, int64_t offset) { return ReadS1(c.code, c.codeLength, offset); }
-uint16_t U2(FactoryContext& c, int64_t offset) { return ReadU2(c.code, c.codeLength, offset); }
-int32_t S2(FactoryContext& c, int64_t offset) { return ReadS2(c.code, c.codeLength, offset); }
-int32_t S4(FactoryContext& c, int64_t offset) { return ReadS4(c.code, c.codeLength, offset); }
+uint8_t U1(FactoryContext& c, int64_t offset) {
+    return ReadU1(c.code, c.codeLength, offset);
+}
+int32_t S1(FactoryContext& c, int64_t offset) {
+    return ReadS1(c.code, c.codeLength, offset);
+}
+uint16_t U2(FactoryContext& c, int64_t offset) {
+    return ReadU2(c.code, c.codeLength, offset);
+}
+int32_t S2(FactoryContext& c, int64_t offset) {
+    return ReadS2(c.code, c.codeLength, offset);
+}
+int32_t S4(FactoryContext& c, int64_t offset) {
+    return ReadS4(c.code, c.codeLength, offset);
+}
 
-int64_t SwitchOperandsStart(int32_t offset) { return (int64_t(offset) + 4) & ~int64_t(3); }
+int64_t SwitchOperandsStart(int32_t offset) {
+    return (int64_t(offset) + 4) & ~int64_t(3);
+}
 
 // ---------------------------------------------------------------------------------------
 // Stack and list helpers
 
-Instruction* PopValue(FactoryContext& c) { return c.stack->Pop(); }
+Instruction* PopValue(FactoryContext& c) {
+    return c.stack->Pop();
+}
 
-void Push(FactoryContext& c, Instruction* node) { c.stack->Push(node); }
+void Push(FactoryContext& c, Instruction* node) {
+    c.stack->Push(node);
+}
 
 /// Pushes a node that the operand stack will own until an instruction consumes it.
 template <typename T> void PushNew(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
@@ -67,9 +85,13 @@ template <typename T> void AddStatement(FactoryContext& c, std::unique_ptr<T>& n
     c.statements->Add(node.release());
 }
 
-ConstantPool& Pool(FactoryContext& c) { return c.classFile->constantPool; }
+ConstantPool& Pool(FactoryContext& c) {
+    return c.classFile->constantPool;
+}
 
-[[noreturn]] void InvalidEntry() { throw new DeserializationException(wxS("Invalid constant pool entry.")); }
+[[noreturn]] void InvalidEntry() {
+    throw new DeserializationException(wxS("Invalid constant pool entry."));
+}
 
 void CheckClassIndex(FactoryContext& c, uint32_t index) {
     if (Pool(c).GetConstantClass(index) == nullptr)
@@ -96,8 +118,8 @@ bool IsJumpTarget(FactoryContext& c, int32_t offset) {
 }
 
 // Comparison code of each conditional branch, indexed from ifeq (153) to if_acmpne (166).
-const uint8_t kBranchComparison[14] = {kCmpEqual, kCmpNotEqual, kCmpLess,           kCmpGreaterOrEqual,
-                                       kCmpGreater, kCmpLessOrEqual, kCmpEqual,     kCmpNotEqual,
+const uint8_t kBranchComparison[14] = {kCmpEqual,   kCmpNotEqual,       kCmpLess,    kCmpGreaterOrEqual,
+                                       kCmpGreater, kCmpLessOrEqual,    kCmpEqual,   kCmpNotEqual,
                                        kCmpLess,    kCmpGreaterOrEqual, kCmpGreater, kCmpLessOrEqual,
                                        kCmpEqual,   kCmpNotEqual};
 
@@ -172,7 +194,8 @@ void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
                 int32_t count = increment->count;
                 delete increment;
                 c.typedInstructions->Add(load.get());
-                auto preIncrement = std::make_unique<IncInstruction>(PREINC, c.lineNumber, offset, load.get(), count);
+                auto preIncrement =
+                    std::make_unique<IncInstruction>(PREINC, c.lineNumber, offset, load.get(), count);
                 load.release();
                 PushNew(c, preIncrement, false);
                 return;
@@ -215,8 +238,8 @@ int32_t ArrayLoadFactory(FactoryContext& c, int32_t offset) {
     if (op == kAaload)
         node.reset(new AALoad(c.lineNumber, offset, nullptr, nullptr));
     else
-        node.reset(new ArrayLoadInstruction(ARRAYLOAD, c.lineNumber, offset, kSignatures[op - kIaload], nullptr,
-                                            nullptr));
+        node.reset(new ArrayLoadInstruction(ARRAYLOAD, c.lineNumber, offset, kSignatures[op - kIaload],
+                                            nullptr, nullptr));
     node->indexref = PopValue(c);
     node->arrayref = PopValue(c);
     PushNew(c, node, true);
@@ -253,8 +276,8 @@ int32_t ArrayStoreFactory(FactoryContext& c, int32_t offset) {
     if (op == kAastore)
         node.reset(new AAStore(c.lineNumber, offset, nullptr, nullptr, nullptr));
     else
-        node.reset(new ArrayStoreInstruction(ARRAYSTORE, c.lineNumber, offset, kSignatures[op - kIastore], nullptr,
-                                             nullptr, nullptr));
+        node.reset(new ArrayStoreInstruction(ARRAYSTORE, c.lineNumber, offset, kSignatures[op - kIastore],
+                                             nullptr, nullptr, nullptr));
     node->valueref = PopValue(c);
     node->indexref = PopValue(c);
     node->arrayref = PopValue(c);
@@ -406,8 +429,8 @@ int32_t ArithmeticFactory(FactoryContext& c, int32_t offset) {
             node.reset(new IBinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group],
                                                       kBitwise[group], nullptr, nullptr));
         else
-            node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group], wxS("J"),
-                                                     kBitwise[group], nullptr, nullptr));
+            node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group],
+                                                     wxS("J"), kBitwise[group], nullptr, nullptr));
     }
     node->value2 = PopValue(c);
     node->value1 = PopValue(c);
@@ -417,7 +440,8 @@ int32_t ArithmeticFactory(FactoryContext& c, int32_t offset) {
 
 int32_t NegFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
-    auto node = std::make_unique<UnaryOperatorInstruction>(c.lineNumber, offset, kTypeLetters[op - kIneg], nullptr);
+    auto node =
+        std::make_unique<UnaryOperatorInstruction>(c.lineNumber, offset, kTypeLetters[op - kIneg], nullptr);
     node->value = PopValue(c);
     PushNew(c, node, false);
     return 0;
@@ -475,8 +499,8 @@ int32_t ConvertFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t CompareFactory(FactoryContext& c, int32_t offset) {
-    auto node = std::make_unique<BinaryOperatorInstruction>(c.lineNumber, offset, kPriorityRelational, wxS("Z"),
-                                                            wxS("<"), nullptr, nullptr);
+    auto node = std::make_unique<BinaryOperatorInstruction>(c.lineNumber, offset, kPriorityRelational,
+                                                            wxS("Z"), wxS("<"), nullptr, nullptr);
     node->value2 = PopValue(c);
     node->value1 = PopValue(c);
     PushNew(c, node, true);
@@ -487,18 +511,18 @@ int32_t IfFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
     int32_t branch = S2(c, offset + 1);
     if (op >= kIfeq && op <= kIfle) {
-        auto node = std::make_unique<IfInstruction>(IF, c.lineNumber, offset, kBranchComparison[op - kIfeq], branch,
-                                                    nullptr);
+        auto node = std::make_unique<IfInstruction>(IF, c.lineNumber, offset, kBranchComparison[op - kIfeq],
+                                                    branch, nullptr);
         node->value = PopValue(c);
         AddStatement(c, node, false);
     } else if (op == kIfnull || op == kIfnonnull) {
-        auto node = std::make_unique<IfInstruction>(IFXNULL, c.lineNumber, offset,
-                                                    op == kIfnull ? kCmpEqual : kCmpNotEqual, branch, nullptr);
+        auto node = std::make_unique<IfInstruction>(
+            IFXNULL, c.lineNumber, offset, op == kIfnull ? kCmpEqual : kCmpNotEqual, branch, nullptr);
         node->value = PopValue(c);
         AddStatement(c, node, false);
     } else {
-        auto node =
-            std::make_unique<IfCmp>(c.lineNumber, offset, kBranchComparison[op - kIfeq], branch, nullptr, nullptr);
+        auto node = std::make_unique<IfCmp>(c.lineNumber, offset, kBranchComparison[op - kIfeq], branch,
+                                            nullptr, nullptr);
         node->value2 = PopValue(c);
         node->value1 = PopValue(c);
         AddStatement(c, node, true);
@@ -674,7 +698,8 @@ int32_t InvokeFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t InvokeDynamicFactory(FactoryContext&, int32_t offset) {
-    throw new UnexpectedInstructionException(wxString::Format(wxS("invokedynamic at offset %d"), int(offset)));
+    throw new UnexpectedInstructionException(
+        wxString::Format(wxS("invokedynamic at offset %d"), int(offset)));
 }
 
 int32_t NewFactory(FactoryContext& c, int32_t offset) {
@@ -751,8 +776,8 @@ int32_t WideFactory(FactoryContext& c, int32_t offset) {
     int32_t slot = U2(c, offset + 2);
     if (op >= kIload && op <= kDload) {
         static const wxChar* const kSignatures[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
-        auto node = std::make_unique<LoadInstruction>(op == kIload ? uint16_t(kIload) : uint16_t(LOAD), c.lineNumber,
-                                                      offset, slot, kSignatures[op - kIload]);
+        auto node = std::make_unique<LoadInstruction>(op == kIload ? uint16_t(kIload) : uint16_t(LOAD),
+                                                      c.lineNumber, offset, slot, kSignatures[op - kIload]);
         PushNew(c, node, true);
     } else if (op == kAload) {
         auto node = std::make_unique<ALoad>(c.lineNumber, offset, slot);
@@ -760,7 +785,8 @@ int32_t WideFactory(FactoryContext& c, int32_t offset) {
     } else if (op >= kIstore && op <= kDstore) {
         static const wxChar* const kSignatures[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
         auto node = std::make_unique<StoreInstruction>(op == kIstore ? uint16_t(kIstore) : uint16_t(STORE),
-                                                       c.lineNumber, offset, slot, kSignatures[op - kIstore], nullptr);
+                                                       c.lineNumber, offset, slot, kSignatures[op - kIstore],
+                                                       nullptr);
         node->valueref = PopValue(c);
         AddStatement(c, node, true);
     } else if (op == kAstore) {
@@ -959,9 +985,10 @@ int32_t FindLastValueInstructionOffset(const uint8_t* code, uint32_t codeLength,
     int32_t offset = fromOffset;
     while (offset < toOffset && offset >= 0 && uint32_t(offset) < codeLength) {
         uint8_t op = code[offset];
-        bool producesValue = !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
-                               op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
-                               op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
+        bool producesValue =
+            !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
+              op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
+              op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
         if (producesValue)
             last = offset;
         offset = GetNextInstructionOffset(code, codeLength, offset);
@@ -1059,8 +1086,8 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
     }
 
     Stack<Instruction*> stack;
-    FactoryContext context{classFile,  method,         &method->instructions, typedInstructions, &stack,
-                           code,       codeLength,     0,                     jumpTargets.GetData()};
+    FactoryContext context{classFile,  method, &method->instructions, typedInstructions, &stack, code,
+                           codeLength, 0,      jumpTargets.GetData()};
     ConstantPool& constants = classFile->constantPool;
     try {
         for (uint32_t offset = 0; offset < codeLength;) {

@@ -50,7 +50,8 @@ void Decompiler::PrepareMethodReferences(ClassFile& classFile) {
     ConstantPool& pool = classFile.constantPool;
     for (uint32_t i = pool.GetCount(); i > 1; --i) {
         Constant* constant = pool.GetConstant(i - 1);
-        if (constant == nullptr || (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
+        if (constant == nullptr ||
+            (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
             continue;
         auto* methodref = static_cast<ConstantMethodref*>(constant);
         const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);

@@ -25,11 +25,11 @@ constexpr uint16_t kEnum = 0x4000;
 const wxChar* const kMemberClassWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
                                            wxT("final")};
 const wxChar* const kMemberEnumWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static")};
-const wxChar* const kFieldWords[] = {wxT("public"), wxT("private"),  wxT("protected"), wxT("static"),
-                                     wxT("final"),  nullptr,         wxT("volatile"),  wxT("transient")};
-const wxChar* const kMethodWords[] = {wxT("public"), wxT("private"), wxT("protected"),    wxT("static"),
-                                      wxT("final"),  wxT("synchronized"), nullptr,        nullptr,
-                                      wxT("native"), nullptr,        wxT("abstract"),     wxT("strictfp")};
+const wxChar* const kFieldWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
+                                     wxT("final"),  nullptr,        wxT("volatile"),  wxT("transient")};
+const wxChar* const kMethodWords[] = {
+    wxT("public"), wxT("private"), wxT("protected"), wxT("static"), wxT("final"),    wxT("synchronized"),
+    nullptr,       nullptr,        wxT("native"),    nullptr,       wxT("abstract"), wxT("strictfp")};
 
 template <size_t N> constexpr uint32_t CountOf(const wxChar* const (&)[N]) {
     return N;
@@ -41,8 +41,8 @@ bool HasDeprecatedAnnotation(const Base& owner, const ClassFile& classFile) {
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
             continue;
         for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations)
-            if (annotation != nullptr &&
-                classFile.constantPool.GetConstantUtf8Text(annotation->typeIndex) == wxT("Ljava/lang/Deprecated;"))
+            if (annotation != nullptr && classFile.constantPool.GetConstantUtf8Text(annotation->typeIndex) ==
+                                             wxT("Ljava/lang/Deprecated;"))
                 return true;
     }
     return false;
@@ -54,7 +54,8 @@ void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const Cla
 }
 
 const wxString& SignatureOrDescriptor(const ClassFile& classFile, const FieldOrMethod& member) {
-    const auto* signature = static_cast<const AttributeSignature*>(member.FindAttribute(Attribute::kSignature));
+    const auto* signature =
+        static_cast<const AttributeSignature*>(member.FindAttribute(Attribute::kSignature));
     return classFile.constantPool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex
                                                                            : member.descriptorIndex);
 }
@@ -76,7 +77,8 @@ wxString CharLiteral(uint32_t code) {
 
 } // namespace
 
-void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words, uint32_t count) {
+void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
+                                 uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if ((flags & (1u << i)) == 0 || words[i] == nullptr)
             continue;
@@ -194,11 +196,12 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     }
 }
 
-void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                        uint32_t depth) {
+void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
+                                        ClassFile& classFile, uint32_t depth) {
     if (depth > kMaxDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
-    printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion, classFile.minorVersion);
+    printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
+                         classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
     printer.StartOfBlock();
     WriteEnumValues(printer, referenceMap, classFile);
@@ -209,8 +212,8 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
         if (!IsHiddenMethod(classFile, method))
             WriteMethod(printer, referenceMap, classFile, *method);
     for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 && member->anonymousTypeSignature.empty() &&
-            IsMemberOf(classFile, *member))
+        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
+            member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
             WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
     printer.EndOfBlock();
     printer.EndOfClass();
@@ -231,7 +234,8 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
         }
     }
     wxString rest = member.thisClassName.Mid(outer.thisClassName.length() + 1);
-    return member.thisClassName.StartsWith(outer.thisClassName + wxT("$")) && rest.Find(wxT('$')) == wxNOT_FOUND;
+    return member.thisClassName.StartsWith(outer.thisClassName + wxT("$")) &&
+           rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
 void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile) {
@@ -257,7 +261,8 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
     }
 }
 
-void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Field& field) {
+void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                             Field& field) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
     WriteDeprecation(printer, field, classFile);
@@ -276,7 +281,7 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
         const wxString& descriptor = pool.GetConstantUtf8Text(field.descriptorIndex);
         if (constant->tag == Constant::kInteger && descriptor == wxT("Z"))
             printer.PrintKeyword(0, static_cast<const ConstantInteger*>(constant)->value != 0 ? wxT("true")
-                                                                                               : wxT("false"));
+                                                                                              : wxT("false"));
         else if (constant->tag == Constant::kInteger && descriptor == wxT("C"))
             printer.PrintStringLiteral(
                 0, CharLiteral(static_cast<uint16_t>(static_cast<const ConstantInteger*>(constant)->value)));
@@ -323,7 +328,8 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
             return true;
         if (method->accessFlags == (kPublic | kStatic)) {
             const wxString& signature = SignatureOrDescriptor(classFile, *method);
-            if (name == wxT("valueOf") && signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
+            if (name == wxT("valueOf") &&
+                signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
                 return true;
             if (name == wxT("values") && signature == wxT("()[") + classFile.thisClassSignature)
                 return true;
@@ -338,8 +344,9 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
         constexpr uint16_t kAccess = 0x0007;
         bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
                          method->FindAttribute(Attribute::kRuntimeInvisibleAnnotations) != nullptr;
-        return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") && method->exceptions == nullptr &&
-               !annotated && (method->accessFlags & kAccess) == (classFile.accessFlags & kAccess);
+        return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") &&
+               method->exceptions == nullptr && !annotated &&
+               (method->accessFlags & kAccess) == (classFile.accessFlags & kAccess);
     }
     if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
         return true;
@@ -383,8 +390,9 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
                 if (i > 0)
                     printer.PrintBuffer(0, wxT(", "), 2);
                 const wxString& name = pool.GetConstantClassName((*method.exceptions)[i]);
-                printer.PrintTypeReference(0, ReferenceWriter::GetWrittenClassName(referenceMap, classFile, name),
-                                           name + wxT(".class"));
+                printer.PrintTypeReference(
+                    0, ReferenceWriter::GetWrittenClassName(referenceMap, classFile, name),
+                    name + wxT(".class"));
             }
             printer.EndOfThrows();
         }
@@ -420,7 +428,8 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
         if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
             continue;
-        for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations) {
+        for (const Annotation* annotation :
+             static_cast<const AttributeAnnotations*>(attribute)->annotations) {
             if (annotation == nullptr)
                 continue;
             printer.StartOfAnnotation();
@@ -430,8 +439,8 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
     }
 }
 
-void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
-                                  const Annotation& annotation, uint32_t depth) {
+void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                  const ClassFile& classFile, const Annotation& annotation, uint32_t depth) {
     if (depth > kMaxAnnotationDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
@@ -475,7 +484,7 @@ void ClassWriter::WriteElementValue(BasePrinter& printer, const ReferenceMap& re
             break;
         case 'Z':
             printer.PrintKeyword(0, RequireInteger(pool, primitive.constValueIndex) != 0 ? wxT("true")
-                                                                                                    : wxT("false"));
+                                                                                         : wxT("false"));
             break;
         case 's':
             printer.PrintStringLiteral(0, wxT("\"") + pool.GetConstantUtf8Text(primitive.constValueIndex) +
@@ -531,11 +540,13 @@ void ClassWriter::WriteConstantValue(BasePrinter& printer, const ClassFile& clas
                                      const ConstantValue& constant) {
     switch (constant.tag) {
     case Constant::kInteger:
-        printer.PrintNumber(0, wxString::Format(wxT("%i"), static_cast<const ConstantInteger&>(constant).value));
+        printer.PrintNumber(0,
+                            wxString::Format(wxT("%i"), static_cast<const ConstantInteger&>(constant).value));
         break;
     case Constant::kLong:
-        printer.PrintNumber(0, wxString::Format(wxT("%lldL"),
-                                                static_cast<long long>(static_cast<const ConstantLong&>(constant).value)));
+        printer.PrintNumber(
+            0, wxString::Format(wxT("%lldL"),
+                                static_cast<long long>(static_cast<const ConstantLong&>(constant).value)));
         break;
     case Constant::kFloat:
         NumberFormat::WriteFloat(printer, 0, static_cast<const ConstantFloat&>(constant).value);
@@ -544,10 +555,10 @@ void ClassWriter::WriteConstantValue(BasePrinter& printer, const ClassFile& clas
         NumberFormat::WriteDouble(printer, 0, static_cast<const ConstantDouble&>(constant).value);
         break;
     case Constant::kString:
-        printer.PrintStringLiteral(
-            0, wxT("\"") +
-                   classFile.constantPool.GetConstantUtf8Text(static_cast<const ConstantString&>(constant).stringIndex) +
-                   wxT("\""));
+        printer.PrintStringLiteral(0, wxT("\"") +
+                                          classFile.constantPool.GetConstantUtf8Text(
+                                              static_cast<const ConstantString&>(constant).stringIndex) +
+                                          wxT("\""));
         break;
     default:
         break;

@@ -68,10 +68,19 @@ uint32_t ReferenceWriter::WalkTypeSignature(ReferenceMap* referenceMap, const wx
     while (At(signature, position) == wxT('['))
         ++position;
     switch (At(signature, position)) {
-    case wxT('B'): case wxT('C'): case wxT('D'): case wxT('F'): case wxT('I'): case wxT('J'):
-    case wxT('S'): case wxT('V'): case wxT('Z'): case wxT('*'):
+    case wxT('B'):
+    case wxT('C'):
+    case wxT('D'):
+    case wxT('F'):
+    case wxT('I'):
+    case wxT('J'):
+    case wxT('S'):
+    case wxT('V'):
+    case wxT('Z'):
+    case wxT('*'):
         return position + 1;
-    case wxT('+'): case wxT('-'):
+    case wxT('+'):
+    case wxT('-'):
         return WalkTypeSignature(referenceMap, signature, position + 1, depth + 1);
     case wxT('T'): {
         while (position < length && signature[position] != wxT(';'))
@@ -165,13 +174,14 @@ void ReferenceWriter::CollectElementValue(ReferenceMap& referenceMap, const Clas
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {
     case ElementValue::kEnumConstValue:
-        WalkTypeSignature(&referenceMap,
-                          pool.GetConstantUtf8Text(static_cast<const ElementValueEnumConstValue&>(value).typeNameIndex),
-                          0);
+        WalkTypeSignature(
+            &referenceMap,
+            pool.GetConstantUtf8Text(static_cast<const ElementValueEnumConstValue&>(value).typeNameIndex), 0);
         break;
     case ElementValue::kClassInfo:
-        WalkTypeSignature(&referenceMap,
-                          pool.GetConstantUtf8Text(static_cast<const ElementValueClassInfo&>(value).classInfoIndex), 0);
+        WalkTypeSignature(
+            &referenceMap,
+            pool.GetConstantUtf8Text(static_cast<const ElementValueClassInfo&>(value).classInfoIndex), 0);
         break;
     case ElementValue::kAnnotationValue: {
         const Annotation* annotation = static_cast<const ElementValueAnnotationValue&>(value).annotationValue;
@@ -197,7 +207,8 @@ void ReferenceWriter::CollectAnnotation(ReferenceMap& referenceMap, const ClassF
             CollectElementValue(referenceMap, classFile, *pair->value, depth + 1);
 }
 
-void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner) {
+void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                         const Base& owner) {
     for (const Attribute* attribute : owner.attributes) {
         if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
@@ -237,7 +248,8 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         if (field == nullptr || (field->accessFlags & kSyntheticFlag) != 0)
             continue;
         CollectAnnotations(referenceMap, classFile, *field);
-        const auto* fieldSignature = static_cast<const AttributeSignature*>(field->FindAttribute(Attribute::kSignature));
+        const auto* fieldSignature =
+            static_cast<const AttributeSignature*>(field->FindAttribute(Attribute::kSignature));
         WalkTypeSignature(&referenceMap,
                           pool.GetConstantUtf8Text(fieldSignature != nullptr ? fieldSignature->signatureIndex
                                                                              : field->descriptorIndex),
@@ -252,9 +264,9 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         CollectAnnotations(referenceMap, classFile, *method);
         const auto* methodSignature =
             static_cast<const AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
-        WalkMethodSignature(referenceMap,
-                            pool.GetConstantUtf8Text(methodSignature != nullptr ? methodSignature->signatureIndex
-                                                                                : method->descriptorIndex));
+        WalkMethodSignature(referenceMap, pool.GetConstantUtf8Text(methodSignature != nullptr
+                                                                       ? methodSignature->signatureIndex
+                                                                       : method->descriptorIndex));
         if (method->exceptions != nullptr)
             for (uint32_t exceptionIndex : *method->exceptions)
                 AddClassName(referenceMap, pool.GetConstantClassName(exceptionIndex));

@@ -40,7 +40,8 @@ public:
     /// method's Signature attribute text or its descriptor. Raises SignatureFormatException
     /// when the signature has no "(" where one belongs.
     static void WriteMethodHeader(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                  const ClassFile& classFile, const Method& method, const wxString& signature);
+                                  const ClassFile& classFile, const Method& method,
+                                  const wxString& signature);
 
     /// The part of the class name after its last "$" (or "/"), as declared in the source.
     static wxString GetSimpleClassName(const wxString& internalName);

@@ -24,35 +24,36 @@ TEST(ClassWriter, WritesPackageImportsAndGenericHeader) {
     std::string text = Declarations();
     EXPECT_EQ(0u, text.find("package fixtures.writer;\n\nimport java.io.IOException;\n")) << text;
     // Sorted by name; java.lang and the class's own package are not imported.
-    EXPECT_TRUE(Contains(text, "import java.lang.reflect.Method;\nimport java.util.List;\nimport java.util.Map;\n"))
+    EXPECT_TRUE(
+        Contains(text, "import java.lang.reflect.Method;\nimport java.util.List;\nimport java.util.Map;\n"))
         << text;
     EXPECT_FALSE(Contains(text, "import java.lang.String")) << text;
     EXPECT_FALSE(Contains(text, "import fixtures.writer")) << text;
-    EXPECT_TRUE(Contains(text, "/**\n * @deprecated\n */\npublic abstract class Declarations<K, V extends Number>\n"
-                               "  implements Comparable<Declarations<K, V>>, Cloneable\n{"))
+    EXPECT_TRUE(Contains(text,
+                         "/**\n * @deprecated\n */\npublic abstract class Declarations<K, V extends Number>\n"
+                         "  implements Comparable<Declarations<K, V>>, Cloneable\n{"))
         << text;
 }
 
 TEST(ClassWriter, WritesFieldsWithConstantValuesAsLiterals) {
     std::string text = Declarations();
-    for (const char* line : {
-             "  static final int FIVE = 5;\n", "  static final long LONG_FIVE = 5L;\n",
-             "  static final boolean FLAG = true;\n", "  static final char LETTER = 'A';\n",
-             "  static final float HALF = 0.5F;\n", "  static final double NAN = (0.0D / 0.0D);\n",
-             "  static final String TEXT = \"a\\tb\";\n",
-             "  protected volatile transient Map<K, ? extends Number> map;\n", "  int[][] grid;\n",
-             "  Method method;\n", "  Helper.Nested nested;\n", "  static int counter;\n"})
+    for (const char* line :
+         {"  static final int FIVE = 5;\n", "  static final long LONG_FIVE = 5L;\n",
+          "  static final boolean FLAG = true;\n", "  static final char LETTER = 'A';\n",
+          "  static final float HALF = 0.5F;\n", "  static final double NAN = (0.0D / 0.0D);\n",
+          "  static final String TEXT = \"a\\tb\";\n",
+          "  protected volatile transient Map<K, ? extends Number> map;\n", "  int[][] grid;\n",
+          "  Method method;\n", "  Helper.Nested nested;\n", "  static int counter;\n"})
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
 }
 
 TEST(ClassWriter, WritesMethodHeadersWithModifiersTypeParametersAndThrows) {
     std::string text = Declarations();
-    for (const char* line : {
-             "  public static void staticMethod(int a, long b, String c)\n  {\n  }\n",
-             "  public void instanceMethod(long a, int b)\n",
-             "  public abstract <T extends Comparable<T>> T max(List<? super T> arg1)\n"
-             "    throws IOException, IllegalStateException;\n",
-             "  native void nativeMethod();\n", "  Declarations(int size)\n  {\n  }\n"})
+    for (const char* line : {"  public static void staticMethod(int a, long b, String c)\n  {\n  }\n",
+                             "  public void instanceMethod(long a, int b)\n",
+                             "  public abstract <T extends Comparable<T>> T max(List<? super T> arg1)\n"
+                             "    throws IOException, IllegalStateException;\n",
+                             "  native void nativeMethod();\n", "  Declarations(int size)\n  {\n  }\n"})
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
     // The public no-argument constructor that held only super() is the compiler's own.
     EXPECT_FALSE(Contains(text, "public Declarations()")) << text;
@@ -78,8 +79,9 @@ TEST(ClassWriter, WritesAnnotationsAndDeprecation) {
     EXPECT_TRUE(Contains(annotated, "import java.net.URI;\nimport java.util.Set;\n"
                                     "import java.util.concurrent.TimeUnit;\n"))
         << annotated;
-    EXPECT_TRUE(Contains(annotated, "@Declarations.Marker(value=\"c\", other=3)\n"
-                                    "@Tag(type=TimeUnit.class, level=Level.HIGH, names={})\npublic class Annotated\n"))
+    EXPECT_TRUE(Contains(annotated,
+                         "@Declarations.Marker(value=\"c\", other=3)\n"
+                         "@Tag(type=TimeUnit.class, level=Level.HIGH, names={})\npublic class Annotated\n"))
         << annotated;
 }
 
@@ -103,12 +105,17 @@ TEST(ClassWriter, WritesEveryKindOfClassHeader) {
 
 TEST(ClassWriter, WritesMemberClassesOnceInTheirDeclaringClass) {
     std::string text = Declarations();
-    EXPECT_TRUE(Contains(text, "  static abstract interface Shape extends Comparable<Declarations.Shape>, Cloneable\n"))
+    EXPECT_TRUE(Contains(
+        text, "  static abstract interface Shape extends Comparable<Declarations.Shape>, Cloneable\n"))
         << text;
-    EXPECT_TRUE(Contains(text, "  protected static enum Color\n  {\n    RED, GREEN, BLUE;\n\n    int code()\n")) << text;
+    EXPECT_TRUE(
+        Contains(text, "  protected static enum Color\n  {\n    RED, GREEN, BLUE;\n\n    int code()\n"))
+        << text;
     EXPECT_FALSE(Contains(text, "valueOf")) << text;
     EXPECT_FALSE(Contains(text, "values()")) << text;
-    EXPECT_TRUE(Contains(text, "  public static @interface Marker\n  {\n    public abstract String value();\n")) << text;
+    EXPECT_TRUE(
+        Contains(text, "  public static @interface Marker\n  {\n    public abstract String value();\n"))
+        << text;
     // A constructor with a parameter stays even when its body is empty.
     EXPECT_TRUE(Contains(text, "  static class StaticMember\n  {\n    StaticMember(String name)\n")) << text;
     // The outer instance of a non-static member class is not a parameter of the source.

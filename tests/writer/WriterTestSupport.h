@@ -44,8 +44,8 @@ inline std::string PrintWith(const std::function<void(Printer&)>& f) {
 inline std::string DecompileEntry(Loader& loader, const std::string& entryPath) {
     wxMemoryOutputStream stream;
     JarSourcePrinter printer(stream);
-    classfile_testing::ReadOutcome outcome =
-        classfile_testing::Catch([&] { Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entryPath)); });
+    classfile_testing::ReadOutcome outcome = classfile_testing::Catch(
+        [&] { Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entryPath)); });
     if (!outcome.exception.empty())
         return "<" + outcome.exception + ": " + outcome.message + ">";
     return Text(stream);
