@@ -1,6 +1,4 @@
 // Conditions and declarations for the statement writer.
-// Built once the expression writer is part of the tree.
-#if __has_include("writer/ByteCodeSourceWriterVisitor.h")
 #include "writer/FastSourceWriterVisitor.h"
 
 #include "analysis/LocalVariables.h"
@@ -43,5 +41,3 @@ uint16_t FastSourceWriterVisitor::VisitDeclaration(FastDeclaration* declaration)
         Visit(declaration->instruction);
     return line;
 }
-
-#endif

@@ -1,6 +1,4 @@
 // Statement forms by opcode, the if-else chain, switch, try and synchronized.
-// Built once the expression writer is part of the tree.
-#if __has_include("writer/ByteCodeSourceWriterVisitor.h")
 #include "writer/StatementWriter.h"
 
 #include "analysis/LocalVariables.h"
@@ -370,5 +368,3 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
     }
     }
 }
-
-#endif
