@@ -96,11 +96,37 @@ struct Writer {
         Block(statement->instructions, true, depth);
     }
 
+    // A then-part that may end with an if of its own needs real braces: without them the
+    // else would belong to that inner if.
+    static bool MayEndWithIf(const Instruction* statement) {
+        switch (statement->opcode) {
+        case FAST_WHILE:
+        case FAST_INFINITE_LOOP:
+        case FAST_FOR:
+        case FAST_IF_SIMPLE:
+        case FAST_IF_ELSE:
+        case FAST_IF_CONTINUE:
+        case FAST_IF_BREAK:
+        case FAST_IF_LABELED_BREAK:
+        case FAST_IF_LABELED_CONTINUE:
+        case FAST_LABEL:
+        case IF:
+        case IFCMP:
+        case IFXNULL:
+        case COMPLEXIF:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Optional braces are decided once for a whole else-if chain, so that all its blocks
     // look alike.
     static bool ChainTakesOptionalBraces(FastTest2Lists* statement) {
         for (uint32_t steps = 0; steps < 100000; ++steps) {
             if (statement->instructions.GetCount() > 1)
+                return false;
+            if (statement->instructions.GetCount() == 1 && MayEndWithIf(statement->instructions[0]))
                 return false;
             PtrList<Instruction>& otherwise = statement->instructions2;
             if (otherwise.GetCount() == 0)

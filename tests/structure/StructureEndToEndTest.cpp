@@ -83,6 +83,8 @@ TEST(StructureEndToEnd, ControlFlowShapesPrintAsJavaStatements) {
              "          continue label34;\n",
              "      if (x == 5)\n        continue;\n",
              "    if (a == 0)\n      return 1;\n",
+             // The inner if without else keeps its braces, or the else would bind to it.
+             "    if (a) {\n      if (b)\n        x++;\n    }\n    else {\n      x--;\n    }\n",
          })
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
 }
