@@ -6,6 +6,8 @@
 #include "analysis/VariableNameGenerator.h"
 #include "structure/FastInstructions.h"
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "classfile/ClassFileUtil.h"
+#include "loader/DirectoryLoader.h"
 #include "writer/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,32 +23,59 @@ void ExpectContains(const std::string& text, const std::vector<std::string>& par
 
 } // namespace
 
+/// The variables the analysis gives one method of a compiled fixture, as "name:type" in
+/// table order.
+std::string VariablesOf(const char* variant, const char* entry, const char* methodName) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/" + variant));
+    ClassFile classFile;
+    ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(entry), classFile);
+    VariableNameGenerator names(classFile);
+    for (Method* method : classFile.methods) {
+        ConstantPool& pool = classFile.constantPool;
+        if (Utf8(pool.GetConstantUtf8Text(method->nameIndex)) != methodName)
+            continue;
+        List<Instruction*> typed(10);
+        std::string raised = Raised([&] {
+            BuildInstructionList(&classFile, method, &typed);
+            AnalyzeLocalVariables(&classFile, method, &names, &typed);
+        });
+        if (!raised.empty())
+            return raised;
+        std::string result;
+        for (uint32_t i = 0; i < method->localVariables.GetCount(); ++i) {
+            LocalVariable* row = method->localVariables.Get(i);
+            result += (result.empty() ? "" : " ") + Utf8(pool.GetConstantUtf8Text(uint32_t(row->nameIndex))) + ":" +
+                      Utf8(pool.GetConstantUtf8Text(uint32_t(row->signatureIndex)));
+        }
+        return result;
+    }
+    return "no method " + std::string(methodName);
+}
+
 TEST(LocalVariables, NamesAndTypesVariablesFromTheirUseWithoutATable) {
-    std::string text = writer_testing::DecompileFixture("gnone", "fixtures/analysis/Naming.class");
-    ExpectContains(text, {
-                             "staticParameters(int paramInt, String[] paramArrayOfString)",
-                             "sameTypes(int paramInt1, int paramInt2)",
-                             "str1 = paramObject.toString();",
-                             "str2 = str1.trim();",
-                             "localArrayList.clear();",
-                             "i = paramInt;",
-                             "j = i;",
-                             "k = j;",
-                             "l = k;",
-                             "i1 = l;",
-                             // A slot reused for an int and then a String; "str" is a field.
-                             "take(i);",
-                             "str1 = \"x\";",
-                             // ArrayList and LinkedList in one slot: Object, cast back on return.
-                             "localObject = tmp16_13;",
-                             "return ((Object)localObject);",
-                             // Constants typed from where their variable goes.
-                             "bool = false;",
-                             "takeBoolean(bool);",
-                             "s = 100;",
-                             "takeShort(s);",
-                             "i = 0;",
-                         });
+    const char* naming = "fixtures/analysis/Naming.class";
+    struct Case {
+        const char* method;
+        const char* variables;
+    } cases[] = {
+        {"staticParameters", "paramInt:I paramArrayOfString:[Ljava/lang/String;"},
+        {"sameTypes", "this:Lfixtures/analysis/Naming; paramInt1:I paramInt2:I"},
+        {"twoStrings", "this:Lfixtures/analysis/Naming; paramObject:Ljava/lang/Object; str1:Ljava/lang/String; "
+                       "str2:Ljava/lang/String;"},
+        {"oneList", "this:Lfixtures/analysis/Naming; localArrayList:Ljava/util/ArrayList;"},
+        {"fiveInts", "this:Lfixtures/analysis/Naming; paramInt:I i:I j:I k:I l:I i1:I"},
+        // One slot for an int, then a String; "str" is the name of a field.
+        {"reusedSlot", "this:Lfixtures/analysis/Naming; paramInt:I i:I str1:Ljava/lang/String;"},
+        // An ArrayList and a LinkedList in one slot.
+        {"mixedReferences", "this:Lfixtures/analysis/Naming; paramBoolean:Z localObject:Ljava/lang/Object;"},
+        // Constants typed by where their variable goes.
+        {"narrowedConstants", "this:Lfixtures/analysis/Naming; bool:Z s:S i:I"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariablesOf("gnone", naming, c.method), c.variables) << c.method;
+
+    std::string text = writer_testing::DecompileFixture("gnone", naming);
+    ExpectContains(text, {"return ((Object)localObject);", "bool = false;", "takeBoolean(bool);", "s = 100;"});
 }
 
 TEST(LocalVariables, KeepsTheNamesOfTheTable) {
