@@ -1,6 +1,9 @@
 // The decompilation pipeline: one class of a class source turned into Java text.
 #include "classfile/Decompiler.h"
 
+#include "analysis/InstructionListBuilder.h"
+#include "analysis/LocalVariableAnalysis.h"
+#include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "printer/Printer.h"
@@ -94,12 +97,20 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
 }
 
 void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method) {
-    // The instruction list builder, the local variable analysis, the expression passes and
-    // the structurer run here, in that order, for a method with code; a method without code
-    // only gets its parameters named. Until they exist the bodies stay empty.
+    // The expression passes and the structurer run between the local variable analysis and
+    // the temporaries' declarations once they exist; until then branches stay raw gotos.
     (void)referenceMap;
-    (void)classFile;
-    (void)method;
+    // A generator per method gives the same names as one per class: its field names are the
+    // class's, and the names given in a method are forgotten before the next one.
+    VariableNameGenerator nameGenerator(classFile);
+    if (method.code == nullptr) {
+        AnalyzeLocalVariables(&classFile, &method, &nameGenerator, nullptr);
+        return;
+    }
+    List<Instruction*> typedInstructions(10);
+    BuildInstructionList(&classFile, &method, &typedInstructions);
+    AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
+    AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }
 
 void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {

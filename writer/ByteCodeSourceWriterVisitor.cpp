@@ -329,7 +329,9 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         if (name == wxS("<init>")) {
             PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
         } else {
-            if (!ownClass) {
+            // Only invokespecial binds to the super class's method; a virtual call on this
+            // to an inherited method (javac names Object's class for toString) stays virtual.
+            if (!ownClass && node->opcode == kInvokespecial) {
                 PrintKeyword(line, wxS("super"));
                 Print(line, wxS("."));
             }

@@ -32,6 +32,9 @@ public:
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 
+    /// Prints a type given as a descriptor (arrays, primitives, classes as links).
+    void PrintTypeName(uint16_t line, const wxString& descriptor);
+
 protected:
     /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
     /// any other node is visited.
@@ -41,8 +44,6 @@ protected:
     void VisitOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary = false);
     /// The name of the local variable in slot at offset, or "???".
     wxString GetLocalVariableName(int32_t slot, int32_t offset) const;
-    /// Prints a type given as a descriptor (arrays, primitives, classes as links).
-    void PrintTypeName(uint16_t line, const wxString& descriptor);
 
     BasePrinter* printer;             ///< Receives the text, not owned
     const ReferenceMap* referenceMap; ///< Decides short or qualified type names, not owned

@@ -4,6 +4,8 @@
 #include "classfile/ClassFile.h"
 #include "printer/BufferPrinter.h"
 #include "util/Exception.h"
+#include "structure/FastInstructions.h"
+#include "writer/ByteCodeSourceWriterVisitor.h"
 #include "writer/ByteCodeWriter.h"
 #include "writer/NumberFormat.h"
 #include "writer/ReferenceWriter.h"
@@ -355,12 +357,29 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
 
 void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                   Method& method) {
-    // The statement writer prints the analysed body here; until the analysis builds
-    // instruction lists every body is empty.
-    (void)buffer;
-    (void)referenceMap;
-    (void)classFile;
-    (void)method;
+    // A flat list, one statement per node, until the statement writer prints structured
+    // bodies here; branches the structuring has not replaced print as raw gotos.
+    ByteCodeSourceWriterVisitor visitor(&buffer, &referenceMap, &classFile, &method.localVariables);
+    for (Instruction* statement : method.instructions) {
+        if (statement == nullptr)
+            continue;
+        uint16_t line = statement->lineNumber;
+        if (statement->opcode == FAST_DECLARE) {
+            auto* declaration = static_cast<FastDeclaration*>(statement);
+            LocalVariable* variable = method.localVariables.SearchLocalVariableWithIndexAndOffset(
+                declaration->index, declaration->offset);
+            if (variable == nullptr || variable->signatureIndex <= 0)
+                throw new Exception(wxT("local variable not found"));
+            visitor.PrintTypeName(
+                line, classFile.constantPool.GetConstantUtf8Text(uint32_t(variable->signatureIndex)));
+            buffer.Print(line, wxT(" "));
+            line = visitor.Visit(declaration->instruction);
+        } else {
+            line = visitor.Visit(statement);
+        }
+        buffer.Print(line, wxT(";"));
+        buffer.EndOfStatement();
+    }
 }
 
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
@@ -382,7 +401,20 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
-        if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
+        // A generic signature's throws part keeps type variables ("throws X") that the
+        // Exceptions attribute only knows by their erasure.
+        const auto* signature =
+            static_cast<const AttributeSignature*>(method.FindAttribute(Attribute::kSignature));
+        std::unique_ptr<BufferPrinter> genericThrows(printer.CreateBuffer());
+        if (signature != nullptr &&
+            SignatureWriter::WriteThrowsSignature(*genericThrows, referenceMap, classFile,
+                                                  pool.GetConstantUtf8Text(signature->signatureIndex))) {
+            printer.StartOfThrows();
+            printer.PrintKeyword(0, wxT("throws"));
+            printer.Print(0, wxT(" "));
+            printer.AppendBuffer(genericThrows.get());
+            printer.EndOfThrows();
+        } else if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
             printer.StartOfThrows();
             printer.PrintKeyword(0, wxT("throws"));
             printer.Print(0, wxT(" "));

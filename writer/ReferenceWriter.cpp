@@ -154,7 +154,14 @@ void ReferenceWriter::WalkMethodSignature(ReferenceMap& referenceMap, const wxSt
         position = next;
     }
     if (position < length)
-        WalkTypeSignature(&referenceMap, signature, position + 1);
+        position = WalkTypeSignature(&referenceMap, signature, position + 1);
+    // The throws part of a generic signature.
+    while (At(signature, position) == wxT('^')) {
+        uint32_t next = WalkTypeSignature(&referenceMap, signature, position + 1);
+        if (next == position + 1)
+            break;
+        position = next;
+    }
 }
 
 void ReferenceWriter::WalkClassSignature(ReferenceMap& referenceMap, const wxString& signature) {

@@ -49,11 +49,15 @@ TEST(ClassWriter, WritesFieldsWithConstantValuesAsLiterals) {
 
 TEST(ClassWriter, WritesMethodHeadersWithModifiersTypeParametersAndThrows) {
     std::string text = Declarations();
-    for (const char* line : {"  public static void staticMethod(int a, long b, String c)\n  {\n  }\n",
-                             "  public void instanceMethod(long a, int b)\n",
-                             "  public abstract <T extends Comparable<T>> T max(List<? super T> arg1)\n"
-                             "    throws IOException, IllegalStateException;\n",
-                             "  native void nativeMethod();\n", "  Declarations(int size)\n  {\n  }\n"})
+    for (const char* line :
+         {"  public static void staticMethod(int a, long b, String c)\n  {\n  }\n",
+          "  public void instanceMethod(long a, int b)\n",
+          "  public abstract <T extends Comparable<T>> T max(List<? super T> arg1)\n"
+          "    throws IOException, IllegalStateException;\n",
+          "  native void nativeMethod();\n",
+          // The type variable, not its erasure Exception, as the source declared it.
+          "  <X extends Exception> void rethrow(Class<X> type)\n    throws X, IOException\n",
+          "  Declarations(int size)\n  {\n  }\n"})
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
     // The public no-argument constructor that held only super() is the compiler's own.
     EXPECT_FALSE(Contains(text, "public Declarations()")) << text;
