@@ -132,7 +132,7 @@ TEST(ExpressionWriter, PrintsInvocationsOfEveryKind) {
 
 TEST(ExpressionWriter, NamesParametersAndLocalsWithoutATable) {
     std::string text = writer_testing::DecompileFixture("gnone", "fixtures/analysis/StraightLine.class");
-    ExpectContains(text, {"intArithmetic(int paramInt1, int paramInt2)",
+    ExpectContains(text, {"intArithmetic(int paramInt1, int paramInt2)", "Class localClass = String.class;",
                           "i = paramInt1 * paramInt2 + paramInt1 / paramInt2 - paramInt1 % paramInt2;",
                           "casts(long paramLong, double paramDouble, int paramInt, Object paramObject)",
                           "str = (String)paramObject;", "arrayOfInt = (int[])paramObject;"});

@@ -34,6 +34,7 @@ TEST(Instruction, AnswersTheTypeOfItsValue) {
     EXPECT_EQ(Utf8(NewArray(0, 0, 10, nullptr).GetReturnedSignature(&pool, &variables)), "[I");
     EXPECT_EQ(Utf8(NewArray(0, 0, 3, nullptr).GetReturnedSignature(&pool, &variables)), "");
     EXPECT_EQ(Utf8(Ldc(0, 0, int32_t(hundredThousand)).GetReturnedSignature(&pool, &variables)), "I");
+    EXPECT_EQ(Utf8(Ldc(0, 0, int32_t(string)).GetReturnedSignature(&pool, &variables)), "Ljava/lang/Class;");
     EXPECT_EQ(Utf8(ALoad(0, 0, 4).GetReturnedSignature(&pool, &variables)), "Ljava/lang/Object;");
     EXPECT_EQ(Utf8(ALoad(0, 0, 4).GetReturnedSignature(&pool, nullptr)), "");
     EXPECT_EQ(Utf8(ILoad(0, 0, 4).GetReturnedSignature(&pool, &variables)), "");

@@ -44,8 +44,8 @@ std::string VariablesOf(const char* variant, const char* entry, const char* meth
         std::string result;
         for (uint32_t i = 0; i < method->localVariables.GetCount(); ++i) {
             LocalVariable* row = method->localVariables.Get(i);
-            result += (result.empty() ? "" : " ") + Utf8(pool.GetConstantUtf8Text(uint32_t(row->nameIndex))) + ":" +
-                      Utf8(pool.GetConstantUtf8Text(uint32_t(row->signatureIndex)));
+            result += (result.empty() ? "" : " ") + Utf8(pool.GetConstantUtf8Text(uint32_t(row->nameIndex))) +
+                      ":" + Utf8(pool.GetConstantUtf8Text(uint32_t(row->signatureIndex)));
         }
         return result;
     }
@@ -60,8 +60,9 @@ TEST(LocalVariables, NamesAndTypesVariablesFromTheirUseWithoutATable) {
     } cases[] = {
         {"staticParameters", "paramInt:I paramArrayOfString:[Ljava/lang/String;"},
         {"sameTypes", "this:Lfixtures/analysis/Naming; paramInt1:I paramInt2:I"},
-        {"twoStrings", "this:Lfixtures/analysis/Naming; paramObject:Ljava/lang/Object; str1:Ljava/lang/String; "
-                       "str2:Ljava/lang/String;"},
+        {"twoStrings",
+         "this:Lfixtures/analysis/Naming; paramObject:Ljava/lang/Object; str1:Ljava/lang/String; "
+         "str2:Ljava/lang/String;"},
         {"oneList", "this:Lfixtures/analysis/Naming; localArrayList:Ljava/util/ArrayList;"},
         {"fiveInts", "this:Lfixtures/analysis/Naming; paramInt:I i:I j:I k:I l:I i1:I"},
         // One slot for an int, then a String; "str" is the name of a field.
@@ -75,7 +76,8 @@ TEST(LocalVariables, NamesAndTypesVariablesFromTheirUseWithoutATable) {
         EXPECT_EQ(VariablesOf("gnone", naming, c.method), c.variables) << c.method;
 
     std::string text = writer_testing::DecompileFixture("gnone", naming);
-    ExpectContains(text, {"return ((Object)localObject);", "bool = false;", "takeBoolean(bool);", "s = 100;"});
+    ExpectContains(text,
+                   {"return ((Object)localObject);", "bool = false;", "takeBoolean(bool);", "s = 100;"});
 }
 
 TEST(LocalVariables, KeepsTheNamesOfTheTable) {
