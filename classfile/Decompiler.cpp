@@ -8,6 +8,7 @@
 #include "classfile/ClassFileUtil.h"
 #include "printer/Printer.h"
 #include "structure/FastInstructions.h"
+#include "structure/StructureMethod.h"
 #include "util/Exception.h"
 #include "writer/ClassWriter.h"
 #include "writer/FieldNameGenerator.h"
@@ -98,9 +99,8 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
 }
 
 void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method) {
-    // The expression passes and the structurer run between the local variable analysis and
-    // the temporaries' declarations once they exist; until then branches stay raw gotos.
-    (void)referenceMap;
+    // The expression passes run between the local variable analysis and the structurer once
+    // they exist.
     // A generator per method gives the same names as one per class: its field names are the
     // class's, and the names given in a method are forgotten before the next one.
     VariableNameGenerator nameGenerator(classFile);
@@ -111,6 +111,7 @@ void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile,
     List<Instruction*> typedInstructions(10);
     BuildInstructionList(&classFile, &method, &typedInstructions);
     AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
+    StructureMethod(&classFile, &method, &referenceMap);
     AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }
 

@@ -529,6 +529,14 @@ bool SameStoreKind(const Instruction* store, const Instruction* load) {
 }
 
 // x = value; return x; => return value;
+// The leading rows of the table are this and the parameters, declared by the method header.
+bool IsParameter(const LocalVariable* variable, const LocalVariables& variables) {
+    for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
+        if (variables.Get(i) == variable)
+            return true;
+    return false;
+}
+
 void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
     for (uint32_t i = list.GetCount(); i >= 2; --i) {
         uint32_t at = i - 1;
@@ -551,17 +559,15 @@ void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
         int32_t slot = SlotOf(store);
         int32_t storeOffset = store->offset;
         delete list.RemoveAt(at - 1);
-        if (variable != nullptr &&
-            variable->index >= static_cast<int32_t>(variables.indexOfFirstLocalVariable) &&
-            variable->startPc >= storeOffset && variable->startPc + variable->length <= returned->offset + 1)
+        if (variable != nullptr && !IsParameter(variable, variables) && variable->startPc >= storeOffset &&
+            variable->startPc + variable->length <= returned->offset + 1)
             variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
     }
 }
 
 bool Declarable(const LocalVariable* variable, const LocalVariables& variables, int32_t regionStart,
                 int32_t lastOffset) {
-    return variable != nullptr && !variable->declarationFlag &&
-           variable->index >= static_cast<int32_t>(variables.indexOfFirstLocalVariable) &&
+    return variable != nullptr && !variable->declarationFlag && !IsParameter(variable, variables) &&
            variable->startPc > regionStart && variable->startPc + variable->length - 1 <= lastOffset;
 }
 
@@ -728,6 +734,11 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
                    int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
     CheckDepth(depth);
     AggregateConditions(list);
+    // A conditional expression the expression passes could not rebuild would be taken
+    // apart into statements that mean something else.
+    for (Instruction* statement : list)
+        if (statement->opcode == TERNARYOPSTORE)
+            throw new UnexpectedInstructionException(wxS("StructureList: unresolved conditional expression"));
     RemoveGotosToNext(list, 0);
     StructureRegionBounds bounds;
     bounds.continueFrom = continueFrom;

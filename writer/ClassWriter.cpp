@@ -7,6 +7,7 @@
 #include "structure/FastInstructions.h"
 #include "writer/ByteCodeSourceWriterVisitor.h"
 #include "writer/ByteCodeWriter.h"
+#include "writer/StatementWriter.h"
 #include "writer/NumberFormat.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
@@ -344,29 +345,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
 
 void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                   Method& method) {
-    // A flat list, one statement per node, until the statement writer prints structured
-    // bodies here; branches the structuring has not replaced print as raw gotos.
-    ByteCodeSourceWriterVisitor visitor(&buffer, &referenceMap, &classFile, &method.localVariables);
-    for (Instruction* statement : method.instructions) {
-        if (statement == nullptr)
-            continue;
-        uint16_t line = statement->lineNumber;
-        if (statement->opcode == FAST_DECLARE) {
-            auto* declaration = static_cast<FastDeclaration*>(statement);
-            LocalVariable* variable = method.localVariables.SearchLocalVariableWithIndexAndOffset(
-                declaration->index, declaration->offset);
-            if (variable == nullptr || variable->signatureIndex <= 0)
-                throw new Exception(wxT("local variable not found"));
-            visitor.PrintTypeName(
-                line, classFile.constantPool.GetConstantUtf8Text(uint32_t(variable->signatureIndex)));
-            buffer.Print(line, wxT(" "));
-            line = visitor.Visit(declaration->instruction);
-        } else {
-            line = visitor.Visit(statement);
-        }
-        buffer.Print(line, wxT(";"));
-        buffer.EndOfStatement();
-    }
+    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer);
 }
 
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,

@@ -2,7 +2,9 @@
 #include "StructureTestSupport.h"
 
 #include "analysis/InstructionListBuilder.h"
+#include "analysis/LocalVariableAnalysis.h"
 #include "analysis/LocalVariables.h"
+#include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "loader/DirectoryLoader.h"
@@ -18,21 +20,6 @@ using namespace structure_test;
 
 namespace {
 
-// The variables of the class file's own table; the tests need no inferred ones.
-void CopyLocalVariableTable(Method& method) {
-    AttributeCode* code = method.GetCodeAttribute();
-    if (code == nullptr)
-        return;
-    for (Attribute* attribute : code->attributes) {
-        if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTable)
-            continue;
-        for (LocalVariable* row : static_cast<AttributeLocalVariableTable*>(attribute)->localVariableTable) {
-            LocalVariable* copy = new LocalVariable(*row);
-            method.localVariables.Add(copy);
-        }
-    }
-}
-
 /// Every method of fixtures/structure/ControlFlow structured and rendered, by name.
 std::map<std::string, std::string> StructureControlFlow(const std::string& variant) {
     DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/" + variant));
@@ -42,16 +29,11 @@ std::map<std::string, std::string> StructureControlFlow(const std::string& varia
     for (Method* method : classFile.methods) {
         std::string name =
             testing_support::Utf8(classFile.constantPool.GetConstantUtf8Text(method->nameIndex));
-        CopyLocalVariableTable(*method);
-        // The parameters' rows start at 0 and are declared by the method header.
-        uint32_t parameters = 0;
-        for (uint32_t i = 0; i < method->localVariables.GetCount(); ++i)
-            if (method->localVariables.Get(i)->startPc == 0)
-                ++parameters;
-        method->localVariables.indexOfFirstLocalVariable = parameters;
         List<Instruction*> typed(10);
         try {
+            VariableNameGenerator names(classFile);
             BuildInstructionList(&classFile, method, &typed);
+            AnalyzeLocalVariables(&classFile, method, &names, &typed);
             StructureMethod(&classFile, method, nullptr);
             result[name] = Render(method->instructions);
         } catch (Exception* e) {
@@ -107,14 +89,16 @@ TEST(StructureFixtures, ControlFlowShapesWithAndWithoutDebugInformation) {
     }
 }
 
-TEST(StructureFixtures, CountingLoopsBecomeForLoops) {
-    // With a table the loop variable is declared in the for header; without one it is a
-    // plain store (the variable analysis adds the declaration elsewhere).
-    std::map<std::string, std::string> g = StructureControlFlow("g");
-    EXPECT_EQ("for (int v2 = 0; v2 < v0; inc2;) { inc1; } return v1;", g["forCounting"]);
-    EXPECT_EQ("for (int v2 = 0; v2 < v0; ) { inc1; inc2; } return v1;", g["forWithoutIncrement"]);
-    std::map<std::string, std::string> gnone = StructureControlFlow("gnone");
-    EXPECT_EQ("for (v2 = 0; v2 < v0; inc2;) { inc1; } return v1;", gnone["forCounting"]);
+TEST(StructureFixtures, CountingLoopsBecomeForLoopsDeclaringTheirVariable) {
+    for (const char* variant : {"g", "gnone"}) {
+        std::map<std::string, std::string> methods = StructureControlFlow(variant);
+        EXPECT_EQ("for (int v2 = 0; v2 < v0; inc2;) { inc1; } return v1;", methods["forCounting"]) << variant;
+        // Without line numbers the last store to the loop variable is taken as the increment.
+        EXPECT_EQ(std::string(variant) == "g" ? "for (int v2 = 0; v2 < v0; ) { inc1; inc2; } return v1;"
+                                              : "for (int v2 = 0; v2 < v0; inc2;) { inc1; } return v1;",
+                  methods["forWithoutIncrement"])
+            << variant;
+    }
 }
 
 TEST(StructureFixtures, LabelledBreakAndContinueNameTheOuterLoop) {
