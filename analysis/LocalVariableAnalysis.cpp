@@ -175,6 +175,7 @@ private:
     void PropagateStores();
     void SettleTypes();
     void TypeIntConstants();
+    void TypeConditionalValues();
     void AssignExceptionSlots();
     void NameVariables();
 
@@ -718,6 +719,51 @@ void Analysis::TypeIntConstants() {
     }
 }
 
+/// The node at offset in the tree of root, searched depth first; null when there is none.
+Instruction* FindNodeAt(Instruction* root, int32_t offset) {
+    List<Instruction*> work;
+    List<Instruction**> slots;
+    work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        if (node == nullptr)
+            continue;
+        if (node->offset == offset)
+            return node;
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            work.Add(*slot);
+    }
+    return nullptr;
+}
+
+void Analysis::TypeConditionalValues() {
+    // In c ? 1 : x the first value is kept apart from its use; it takes the type the second
+    // value has, and a typed first constant gives its type to an untyped second one.
+    PtrList<Instruction>& statements = method->instructions;
+    for (uint32_t i = 0; i < statements.GetCount(); ++i) {
+        if (statements[i]->opcode != TERNARYOPSTORE)
+            continue;
+        auto* store = static_cast<TernaryOpStore*>(statements[i]);
+        int32_t secondOffset = store->ternaryOp2ndValueOffset;
+        Instruction* second = nullptr;
+        for (uint32_t j = i + 1; j < statements.GetCount() && second == nullptr; ++j) {
+            second = FindNodeAt(statements[j], secondOffset);
+            if (statements[j]->offset > secondOffset)
+                break;
+        }
+        if (second == nullptr)
+            continue;
+        Instruction* first = store->objectref;
+        wxString secondType = second->GetReturnedSignature(&pool, &variables);
+        if (IsIntConstant(first) && secondType != wxS("X") && secondType != wxS("Y"))
+            TypeConstant(first, secondType);
+        else if (IsIntConstant(second) && first != nullptr)
+            TypeConstant(second, first->GetReturnedSignature(&pool, &variables));
+    }
+}
+
 void Analysis::AssignExceptionSlots() {
     for (Instruction* node : *typed) {
         if (node->opcode != kAstore)
@@ -796,6 +842,7 @@ void Analysis::Run() {
     if (code != nullptr && typed != nullptr) {
         CreateAndTypeVariables();
         TypeIntConstants();
+        TypeConditionalValues();
         AssignExceptionSlots();
     }
     NameVariables();

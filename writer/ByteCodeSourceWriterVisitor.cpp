@@ -128,6 +128,14 @@ void ByteCodeSourceWriterVisitor::PrintKeyword(uint16_t line, const wxString& ke
     lastLine = line;
 }
 
+void ByteCodeSourceWriterVisitor::Print(uint16_t line, const wxChar* text) {
+    Print(line, wxString(text));
+}
+
+void ByteCodeSourceWriterVisitor::PrintKeyword(uint16_t line, const wxChar* keyword) {
+    PrintKeyword(line, wxString(keyword));
+}
+
 void ByteCodeSourceWriterVisitor::PrintNumber(uint16_t line, const wxString& text) {
     printer->PrintNumber(line, text);
     lastLine = line;
@@ -489,10 +497,7 @@ void ByteCodeSourceWriterVisitor::PrintStoreTarget(Instruction* target) {
 
 // ---------------------------------------------------------------------------------------
 
-uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
-    if (instruction == nullptr)
-        return lastLine;
-    DepthGuard guard(depth);
+void ByteCodeSourceWriterVisitor::WriteConstant(Instruction* instruction) {
     uint16_t line = instruction->lineNumber;
     switch (instruction->opcode) {
     case kAconstNull:
@@ -516,21 +521,20 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
     case kLdc2W:
         PrintLdc(instruction, false);
         break;
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteLocal(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
     case kIload:
     case kAload:
     case LOAD:
         Print(line,
               GetLocalVariableName(static_cast<IndexInstruction*>(instruction)->index, instruction->offset));
         break;
-    case kIstore:
-    case kAstore:
-    case STORE: {
-        auto* node = static_cast<StoreInstruction*>(instruction);
-        Print(line, GetLocalVariableName(node->index, node->offset));
-        Print(line, wxS(" = "));
-        Visit(node->valueref);
-        break;
-    }
     case EXCEPTIONLOAD: {
         auto* node = static_cast<ExceptionLoad*>(instruction);
         if (node->exceptionNameIndex == 0)
@@ -542,12 +546,37 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
     case RETURNADDRESSLOAD:
         PrintKeyword(line, wxS("returnAddress"));
         break;
-    case ARRAYLOAD: {
-        auto* node = static_cast<ArrayLoadInstruction*>(instruction);
-        VisitOperand(node->arrayref, kPriorityPrimary);
-        Print(lastLine, wxS("["));
-        VisitOperand(node->indexref, kPriorityPrimary);
-        Print(lastLine, wxS("]"));
+    case kIinc: {
+        auto* node = static_cast<IInc*>(instruction);
+        if (localVariables == nullptr ||
+            localVariables->SearchLocalVariableWithIndexAndOffset(node->index, node->offset) == nullptr)
+            throw new Exception(wxS("local variable not found"));
+        Print(line, GetLocalVariableName(node->index, node->offset));
+        if (node->count == 1)
+            Print(line, wxS("++"));
+        else if (node->count == -1)
+            Print(line, wxS("--"));
+        else if (node->count >= 0)
+            Print(line, wxString::Format(wxS(" += %i"), int(node->count)));
+        else
+            Print(line, wxString::Format(wxS(" -= %lld"), -(long long)node->count));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE: {
+        auto* node = static_cast<StoreInstruction*>(instruction);
+        Print(line, GetLocalVariableName(node->index, node->offset));
+        Print(line, wxS(" = "));
+        Visit(node->valueref);
         break;
     }
     case ARRAYSTORE:
@@ -556,6 +585,43 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
         Visit(node->valueref);
+        break;
+    }
+    case kPutfield: {
+        auto* node = static_cast<PutField*>(instruction);
+        PrintStoreTarget(node);
+        Print(lastLine, wxS(" = "));
+        Visit(node->valueref);
+        break;
+    }
+    case kPutstatic: {
+        auto* node = static_cast<PutStatic*>(instruction);
+        PrintStaticField(line, node->index);
+        Print(lastLine, wxS(" = "));
+        Visit(node->valueref);
+        break;
+    }
+    case ASSIGNMENT: {
+        auto* node = static_cast<AssignmentInstruction*>(instruction);
+        PrintStoreTarget(node->value1);
+        Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
+        Visit(node->value2);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteAccess(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case ARRAYLOAD: {
+        auto* node = static_cast<ArrayLoadInstruction*>(instruction);
+        VisitOperand(node->arrayref, kPriorityPrimary);
+        Print(lastLine, wxS("["));
+        VisitOperand(node->indexref, kPriorityPrimary);
+        Print(lastLine, wxS("]"));
         break;
     }
     case kArraylength: {
@@ -573,29 +639,23 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
         PrintFieldName(line, node->index);
         break;
     }
-    case kPutfield: {
-        auto* node = static_cast<PutField*>(instruction);
-        PrintStoreTarget(node);
-        Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
-        break;
-    }
     case kGetstatic:
         PrintStaticField(line, static_cast<GetStatic*>(instruction)->index);
         break;
-    case kPutstatic: {
-        auto* node = static_cast<PutStatic*>(instruction);
-        PrintStaticField(line, node->index);
-        Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
-        break;
-    }
     case kInvokevirtual:
     case kInvokespecial:
     case kInvokeinterface:
     case kInvokestatic:
         PrintInvocation(static_cast<InvokeInstruction*>(instruction));
         break;
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
     case kNew: {
         PrintKeyword(line, wxS("new"));
         Print(line, wxS(" "));
@@ -675,6 +735,14 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
         Print(lastLine, wxS(" }"));
         break;
     }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
     case kCheckcast: {
         auto* node = static_cast<CheckCast*>(instruction);
         wxString name = GetClassName(uint32_t(node->index));
@@ -730,33 +798,18 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
         }
         break;
     }
-    case ASSIGNMENT: {
-        auto* node = static_cast<AssignmentInstruction*>(instruction);
-        PrintStoreTarget(node->value1);
-        Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
-        Visit(node->value2);
-        break;
-    }
     case PREINC:
     case POSTINC:
         PrintIncrement(static_cast<IncInstruction*>(instruction));
         break;
-    case kIinc: {
-        auto* node = static_cast<IInc*>(instruction);
-        if (localVariables == nullptr ||
-            localVariables->SearchLocalVariableWithIndexAndOffset(node->index, node->offset) == nullptr)
-            throw new Exception(wxS("local variable not found"));
-        Print(line, GetLocalVariableName(node->index, node->offset));
-        if (node->count == 1)
-            Print(line, wxS("++"));
-        else if (node->count == -1)
-            Print(line, wxS("--"));
-        else if (node->count >= 0)
-            Print(line, wxString::Format(wxS(" += %i"), int(node->count)));
-        else
-            Print(line, wxString::Format(wxS(" -= %lld"), -(long long)node->count));
+    default:
         break;
     }
+}
+
+void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
     case DUPSTORE: {
         auto* node = static_cast<DupStore*>(instruction);
         int32_t valueOffset = node->objectref != nullptr ? node->objectref->offset : 0;
@@ -787,6 +840,14 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
         VisitOperand(node->value2, node->GetPriority());
         break;
     }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
     case XRETURN:
         PrintKeyword(line, wxS("return"));
         Print(line, wxS(" "));
@@ -836,6 +897,97 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
         break;
     case kMonitorexit:
         PrintKeyword(line, wxS("monitorexit"));
+        break;
+    default:
+        break;
+    }
+}
+
+uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
+    if (instruction == nullptr)
+        return lastLine;
+    DepthGuard guard(depth);
+    // Each kind of node is written by its own function so that the frame of this function,
+    // which is on the stack once per nesting level, stays small.
+    switch (instruction->opcode) {
+    case kAconstNull:
+    case ICONST:
+    case kBipush:
+    case kSipush:
+    case LCONST:
+    case FCONST:
+    case DCONST:
+    case kLdc:
+    case kLdc2W:
+        WriteConstant(instruction);
+        break;
+    case kIload:
+    case kAload:
+    case LOAD:
+    case EXCEPTIONLOAD:
+    case RETURNADDRESSLOAD:
+    case kIinc:
+        WriteLocal(instruction);
+        break;
+    case kIstore:
+    case kAstore:
+    case STORE:
+    case ARRAYSTORE:
+    case kAastore:
+    case kPutfield:
+    case kPutstatic:
+    case ASSIGNMENT:
+        WriteStore(instruction);
+        break;
+    case ARRAYLOAD:
+    case kArraylength:
+    case kGetfield:
+    case kGetstatic:
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+    case kInvokestatic:
+        WriteAccess(instruction);
+        break;
+    case kNew:
+    case INVOKENEW:
+    case kNewarray:
+    case kAnewarray:
+    case kMultianewarray:
+    case INITARRAY:
+        WriteCreation(instruction);
+        break;
+    case kCheckcast:
+    case kInstanceof:
+    case CONVERT:
+    case UNARYOP:
+    case BINARYOP:
+    case PREINC:
+    case POSTINC:
+        WriteOperator(instruction);
+        break;
+    case DUPSTORE:
+    case DUPLOAD:
+    case TERNARYOPSTORE:
+    case TERNARYOP:
+        WriteTemporary(instruction);
+        break;
+    case XRETURN:
+    case kReturn:
+    case kAthrow:
+    case kPop:
+    case IF:
+    case IFCMP:
+    case IFXNULL:
+    case COMPLEXIF:
+    case kGoto:
+    case kJsr:
+    case kRet:
+    case kTableswitch:
+    case kLookupswitch:
+    case kMonitorenter:
+    case kMonitorexit:
+        WriteControl(instruction);
         break;
     default:
         break;

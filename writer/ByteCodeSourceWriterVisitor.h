@@ -54,9 +54,22 @@ protected:
     int depth = 0;                    ///< Nesting of Visit calls, bounded by kMaxExpressionDepth
 
 private:
+    // The literal overloads build the toolkit string here rather than in the caller's frame:
+    // Visit recurses once per nesting level, and its frame must stay small.
     void Print(uint16_t line, const wxString& text);
+    void Print(uint16_t line, const wxChar* text);
     void PrintKeyword(uint16_t line, const wxString& keyword);
+    void PrintKeyword(uint16_t line, const wxChar* keyword);
     void PrintNumber(uint16_t line, const wxString& text);
+    // The node writers Visit dispatches to, by kind of node.
+    void WriteConstant(Instruction* instruction);
+    void WriteLocal(Instruction* instruction);
+    void WriteStore(Instruction* instruction);
+    void WriteAccess(Instruction* instruction);
+    void WriteCreation(Instruction* instruction);
+    void WriteOperator(Instruction* instruction);
+    void WriteTemporary(Instruction* instruction);
+    void WriteControl(Instruction* instruction);
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);

@@ -176,3 +176,24 @@ TEST(LocalVariables, DeclaresEachDupStoreAsATemporaryNamedAfterItsOffsets) {
     EXPECT_EQ(row->declarationFlag, 1);
     EXPECT_NE(declaration->index, static_cast<FastDeclaration*>(statements[0])->index);
 }
+
+TEST(LocalVariables, TypesBothValuesOfAConditionalExpression) {
+    SyntheticClass sample;
+    uint32_t take = sample.Methodref("test/Sample", "take", "(Z)V");
+    // iload_0; ifeq 8; iconst_1; goto 9; iconst_0; istore_1; iload_1; invokestatic take(Z); return
+    Method* method = sample.AddMethod(0x0008, "m", "(I)V",
+                                      {0x1a, 0x99, 0x00, 0x07, 0x04, 0xa7, 0x00, 0x04, 0x03, 0x3c, 0x1b, 0xb8,
+                                       uint8_t(take >> 8), uint8_t(take), 0xb1});
+    VariableNameGenerator names(sample.classFile);
+    List<Instruction*> typed(10);
+    ASSERT_EQ(Raised([&] {
+                  BuildInstructionList(&sample.classFile, method, &typed);
+                  AnalyzeLocalVariables(&sample.classFile, method, &names, &typed);
+              }),
+              "");
+    ASSERT_EQ(method->instructions[1]->opcode, TERNARYOPSTORE);
+    auto* first = static_cast<IConst*>(static_cast<TernaryOpStore*>(method->instructions[1])->objectref);
+    auto* second = static_cast<IConst*>(static_cast<StoreInstruction*>(method->instructions[3])->valueref);
+    EXPECT_EQ(Utf8(second->signature), "Z");
+    EXPECT_EQ(Utf8(first->signature), "Z");
+}
