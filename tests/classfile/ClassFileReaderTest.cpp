@@ -343,3 +343,14 @@ TEST(ClassFileReader, InternsWellKnownEntriesAtTheirTexts) {
     // The class's own Code attributes name the well-known entry.
     EXPECT_EQ(FindMethod(*c, "sum")->GetCodeAttribute()->nameIndex, pool.GetCodeAttributeNameIndex());
 }
+
+TEST(Field, ReplacingTheInitialValueDeletesTheOldOne) {
+    // The sanitizer run shows a leak or a double delete if ownership is wrong.
+    Field field;
+    field.SetInitialValue(new ValueAndLocalVariables(new Instruction(0, 0, 0), nullptr));
+    ValueAndLocalVariables* second = new ValueAndLocalVariables(new Instruction(1, 0, 0), nullptr);
+    field.SetInitialValue(second);
+    field.SetInitialValue(second);
+    EXPECT_EQ(field.initialValue, second);
+    EXPECT_EQ(field.initialValue->value->opcode, 1);
+}

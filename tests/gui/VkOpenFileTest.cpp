@@ -63,6 +63,26 @@ TEST_F(OpenFileTest, OpensAClassFromItsPackageDirectory) {
     EXPECT_EQ(frame->GetCurrentLocation(), location);
 }
 
+TEST_F(OpenFileTest, ShowsTheClassFilesLineNumbersInTheMargin) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    VkJavaSourcePage* page = PageAt(0);
+    ASSERT_NE(page, nullptr);
+    int line = page->FindLabelledLine(14); // "int total = 0;" in Linked.java
+    ASSERT_GT(line, 0) << page->GetText();
+    EXPECT_EQ(page->MarginGetText(line), "14");
+    EXPECT_NE(page->GetLine(line).Find("total = 0"), wxNOT_FOUND) << page->GetLine(line);
+    EXPECT_GT(page->GetMarginWidth(0), 0);
+}
+
+TEST_F(OpenFileTest, AClassWithoutLineNumbersHasNoLabelsAndNoMargin) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("gnone", "gui/Linked.class")), 0);
+    VkJavaSourcePage* page = PageAt(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetMarginWidth(0), 0);
+    for (int line = 0; line < page->GetLineCount(); ++line)
+        EXPECT_EQ(page->MarginGetText(line), "") << line;
+}
+
 TEST_F(OpenFileTest, OpensAClassCopiedToAFlatFolderFromItsOwnDirectory) {
     Copy(FixturePath("g", "gui/Linked.class"), dir + "/Linked.class");
     ASSERT_EQ(frame->OpenFile(dir + "/Linked.class"), 0);

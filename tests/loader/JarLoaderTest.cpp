@@ -399,3 +399,28 @@ TEST(JarLoader, AnEntryWhoseLocalHeaderIsBrokenLoadsAsNull) {
     wxLogNull quiet;
     EXPECT_EQ(loader.Load("a/B.class"), nullptr);
 }
+
+TEST(JarLoader, ReadsEntriesThatSpanManyReadBlocksWhole) {
+    ScopedTempDir temp;
+    std::string path = temp.path + "/big.jar";
+    std::string data(300000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : data) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    {
+        wxFFileOutputStream file(path);
+        wxZipOutputStream zip(file);
+        for (const char* name : {"stored.bin", "deflated.bin"}) {
+            wxZipEntry* entry = new wxZipEntry(name);
+            entry->SetMethod(name[0] == 's' ? wxZIP_METHOD_STORE : wxZIP_METHOD_DEFLATE);
+            zip.PutNextEntry(entry);
+            zip.Write(data.data(), data.size());
+        }
+        ASSERT_TRUE(zip.Close());
+    }
+    JarLoader loader(path);
+    EXPECT_EQ(ReadAll(loader.Load("deflated.bin")), data);
+    EXPECT_EQ(ReadAll(loader.Load("stored.bin")), data);
+}
