@@ -257,6 +257,14 @@ TEST_F(JarPageTest, ClassesOfAnOpenArchiveOpenThroughItsTree) {
     EXPECT_EQ(Utf8(page->GetNotebook()->GetCurrentLocation()), Location("fixtures/Simple.class"));
     EXPECT_TRUE(root->IsCurrentClassPage());
 
+    // With its page closed the class's item stays selected; opening the class again reopens it.
+    root->CloseCurrent();
+    Pump();
+    ASSERT_EQ(page->GetNotebook()->GetPageCount(), 0u);
+    EXPECT_EQ(Utf8(root->OpenClass("fixtures/Simple.class")), Location("fixtures/Simple.class"));
+    Pump();
+    EXPECT_EQ(Utf8(page->GetNotebook()->GetCurrentLocation()), Location("fixtures/Simple.class"));
+
     // Opening the archive file again selects its page; an inner class has no item of its own.
     root->OpenLocation(Location("gui/Linked$Inner.class"));
     Pump();
