@@ -44,8 +44,8 @@ void VkRootNotebook::OpenLocation(const wxString& location) {
         JarLoader* archive = dynamic_cast<JarLoader*>(loader);
         if (archive == nullptr)
             break;
-        VkJarPage* page = new VkJarPage(this, VkLocation::ArchiveLocation(loaderLocation), frame, loaderManager,
-                                        this, archive);
+        VkJarPage* page = new VkJarPage(this, VkLocation::ArchiveLocation(loaderLocation), frame,
+                                        loaderManager, this, archive);
         AddLocationPage(page, VkLocation::FileName(loaderLocation),
                         wxString::Format("Location: %s", loaderLocation));
         if (!location.EndsWith("|"))

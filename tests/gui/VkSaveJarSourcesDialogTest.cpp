@@ -406,7 +406,8 @@ TEST_F(SaveSourcesTest, AnOutputThatCannotBeCreatedIsReportedBeforeTheDialogShow
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Save");
     EXPECT_NE(shown[0].message.find("out.src.zip"), std::string::npos) << shown[0].message;
-    EXPECT_EQ(Files(), (std::set<std::string>{"export.jar"})) << "nothing was written, not even the configuration";
+    EXPECT_EQ(Files(), (std::set<std::string>{"export.jar"}))
+        << "nothing was written, not even the configuration";
 }
 
 } // namespace
