@@ -143,8 +143,33 @@ void BM_ExportPrinter(benchmark::State& state) {
     SetCounters(state, lines);
 }
 
+// Blocks that all end without a line ("if (...)" with an unnumbered ")"), the case in which
+// every alignment step reaches back to the same start.
+void BM_BlocksEndingWithoutLines(benchmark::State& state) {
+    uint64_t lines = 0;
+    for (auto _ : state) {
+        CountingTarget target;
+        PtrList<VkLinkInfo> links;
+        JavaSourcePrinter printer(&target, &links);
+        printer.Print(1, wxS("a();"));
+        printer.StartOfBlock();
+        printer.EndOfBlock();
+        for (int64_t i = 0; i * 3 < state.range(0); ++i) {
+            printer.PrintKeyword(LineOf(uint32_t(i + 2)), wxS("if"));
+            printer.Print(LineOf(uint32_t(i + 2)), wxS(" (x"));
+            printer.Print(0, wxS(")"));
+            printer.StartOfBlock();
+            printer.EndOfBlock();
+        }
+        printer.End();
+        lines = target.lines;
+    }
+    SetCounters(state, lines);
+}
+
 } // namespace
 
+BENCHMARK(BM_BlocksEndingWithoutLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SourcePrinter)
     ->Arg(1000)
     ->Arg(3000)

@@ -278,7 +278,8 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
         printer.PrintStaticFieldName(0, name);
     else
         printer.PrintFieldDeclarationName(0, name);
-    if (const ConstantValue* constant = field.GetConstantValue(pool)) {
+    const ConstantValue* constant = field.GetConstantValue(pool);
+    if (constant != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         // The pool keeps booleans and chars as integers; "boolean b = 1;" would not compile.
         const wxString& descriptor = pool.GetConstantUtf8Text(field.descriptorIndex);
@@ -290,34 +291,20 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
                 0, CharLiteral(static_cast<uint16_t>(static_cast<const ConstantInteger*>(constant)->value)));
         else
             WriteConstantValue(printer, classFile, *constant);
+    } else if (field.initialValue != nullptr && field.initialValue->value != nullptr) {
+        printer.PrintBuffer(0, wxT(" = "), 3);
+        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                            field.initialValue->localVariables);
+        visitor.Visit(field.initialValue->value);
     }
-    // A field initial value moved out of a constructor or the static initialiser is written
-    // here once the analysis supplies it.
     printer.Print(0, wxT(";"));
     printer.EndOfField();
 }
 
 bool ClassWriter::HasEmptyBody(const ClassFile& classFile, const Method& method) {
-    // Until the analysis supplies instruction lists, the two bodies that compile to nothing
-    // are recognised by their bytes: "return", and "aload_0; invokespecial <init>()V; return".
-    if (method.code == nullptr)
-        return false;
-    const AttributeCode::Code& code = *method.code;
-    if (code.GetSize() == 1)
-        return code[0] == 0xB1;
-    if (code.GetSize() != 5 || code[0] != 0x2A || code[1] != 0xB7 || code[4] != 0xB1)
-        return false;
-    const ConstantPool& pool = classFile.constantPool;
-    uint32_t index = (static_cast<uint32_t>(code[2]) << 8) | code[3];
-    if (index >= pool.GetCount())
-        return false;
-    const Constant* constant = pool.GetConstant(index);
-    if (constant == nullptr || constant->tag != Constant::kMethodref)
-        return false;
-    const auto* methodref = static_cast<const ConstantMethodref*>(constant);
-    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
-    return nameAndType != nullptr && pool.GetConstantUtf8Text(nameAndType->nameIndex) == wxT("<init>") &&
-           pool.GetConstantUtf8Text(nameAndType->descriptorIndex) == wxT("()V");
+    (void)classFile;
+    // The pipeline has removed the implicit super() and the final return by now.
+    return method.code != nullptr && !method.failed && method.instructions.IsEmpty();
 }
 
 bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* method) {
@@ -380,7 +367,20 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
-        if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
+        // A generic signature's throws part keeps type variables ("throws X") that the
+        // Exceptions attribute only knows by their erasure.
+        const auto* signature =
+            static_cast<const AttributeSignature*>(method.FindAttribute(Attribute::kSignature));
+        std::unique_ptr<BufferPrinter> genericThrows(printer.CreateBuffer());
+        if (signature != nullptr &&
+            SignatureWriter::WriteThrowsSignature(*genericThrows, referenceMap, classFile,
+                                                  pool.GetConstantUtf8Text(signature->signatureIndex))) {
+            printer.StartOfThrows();
+            printer.PrintKeyword(0, wxT("throws"));
+            printer.Print(0, wxT(" "));
+            printer.AppendBuffer(genericThrows.get());
+            printer.EndOfThrows();
+        } else if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
             printer.StartOfThrows();
             printer.PrintKeyword(0, wxT("throws"));
             printer.Print(0, wxT(" "));

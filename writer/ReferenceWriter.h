@@ -13,6 +13,7 @@ class Annotation;
 class Base;
 class ClassFile;
 class ElementValue;
+class Instruction;
 
 /// The reference operations of the class writer. All of them only read the class file.
 class ReferenceWriter {
@@ -41,6 +42,10 @@ public:
     static void WalkMethodSignature(ReferenceMap& referenceMap, const wxString& signature);
     /// A class signature: formal type parameters and super types.
     static void WalkClassSignature(ReferenceMap& referenceMap, const wxString& signature);
+
+    /// Adds the classes an instruction tree names: class literals, static members, created,
+    /// cast and tested types, and the statement lists of structured statements.
+    static void WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile, Instruction* root);
 
 private:
     static uint32_t WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature,

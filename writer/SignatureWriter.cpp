@@ -53,6 +53,27 @@ uint32_t SkipType(const wxString& signature, uint32_t position) {
     return ReferenceWriter::WalkTypeSignature(nullptr, signature, position);
 }
 
+// The position after formal type parameters ("<T:...>"), found without printing.
+uint32_t SkipTypeParameters(const wxString& signature, uint32_t position) {
+    if (At(signature, position) != wxT('<'))
+        return position;
+    ++position;
+    uint32_t length = signature.length();
+    while (position < length && At(signature, position) != wxT('>')) {
+        uint32_t start = position;
+        while (position < length && At(signature, position) != wxT(':'))
+            ++position;
+        while (At(signature, position) == wxT(':')) {
+            ++position;
+            if (At(signature, position) != wxT(':'))
+                position = SkipType(signature, position);
+        }
+        if (position == start)
+            break;
+    }
+    return position < length ? position + 1 : position;
+}
+
 } // namespace
 
 wxString SignatureWriter::GetSimpleClassName(const wxString& internalName) {
@@ -280,6 +301,33 @@ wxString SignatureWriter::FindParameterName(const ClassFile& classFile, const Me
         break;
     }
     return wxString();
+}
+
+bool SignatureWriter::WriteThrowsSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                           const ClassFile& classFile, const wxString& signature) {
+    uint32_t length = signature.length();
+    uint32_t position = SkipTypeParameters(signature, 0);
+    if (At(signature, position) != wxT('('))
+        return false;
+    ++position;
+    while (position < length && At(signature, position) != wxT(')')) {
+        uint32_t next = SkipType(signature, position);
+        if (next == position)
+            return false;
+        position = next;
+    }
+    position = SkipType(signature, position + 1);
+    bool any = false;
+    while (At(signature, position) == wxT('^')) {
+        if (any)
+            printer.PrintBuffer(0, wxT(", "), 2);
+        any = true;
+        uint32_t next = WriteSignature(printer, referenceMap, classFile, signature, length, position + 1);
+        if (next == position + 1)
+            break;
+        position = next;
+    }
+    return any;
 }
 
 void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap& referenceMap,

@@ -331,3 +331,28 @@ TEST(LineAlignment, NeedMarksBothOptionalBracesOfAPair) {
     EXPECT_FALSE(alone.Need());
     EXPECT_TRUE(alone.needed);
 }
+
+TEST(LineAlignment, ALongRunOfBlocksEndingWithoutALineStopsAligningInsteadOfHanging) {
+    // Every "if (...)" ends with a ")" that has no line, so no block ends on a line and
+    // every step would reach back to "a();". Early ones are aligned, the rest keep the
+    // default layout; the text is complete either way.
+    const int kCount = 20000;
+    Result r = Render([](PrinterScript& s) {
+        s.t("a();", 1);
+        s.p.StartOfBlock();
+        s.p.EndOfBlock();
+        for (int i = 0; i < kCount; ++i) {
+            s.kw("if", uint16_t(2 + i))
+                .t(wxString::Format(wxS(" (x%d"), i).utf8_str(), uint16_t(2 + i))
+                .t(")");
+            s.p.StartOfBlock();
+            s.p.EndOfBlock();
+        }
+    });
+    EXPECT_EQ(0u, r.text.find("a(); {  }\nif (x0) { \n}\nif (x1) { \n}\n"));
+    EXPECT_NE(std::string::npos, r.text.find("\nif (x19999)\n{\n}"));
+    size_t ifs = 0;
+    for (size_t at = r.text.find("if (x"); at != std::string::npos; at = r.text.find("if (x", at + 1))
+        ++ifs;
+    EXPECT_EQ(size_t(kCount), ifs);
+}

@@ -8,7 +8,7 @@
 /// A class with line numbers using every kind of layout item: imports, javadoc and an
 /// annotation, fields, a method with throws, if/else, an optional-brace if, do-while,
 /// try/catch, switch labels, an anonymous class ended by "});", a comment and a
-/// non-ASCII literal. lineBase shifts every line number (0 keeps them as written).
+/// non-ASCII literal. className is the internal name of the declared class.
 inline void WriteNumberedClass(BasePrinter& printer, const wxString& className = wxS("p/Sample")) {
     PrinterScript s{printer};
     printer.StartOfPackage();

@@ -14,7 +14,8 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string Declarations(const std::string& variant = "g") {
+// Without line numbers the layout is the printer's default one, which the texts below show.
+std::string Declarations(const std::string& variant = "gnone") {
     return DecompileFixture(variant, "fixtures/writer/Declarations.class");
 }
 
@@ -43,39 +44,51 @@ TEST(ClassWriter, WritesFieldsWithConstantValuesAsLiterals) {
           "  static final float HALF = 0.5F;\n", "  static final double NAN = (0.0D / 0.0D);\n",
           "  static final String TEXT = \"a\\tb\";\n",
           "  protected volatile transient Map<K, ? extends Number> map;\n", "  int[][] grid;\n",
-          "  Method method;\n", "  Helper.Nested nested;\n", "  static int counter;\n"})
+          "  Method method;\n", "  Helper.Nested nested;\n",
+          // Moved out of the static initialiser.
+          "  static int counter = compute();\n"})
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
 }
 
 TEST(ClassWriter, WritesMethodHeadersWithModifiersTypeParametersAndThrows) {
     std::string text = Declarations();
-    for (const char* line : {"  public static void staticMethod(int a, long b, String c)\n  {\n  }\n",
-                             "  public void instanceMethod(long a, int b)\n",
-                             "  public abstract <T extends Comparable<T>> T max(List<? super T> arg1)\n"
-                             "    throws IOException, IllegalStateException;\n",
-                             "  native void nativeMethod();\n", "  Declarations(int size)\n  {\n  }\n"})
+    for (const char* line :
+         {"  public static void staticMethod(int paramInt, long paramLong, String paramString)\n  {\n  }\n",
+          "  public abstract <T extends Comparable<T>> T max(List<? super T> arg1)\n"
+          "    throws IOException, IllegalStateException;\n",
+          "  native void nativeMethod();\n",
+          // The type variable, not its erasure Exception, as the source declared it.
+          "  <X extends Exception> void rethrow(Class<X> paramClass)\n    throws X, IOException\n",
+          // super() and the final return are gone from the bodies.
+          "  Declarations(int paramInt)\n  {\n    this.grid = new int[paramInt][paramInt];\n  }\n",
+          "  static int compute()\n  {\n    return 1;\n  }\n"})
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
-    // The public no-argument constructor that held only super() is the compiler's own.
-    EXPECT_FALSE(Contains(text, "public Declarations()")) << text;
+    // The public no-argument constructor that held only super() is the compiler's own, and
+    // the static initialiser that only assigned counter is gone.
+    EXPECT_FALSE(Contains(text, "Declarations()")) << text;
+    EXPECT_FALSE(Contains(text, "\n  static\n")) << text;
 }
 
-TEST(ClassWriter, NamesParametersBySlotWithoutDebugInformation) {
-    std::string text = Declarations("gnone");
-    EXPECT_TRUE(Contains(text, "public static void staticMethod(int arg0, long arg1, String arg3)")) << text;
-    EXPECT_TRUE(Contains(text, "public void instanceMethod(long arg1, int arg3)")) << text;
+TEST(ClassWriter, NamesParametersFromTheVariablesOrBySlot) {
+    std::string text = Declarations("g");
+    EXPECT_TRUE(Contains(text, "public static void staticMethod(int a, long b, String c)")) << text;
+    EXPECT_TRUE(Contains(text, "public void instanceMethod(long a, int b)")) << text;
+    // No code, no variables: named after the slot.
+    EXPECT_TRUE(Contains(text, "public abstract void abstractPair(long arg1, int arg3);")) << text;
+    EXPECT_TRUE(Contains(text, "static native void nativeTriple(int arg0, long arg1, String arg3);")) << text;
 }
 
 TEST(ClassWriter, WritesAnnotationsAndDeprecation) {
     std::string text = Declarations();
     EXPECT_TRUE(Contains(text, "  @Declarations.Marker(\"x\")\n  void annotatedOnce()\n")) << text;
     EXPECT_TRUE(Contains(text, "  @Declarations.Marker(value=\"y\", other=2)\n"
-                               "  void annotatedTwice(@Declarations.Marker(\"p\") int p)\n"))
+                               "  void annotatedTwice(@Declarations.Marker(\"p\") int paramInt)\n"))
         << text;
     // An annotation says it already; the comment is only for the bare attribute.
     EXPECT_TRUE(Contains(text, "  @Deprecated\n  void deprecatedByAnnotation()\n")) << text;
     EXPECT_TRUE(Contains(text, "  /**\n   * @deprecated\n   */\n  void deprecatedByTag()\n")) << text;
 
-    std::string annotated = DecompileFixture("g", "fixtures/writer/Annotated.class");
+    std::string annotated = DecompileFixture("gnone", "fixtures/writer/Annotated.class");
     EXPECT_TRUE(Contains(annotated, "import java.net.URI;\nimport java.util.Set;\n"
                                     "import java.util.concurrent.TimeUnit;\n"))
         << annotated;
@@ -97,10 +110,10 @@ TEST(ClassWriter, WritesEveryKindOfClassHeader) {
         {"Unnamed.class", "import fixtures.writer.Helper;\n\npublic class Unnamed\n{\n  Helper helper;\n}"},
     };
     for (const Case& c : cases) {
-        std::string text = DecompileFixture("g", c.entry);
+        std::string text = DecompileFixture("gnone", c.entry);
         EXPECT_TRUE(Contains(text, c.header)) << c.entry << "\n" << text;
     }
-    EXPECT_EQ(0u, DecompileFixture("g", "Unnamed.class").find("import ")) << "no package statement";
+    EXPECT_EQ(0u, DecompileFixture("gnone", "Unnamed.class").find("import ")) << "no package statement";
 }
 
 TEST(ClassWriter, WritesMemberClassesOnceInTheirDeclaringClass) {
@@ -111,21 +124,23 @@ TEST(ClassWriter, WritesMemberClassesOnceInTheirDeclaringClass) {
     EXPECT_TRUE(
         Contains(text, "  protected static enum Color\n  {\n    RED, GREEN, BLUE;\n\n    int code()\n"))
         << text;
-    EXPECT_FALSE(Contains(text, "valueOf")) << text;
-    EXPECT_FALSE(Contains(text, "values()")) << text;
+    EXPECT_FALSE(Contains(text, "valueOf(")) << text;
+    EXPECT_FALSE(Contains(text, "[] values()")) << text;
     EXPECT_TRUE(
         Contains(text, "  public static @interface Marker\n  {\n    public abstract String value();\n"))
         << text;
     // A constructor with a parameter stays even when its body is empty.
-    EXPECT_TRUE(Contains(text, "  static class StaticMember\n  {\n    StaticMember(String name)\n")) << text;
+    EXPECT_TRUE(Contains(text, "  static class StaticMember\n  {\n    StaticMember(String paramString)\n"))
+        << text;
     // The outer instance of a non-static member class is not a parameter of the source.
-    EXPECT_TRUE(Contains(text, "  public class Member\n  {\n    public Member(String name)\n")) << text;
+    EXPECT_TRUE(Contains(text, "  public class Member\n  {\n    public Member(String paramString)\n"))
+        << text;
 }
 
 TEST(ClassWriter, WritesMembersOfMembersOnlyInsideTheirOwnClass) {
     // Deep's InnerClasses attribute lists Deep$Middle$Innermost too, so the reader hands it
     // to Deep as well as to Deep$Middle; it must appear once, inside Middle.
-    std::string text = DecompileFixture("g", "fixtures/writer/Deep.class");
+    std::string text = DecompileFixture("gnone", "fixtures/writer/Deep.class");
     size_t first = text.find("class Innermost");
     ASSERT_NE(std::string::npos, first) << text;
     EXPECT_EQ(std::string::npos, text.find("class Innermost", first + 1)) << text;
@@ -134,7 +149,7 @@ TEST(ClassWriter, WritesMembersOfMembersOnlyInsideTheirOwnClass) {
 }
 
 TEST(ClassWriter, WritesAFailedMethodAsErrorAndListing) {
-    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/gnone"));
     auto prepared = Prepare(loader, "fixtures/writer/Declarations.class");
     for (Method* method : prepared->classFile.methods)
         if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("compute"))
@@ -143,4 +158,21 @@ TEST(ClassWriter, WritesAFailedMethodAsErrorAndListing) {
     EXPECT_TRUE(Contains(text, "  // ERROR //\n  static int compute()\n  {\n    // Byte code:\n"
                                "    //   0: iconst_1\n    //   1: ireturn\n  }\n"))
         << text;
+}
+
+TEST(ClassWriter, MovesLeadingFieldAssignmentsIntoTheDeclarations) {
+    for (const char* variant : {"gnone", "g"}) {
+        std::string text = DecompileFixture(variant, "fixtures/writer/InitialValues.class");
+        // Only the run of static assignments before the first other statement moves.
+        for (const char* line : {"  static int a = 1;\n", "  static int b = 2;\n", "  static int c;\n",
+                                 "  int x = 10;\n", "  String s = \"s\";\n", "  int y;\n"})
+            EXPECT_TRUE(Contains(text, line)) << variant << ": " << line << "\n" << text;
+        EXPECT_TRUE(Contains(text, "touch();")) << text;
+        EXPECT_TRUE(Contains(text, "c = 3;")) << text;
+        // Both constructors lose the copied assignments; the emptied public one is the
+        // compiler's default and goes, the other keeps its own statement.
+        EXPECT_FALSE(Contains(text, "InitialValues()")) << text;
+        EXPECT_FALSE(Contains(text, "this.x = 10")) << text;
+        EXPECT_TRUE(Contains(text, "this.y = ")) << text;
+    }
 }
