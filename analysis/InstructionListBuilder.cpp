@@ -64,19 +64,29 @@ int64_t SwitchOperandsStart(int32_t offset) {
 // ---------------------------------------------------------------------------------------
 // Stack and list helpers
 
-Instruction* PopValue(FactoryContext& c) {
-    return c.stack->Pop();
+// The widening conversions leave no node, so the node below an i2l still answers "I"; the
+// duplication rules learn from this flag that the entry is two slots wide.
+
+Instruction* PopValue(FactoryContext& c, bool* widened = nullptr) {
+    Instruction* node = c.stack->Pop();
+    bool flag = false;
+    if (!c.widened->IsEmpty())
+        flag = c.widened->RemoveAt(c.widened->GetCount() - 1) != 0;
+    if (widened != nullptr)
+        *widened = flag;
+    return node;
 }
 
-void Push(FactoryContext& c, Instruction* node) {
+void Push(FactoryContext& c, Instruction* node, bool widened = false) {
     c.stack->Push(node);
+    c.widened->Add(widened ? 1 : 0);
 }
 
 /// Pushes a node that the operand stack will own until an instruction consumes it.
 template <typename T> void PushNew(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
     if (typed)
         c.typedInstructions->Add(node.get());
-    c.stack->Push(node.release());
+    Push(c, node.release());
 }
 
 template <typename T> void AddStatement(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
@@ -108,7 +118,9 @@ void CheckLoadableIndex(FactoryContext& c, uint32_t index) {
         InvalidEntry();
 }
 
-bool IsWide(FactoryContext& c, Instruction* node) {
+bool IsWide(FactoryContext& c, Instruction* node, bool widened) {
+    if (widened)
+        return true;
     wxString signature = node->GetReturnedSignature(&Pool(c), &c.method->localVariables);
     return signature == wxS("J") || signature == wxS("D");
 }
@@ -130,6 +142,13 @@ const wxChar* const kTypeLetters[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
 
 int32_t Nothing(FactoryContext& c, int32_t offset) {
     return OpcodeOperandLengths[c.code[offset]];
+}
+
+int32_t WideningFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    if ((op == kI2l || op == kI2d || op == kF2d) && !c.widened->IsEmpty())
+        c.widened->GetLast() = 1;
+    return 0;
 }
 
 int32_t AConstNullFactory(FactoryContext& c, int32_t offset) {
@@ -301,95 +320,124 @@ DupStore* AddDupStore(FactoryContext& c, int32_t offset, std::unique_ptr<Instruc
     return result;
 }
 
+/// A popped stack entry with its width flag.
+struct Entry {
+    std::unique_ptr<Instruction> node;
+    bool widened = false;
+};
+
+void PopEntry(FactoryContext& c, Entry& entry) {
+    entry.node.reset(PopValue(c, &entry.widened));
+}
+
+void PushEntry(FactoryContext& c, Entry& entry) {
+    bool widened = entry.widened;
+    Push(c, entry.node.release(), widened);
+}
+
+/// The two loads of a new store for entry's value; they keep the value's width.
+struct Loads {
+    DupLoad* load1;
+    DupLoad* load2;
+    bool widened;
+};
+
+Loads Store(FactoryContext& c, int32_t offset, Entry& entry) {
+    bool widened = entry.widened;
+    DupStore* store = AddDupStore(c, offset, entry.node);
+    return Loads{store->dupLoad1, store->dupLoad2, widened};
+}
+
 int32_t DupFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
-    std::unique_ptr<Instruction> t(PopValue(c));
+    Entry t, u, w, z;
+    PopEntry(c, t);
     switch (op) {
     case kDup: {
-        DupStore* a = AddDupStore(c, offset, t);
-        Push(c, a->dupLoad1);
-        Push(c, a->dupLoad2);
+        Loads a = Store(c, offset, t);
+        Push(c, a.load1, a.widened);
+        Push(c, a.load2, a.widened);
         break;
     }
     case kDupX1: {
-        std::unique_ptr<Instruction> u(PopValue(c));
-        DupStore* a = AddDupStore(c, offset, t);
-        Push(c, a->dupLoad1);
-        Push(c, u.release());
-        Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        Loads a = Store(c, offset, t);
+        Push(c, a.load1, a.widened);
+        PushEntry(c, u);
+        Push(c, a.load2, a.widened);
         break;
     }
     case kDupX2: {
-        std::unique_ptr<Instruction> u(PopValue(c));
-        if (IsWide(c, u.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        if (IsWide(c, u.node.get(), u.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> w(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, w.release());
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+            PopEntry(c, w);
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, w);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
     case kDup2: {
-        if (IsWide(c, t.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, a->dupLoad2);
+        if (IsWide(c, t.node.get(), t.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> u(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            DupStore* b = AddDupStore(c, offset, u);
-            Push(c, b->dupLoad1);
-            Push(c, a->dupLoad1);
-            Push(c, b->dupLoad2);
-            Push(c, a->dupLoad2);
+            PopEntry(c, u);
+            Loads a = Store(c, offset, t);
+            Loads b = Store(c, offset, u);
+            Push(c, b.load1, b.widened);
+            Push(c, a.load1, a.widened);
+            Push(c, b.load2, b.widened);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
     case kDup2X1: {
-        std::unique_ptr<Instruction> u(PopValue(c));
-        if (IsWide(c, t.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        if (IsWide(c, t.node.get(), t.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> w(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            DupStore* b = AddDupStore(c, offset, u);
-            Push(c, b->dupLoad1);
-            Push(c, a->dupLoad1);
-            Push(c, w.release());
-            Push(c, b->dupLoad2);
-            Push(c, a->dupLoad2);
+            PopEntry(c, w);
+            Loads a = Store(c, offset, t);
+            Loads b = Store(c, offset, u);
+            Push(c, b.load1, b.widened);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, w);
+            Push(c, b.load2, b.widened);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
     default: { // dup2_x2
-        std::unique_ptr<Instruction> u(PopValue(c));
-        std::unique_ptr<Instruction> w(PopValue(c));
-        if (IsWide(c, t.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, w.release());
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        PopEntry(c, w);
+        if (IsWide(c, t.node.get(), t.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, w);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> z(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            DupStore* b = AddDupStore(c, offset, u);
-            Push(c, b->dupLoad1);
-            Push(c, a->dupLoad1);
-            Push(c, z.release());
-            Push(c, w.release());
-            Push(c, b->dupLoad2);
-            Push(c, a->dupLoad2);
+            PopEntry(c, z);
+            Loads a = Store(c, offset, t);
+            Loads b = Store(c, offset, u);
+            Push(c, b.load1, b.widened);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, z);
+            PushEntry(c, w);
+            Push(c, b.load2, b.widened);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
@@ -398,10 +446,11 @@ int32_t DupFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t SwapFactory(FactoryContext& c, int32_t) {
-    std::unique_ptr<Instruction> t(PopValue(c));
-    std::unique_ptr<Instruction> u(PopValue(c));
-    Push(c, t.release());
-    Push(c, u.release());
+    Entry t, u;
+    PopEntry(c, t);
+    PopEntry(c, u);
+    PushEntry(c, t);
+    PushEntry(c, u);
     return 0;
 }
 
@@ -841,9 +890,9 @@ constexpr FactoryTable MakeFactoryTable() {
         SetFactories(table, kIshl, kLxor, ArithmeticFactory);
         SetFactories(table, kIinc, kIinc, IincFactory);
         SetFactories(table, kI2l, kI2s, ConvertFactory);
-        SetFactories(table, kI2l, kI2d, Nothing);
-        SetFactories(table, kL2d, kL2d, Nothing);
-        SetFactories(table, kF2d, kF2d, Nothing);
+        SetFactories(table, kI2l, kI2d, WideningFactory);
+        SetFactories(table, kL2d, kL2d, WideningFactory);
+        SetFactories(table, kF2d, kF2d, WideningFactory);
         SetFactories(table, kLcmp, kDcmpg, CompareFactory);
         SetFactories(table, kIfeq, kIfAcmpne, IfFactory);
         SetFactories(table, kGoto, kGoto, GotoFactory);
@@ -1086,8 +1135,10 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
     }
 
     Stack<Instruction*> stack;
-    FactoryContext context{classFile,  method, &method->instructions, typedInstructions, &stack, code,
-                           codeLength, 0,      jumpTargets.GetData()};
+    List<uint8_t> widened;
+    FactoryContext context{
+        classFile,  method, &method->instructions, typedInstructions, &stack, &widened, code,
+        codeLength, 0,      jumpTargets.GetData()};
     ConstantPool& constants = classFile->constantPool;
     try {
         for (uint32_t offset = 0; offset < codeLength;) {
@@ -1111,7 +1162,7 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                 }
                 auto load = std::make_unique<ExceptionLoad>(lineNumber, int32_t(offset), uint16_t(nameIndex));
                 typedInstructions->Add(load.get());
-                stack.Push(load.release());
+                Push(context, load.release());
                 while (handlerCursor < handlerCount && (*method->exceptionTable)[handlerCursor] != nullptr &&
                        (*method->exceptionTable)[handlerCursor]->handlerPc == offset)
                     ++handlerCursor;
@@ -1119,7 +1170,7 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
             while (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) < offset)
                 ++jsrCursor;
             if (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) == offset) {
-                stack.Push(new ReturnAddressLoad(lineNumber, int32_t(offset)));
+                Push(context, new ReturnAddressLoad(lineNumber, int32_t(offset)));
                 while (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) == offset)
                     ++jsrCursor;
             }
