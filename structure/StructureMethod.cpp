@@ -528,7 +528,7 @@ bool SameStoreKind(const Instruction* store, const Instruction* load) {
     }
 }
 
-// x = value; return x; => return value;
+// x = value; return x; => return value; (once for each return)
 // The leading rows of the table are this and the parameters, declared by the method header.
 bool IsParameter(const LocalVariable* variable, const LocalVariables& variables) {
     for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
@@ -562,6 +562,8 @@ void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
         if (variable != nullptr && !IsParameter(variable, variables) && variable->startPc >= storeOffset &&
             variable->startPc + variable->length <= returned->offset + 1)
             variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
+        // One fold per return: a chain of copies (a = b; return a;) keeps its other stores.
+        --i;
     }
 }
 

@@ -38,6 +38,7 @@ fi
 printf '%-28s %8s %8s %8s %9s %9s\n' "jar" "classes" "compile" "share" "methods" "bytecode"
 status=0
 for jar in "$@"; do
+  jar=$(realpath "$jar")
   name=$(basename "$jar" .jar)
   dir=$work/$name
   mkdir -p "$dir/src" "$dir/classes" "$dir/empty"
@@ -52,8 +53,8 @@ for jar in "$@"; do
   # One compilation of every source against the original jar only (an empty source path,
   # so that a broken source never stands in for a class of the jar). Attribution goes on
   # past errors so that every file reports its own.
-  javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
-    -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/sources.txt" >"$dir/javac.log" 2>&1 || true
+  (cd "$dir" && javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
+    -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/sources.txt" >"$dir/javac.log" 2>&1) || true
   grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.log" | sed 's/:[0-9]*: error$//' | sort -u \
     >"$dir/failed.txt" || true
   failed=$(wc -l <"$dir/failed.txt")

@@ -33,7 +33,8 @@ TEST(LocalVariables, NamesAndTypesVariablesFromTheirUseWithoutATable) {
                              "j = i;",
                              "k = j;",
                              "l = k;",
-                             "i1 = l;",
+                             // The fifth copy is returned at once, so structuring folds it into the return.
+                             "return l;",
                              // A slot reused for an int and then a String; "str" is a field.
                              "take(i);",
                              "str1 = \"x\";",
