@@ -148,7 +148,7 @@ void RemoveGotosToNext(PtrList<Instruction>& list, uint32_t keepLast) {
     for (uint32_t i = list.GetCount() - keepLast; i > 0; --i) {
         uint32_t at = i - 1;
         Instruction* element = list[at];
-        if (!IsGoto(element) || GotoBranch(element) < 0 || at + 1 >= list.GetCount())
+        if (!IsGoto(element) || GotoBranch(element) <= 0 || at + 1 >= list.GetCount())
             continue;
         if (GetBranchTarget(element) <= list[at + 1]->offset)
             delete list.RemoveAt(at);
@@ -627,9 +627,10 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
         if ((IsGoto(element) || IsConditionalBranch(element)) &&
             ContinuesSomeLoop(GetBranchTarget(element), bounds))
             continue;
-        if (IsGoto(element) && GotoBranch(element) < 0)
+        // A jump to itself is a loop too: for (;;); compiles to goto 0.
+        if (IsGoto(element) && GotoBranch(element) <= 0)
             i = MakeLoopFromGoto(list, i, context, bounds, depth);
-        else if (IsConditionalBranch(element) && BranchOf(element) < 0)
+        else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
             i = MakeLoopFromBranch(list, i, context, bounds, depth);
     }
     for (uint32_t i = 0; i < list.GetCount(); ++i)
