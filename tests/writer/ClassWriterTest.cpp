@@ -152,11 +152,15 @@ TEST(ClassWriter, WritesAFailedMethodAsErrorAndListing) {
     DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/gnone"));
     auto prepared = Prepare(loader, "fixtures/writer/Declarations.class");
     for (Method* method : prepared->classFile.methods)
-        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("compute"))
+        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("compute") ||
+            prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("rethrow"))
             method->failed = 1;
     std::string text = prepared->Write();
     EXPECT_TRUE(Contains(text, "  // ERROR //\n  static int compute()\n  {\n    // Byte code:\n"
                                "    //   0: iconst_1\n    //   1: ireturn\n  }\n"))
+        << text;
+    // A header that starts with type parameters starts its own line after the marker.
+    EXPECT_TRUE(Contains(text, "  // ERROR //\n  <X extends Exception> void rethrow(Class<X> paramClass)\n"))
         << text;
 }
 
@@ -175,4 +179,11 @@ TEST(ClassWriter, MovesLeadingFieldAssignmentsIntoTheDeclarations) {
         EXPECT_FALSE(Contains(text, "this.x = 10")) << text;
         EXPECT_TRUE(Contains(text, "this.y = ")) << text;
     }
+}
+
+TEST(ClassWriter, ImportsTheTypesMethodBodiesName) {
+    std::string text = DecompileFixture("gnone", "fixtures/writer/BodyTypes.class");
+    EXPECT_TRUE(Contains(text, "import java.util.ArrayList;\nimport java.util.concurrent.TimeUnit;\n"))
+        << text;
+    EXPECT_TRUE(Contains(text, "TimeUnit.SECONDS")) << text;
 }
