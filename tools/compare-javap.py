@@ -499,7 +499,9 @@ def compare(jar, cli, show):
                 continue
             # Written in full where it is not imported (the writer collects no references from
             # the methods whose analysis failed, so their headers spell such names out).
-            if text not in imports and text not in sources[name]:
+            # A member class is imported through its top-level class (Map, for Map.Entry).
+            top_level = pkg + "." + qualified[len(pkg) + 1:].split("$")[0]
+            if text not in imports and top_level not in imports and text not in sources[name]:
                 problems.append("%s: not imported: %s" % (name, text))
                 import_problems += 1
         for imported in imports:

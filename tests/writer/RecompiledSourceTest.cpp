@@ -1,0 +1,67 @@
+// Decompiled sources that javac must accept again: literals, names hidden or claimed twice
+// in a compilation unit, constructors the writer cannot rebuild.
+#include "support/TestSupport.h"
+#include "writer/WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using namespace writer_testing;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// javac's exit status for the source, compiled against the fixture classes of the variant;
+// its output goes to log.
+int Javac(const std::string& variant, const std::string& relativePath, const std::string& source,
+          std::string& log) {
+    std::string dir = testing_support::MakeTempDir();
+    std::string path = dir + "/src/" + relativePath;
+    std::string parent = path.substr(0, path.rfind('/'));
+    std::system(("mkdir -p '" + parent + "' '" + dir + "/out'").c_str());
+    std::ofstream(path) << source;
+    std::string logPath = dir + "/javac.log";
+    std::string classPath = std::string(VORLEK_FIXTURE_DIR) + "/" + variant;
+    int status =
+        std::system(("javac -nowarn -encoding UTF-8 -implicit:none -sourcepath '" + dir + "/empty' -cp '" +
+                     classPath + "' -d '" + dir + "/out' '" + path + "' > '" + logPath + "' 2>&1")
+                        .c_str());
+    std::ifstream in(logPath);
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return status;
+}
+
+} // namespace
+
+TEST(RecompiledSource, CharConstantsPrintAsValidLiterals) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/fixes/CharLiterals.class");
+        for (const char* literal :
+             {"return '\\0';", "return '\\n';", "return '\\'';", "return '\"';", "return '\\\\';",
+              "return '\\u007F';", "return 'A';", "return '\xc3\xa9';", "return \"a\\uD800b\\u0085\";"})
+            EXPECT_TRUE(Contains(text, literal)) << variant << ": " << literal << "\n" << text;
+        EXPECT_EQ(std::string::npos, text.find('\0')) << variant;
+        std::string log;
+        EXPECT_EQ(0, Javac(variant, "fixtures/fixes/CharLiterals.java", text, log)) << variant << "\n"
+                                                                                    << log << "\n"
+                                                                                    << text;
+    }
+}
+
+TEST(RecompiledSource, NamesTakenInTheUnitPrintQualified) {
+    std::string text = DecompileFixture("g", "fixtures/fixes/Shadowing.class");
+    for (const char* part :
+         {"implements fixtures.fixes.parts.Builder<Shadowing>", "public java.util.List<String> names;",
+          "public java.awt.List widget;", "public Object same(Object o)"})
+        EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+    EXPECT_FALSE(Contains(text, "import")) << text;
+    std::string log;
+    EXPECT_EQ(0, Javac("g", "fixtures/fixes/Shadowing.java", text, log)) << log << "\n" << text;
+}
