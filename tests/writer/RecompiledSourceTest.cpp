@@ -65,3 +65,17 @@ TEST(RecompiledSource, NamesTakenInTheUnitPrintQualified) {
     std::string log;
     EXPECT_EQ(0, Javac("g", "fixtures/fixes/Shadowing.java", text, log)) << log << "\n" << text;
 }
+
+TEST(RecompiledSource, ConstructorWithStatementsBeforeThisCallIsMarkedAsError) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/fixes/NewBeforeThis.class");
+        size_t listing = text.find("// Byte code:");
+        ASSERT_NE(std::string::npos, listing) << variant << "\n" << text;
+        size_t header = text.rfind("public NewBeforeThis()", listing);
+        ASSERT_NE(std::string::npos, header) << variant << "\n" << text;
+        EXPECT_NE(std::string::npos, text.rfind("// ERROR //", header)) << variant << "\n" << text;
+        EXPECT_TRUE(Contains(text.substr(listing), "invokespecial")) << variant << "\n" << text;
+        // The other constructor and the rest of the class are written as usual.
+        EXPECT_TRUE(Contains(text, "    this.value = ")) << variant << "\n" << text;
+    }
+}
