@@ -8,6 +8,7 @@
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
+#include "structure/SwitchStructurer.h"
 
 #include <memory>
 
@@ -633,10 +634,12 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
         else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
             i = MakeLoopFromBranch(list, i, context, bounds, depth);
     }
-    for (uint32_t i = 0; i < list.GetCount(); ++i)
-        if (list[i]->opcode == kTableswitch || list[i]->opcode == kLookupswitch)
-            throw new UnexpectedInstructionException(
-                wxS("StructureRegion: switch statements cannot be structured"));
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode == kTableswitch)
+            MakeTableSwitch(list, i, context.method, context.labels, bounds, depth);
+        else if (list[i]->opcode == kLookupswitch)
+            MakeLookupSwitch(list, i, context.method, context.labels, bounds, depth);
+    }
     RewriteBooleanReturns(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i)
         if (IsConditionalBranch(list[i]) && BranchOf(list[i]) > 0)

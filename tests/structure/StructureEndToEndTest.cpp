@@ -132,7 +132,7 @@ TEST(StructureEndToEnd, MethodsThatCannotBeStructuredYetFallBackToTheirByteCode)
           nullptr},
          "    return (x + 1);\n"},
         {"fixtures/structure/Handlers.class",
-         {"static int caught(", "static int chosen(int k)", "static void locked("},
+         {"static int caught(", "static void locked(", nullptr},
          "    if (x > 0)\n      x--;\n"},
     };
     for (const Case& c : cases) {
