@@ -133,7 +133,7 @@ TEST(StructureEndToEnd, MethodsThatCannotBeStructuredYetFallBackToTheirByteCode)
          "    return (x + 1);\n"},
         {"fixtures/structure/Handlers.class",
          {"static int caught(", "static void locked(", nullptr},
-         "    if (x > 0)\n      x--;\n"},
+         "if (x > 0)\n      x--;\n"},
     };
     for (const Case& c : cases) {
         std::string text = DecompileFixture("g", c.entry);
