@@ -2,6 +2,7 @@
 #include "structure/StructureMethod.h"
 
 #include "analysis/LocalVariables.h"
+#include "analysis/StatementListExpressions.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"
@@ -648,6 +649,7 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
     FoldStoredReturns(list, context.method);
     AddDeclarations(list, context.method, bounds);
     ConvertJumps(list, context.labels, bounds);
+    FoldDuplicatedValues(list);
 }
 
 } // namespace
@@ -740,6 +742,7 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
                    int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
     CheckDepth(depth);
     AggregateConditions(list);
+    ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken
     // apart into statements that mean something else.
     for (Instruction* statement : list)
