@@ -7,6 +7,7 @@
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
+#include "structure/ExceptionStructurer.h"
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
 #include "structure/SwitchStructurer.h"
@@ -745,8 +746,10 @@ void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& label
 }
 
 void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, LabelSet& labels,
-                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
+                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth,
+                   int32_t regionStart) {
     CheckDepth(depth);
+    MakeEmptySynchronizedBlocks(list);
     AggregateConditions(list);
     ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken
@@ -759,6 +762,7 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
     bounds.continueFrom = continueFrom;
     bounds.continueTo = continueTo;
     bounds.returnOffset = returnOffset;
+    bounds.regionStart = regionStart;
     StructureRegion(list, method, labels, bounds, depth);
 }
 
@@ -766,11 +770,18 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
     PtrList<Instruction>& list = method->instructions;
     if (list.IsEmpty())
         return;
-    if (method->exceptionTable != nullptr && method->exceptionTable->GetSize() > 0)
-        throw new UnexpectedInstructionException(
-            wxS("StructureMethod: exception handlers cannot be structured"));
+    PtrList<FastCodeException> records;
+    BuildExceptionRecords(method, records);
     int32_t returnOffset = IsReturn(list.GetLast()) ? list.GetLast()->offset : -1;
     LabelSet labels(128);
+    // The last record first: inner statements are cut out before the ones around them.
+    for (uint32_t i = records.GetCount(); i > 0; --i) {
+        FastCodeException* record = records[i - 1];
+        if (IsSynchronized(list, *record))
+            BuildSynchronized(list, *record, method, classFile, labels, returnOffset, 0);
+        else
+            BuildTry(list, *record, method, classFile, labels, returnOffset, 0);
+    }
     StructureList(list, method, classFile, labels, -1, -1, returnOffset);
     if (labels.GetCount() == 0)
         return;
