@@ -2,12 +2,15 @@
 #include "structure/StructureMethod.h"
 
 #include "analysis/LocalVariables.h"
+#include "analysis/StatementListExpressions.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
+#include "structure/ExceptionStructurer.h"
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
+#include "structure/SwitchStructurer.h"
 
 #include <memory>
 
@@ -294,6 +297,10 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
             bounds.continueFrom = (*body)[body->GetCount() - 2]->offset;
     }
     bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
+    // A variable first assigned in the exit test, while ((x = f()) != null), is read by the
+    // loop's header and so is declared outside the body.
+    if (!body->IsEmpty() && IsConditionalBranch((*body)[0]) && (*body)[0]->offset > bounds.regionStart)
+        bounds.regionStart = (*body)[0]->offset;
     bounds.breakFrom = gotoOffset;
     bounds.breakTo = index + 1 < list.GetCount() ? list[index + 1]->offset : RegionEnd(list, outer);
     bounds.regionEnd = gotoOffset;
@@ -530,10 +537,12 @@ bool SameStoreKind(const Instruction* store, const Instruction* load) {
 
 // x = value; return x; => return value; (once for each return)
 // The leading rows of the table are this and the parameters, declared by the method header.
+// The row bound counts parameter slots, so after a long or double parameter it also covers
+// the first locals: those start after their first store, parameters at 0.
 bool IsParameter(const LocalVariable* variable, const LocalVariables& variables) {
     for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
         if (variables.Get(i) == variable)
-            return true;
+            return variable->startPc == 0;
     return false;
 }
 
@@ -633,10 +642,12 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
         else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
             i = MakeLoopFromBranch(list, i, context, bounds, depth);
     }
-    for (uint32_t i = 0; i < list.GetCount(); ++i)
-        if (list[i]->opcode == kTableswitch || list[i]->opcode == kLookupswitch)
-            throw new UnexpectedInstructionException(
-                wxS("StructureRegion: switch statements cannot be structured"));
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode == kTableswitch)
+            MakeTableSwitch(list, i, context.method, context.labels, bounds, depth);
+        else if (list[i]->opcode == kLookupswitch)
+            MakeLookupSwitch(list, i, context.method, context.labels, bounds, depth);
+    }
     RewriteBooleanReturns(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i)
         if (IsConditionalBranch(list[i]) && BranchOf(list[i]) > 0)
@@ -645,6 +656,7 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
     FoldStoredReturns(list, context.method);
     AddDeclarations(list, context.method, bounds);
     ConvertJumps(list, context.labels, bounds);
+    FoldDuplicatedValues(list);
 }
 
 } // namespace
@@ -734,9 +746,12 @@ void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& label
 }
 
 void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, LabelSet& labels,
-                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
+                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth,
+                   int32_t regionStart) {
     CheckDepth(depth);
+    MakeEmptySynchronizedBlocks(list);
     AggregateConditions(list);
+    ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken
     // apart into statements that mean something else.
     for (Instruction* statement : list)
@@ -747,6 +762,7 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
     bounds.continueFrom = continueFrom;
     bounds.continueTo = continueTo;
     bounds.returnOffset = returnOffset;
+    bounds.regionStart = regionStart;
     StructureRegion(list, method, labels, bounds, depth);
 }
 
@@ -754,11 +770,18 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
     PtrList<Instruction>& list = method->instructions;
     if (list.IsEmpty())
         return;
-    if (method->exceptionTable != nullptr && method->exceptionTable->GetSize() > 0)
-        throw new UnexpectedInstructionException(
-            wxS("StructureMethod: exception handlers cannot be structured"));
+    PtrList<FastCodeException> records;
+    BuildExceptionRecords(method, records);
     int32_t returnOffset = IsReturn(list.GetLast()) ? list.GetLast()->offset : -1;
     LabelSet labels(128);
+    // The last record first: inner statements are cut out before the ones around them.
+    for (uint32_t i = records.GetCount(); i > 0; --i) {
+        FastCodeException* record = records[i - 1];
+        if (IsSynchronized(list, *record))
+            BuildSynchronized(list, *record, method, classFile, labels, returnOffset, 0);
+        else
+            BuildTry(list, *record, method, classFile, labels, returnOffset, 0);
+    }
     StructureList(list, method, classFile, labels, -1, -1, returnOffset);
     if (labels.GetCount() == 0)
         return;

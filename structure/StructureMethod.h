@@ -54,8 +54,10 @@ struct StructureRegionBounds {
 void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap* referenceMap);
 
 /// Structures one list from scratch: conditions, goto clean-up, then StructureRegion.
+/// Variables whose scope starts after regionStart may be declared in the list.
 void StructureList(PtrList<Instruction>& list, Method* method, ClassFile* classFile, LabelSet& labels,
-                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth = 0);
+                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth = 0,
+                   int32_t regionStart = -1);
 
 /// Structures a list whose instructions are final: loops, boolean returns, ifs, returns of
 /// just stored values, declarations, and the remaining jumps.

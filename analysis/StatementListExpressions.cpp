@@ -1,0 +1,450 @@
+// Statement-list expression passes and the statement-tree search they need.
+#include "analysis/StatementListExpressions.h"
+
+#include "structure/Conditions.h"
+#include "structure/FastInstructions.h"
+#include "util/Exception.h"
+
+#include <functional>
+
+namespace {
+
+using Match = std::function<bool(Instruction*)>;
+
+void CheckDepth(int depth) {
+    if (depth > kMaxExpressionDepth)
+        throw new Exception(wxS("ReconstructStatementListExpressions: nested too deeply"));
+}
+
+Instruction** FindIn(Instruction** slot, const Match& match, int depth);
+
+Instruction** FindInList(PtrList<Instruction>& list, uint32_t from, const Match& match, int depth) {
+    for (uint32_t i = from; i < list.GetCount(); ++i) {
+        Instruction** found = FindIn(&list[i], match, depth);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+// Pre-order through operands and the statement lists of compound statements.
+Instruction** FindIn(Instruction** slot, const Match& match, int depth) {
+    CheckDepth(depth);
+    Instruction* node = *slot;
+    if (node == nullptr)
+        return nullptr;
+    if (match(node))
+        return slot;
+    List<Instruction**> slots(4);
+    node->CollectOperandSlots(slots);
+    for (Instruction** child : slots) {
+        Instruction** found = FindIn(child, match, depth + 1);
+        if (found != nullptr)
+            return found;
+    }
+    if (!IsFastOpcode(node->opcode))
+        return nullptr;
+    Instruction** found = nullptr;
+    switch (node->opcode) {
+    case FAST_SWITCH:
+        for (FastSwitchPair* pair : static_cast<FastSwitch*>(node)->pairs)
+            if ((found = FindInList(pair->instructions, 0, match, depth + 1)) != nullptr)
+                return found;
+        return nullptr;
+    case FAST_DECLARE:
+    case FAST_LABEL:
+    case FAST_IF_CONTINUE:
+    case FAST_IF_BREAK:
+    case FAST_IF_LABELED_BREAK:
+    case FAST_GOTO_CONTINUE:
+    case FAST_GOTO_BREAK:
+    case FAST_GOTO_LABELED_BREAK:
+    case FAST_IF_LABELED_CONTINUE:
+    case FAST_GOTO_LABELED_CONTINUE:
+        return nullptr;
+    case FAST_TRY: {
+        FastTry* tryStatement = static_cast<FastTry*>(node);
+        if ((found = FindInList(tryStatement->instructions, 0, match, depth + 1)) != nullptr)
+            return found;
+        for (FastCatch* handler : tryStatement->catches)
+            if ((found = FindInList(handler->instructions, 0, match, depth + 1)) != nullptr)
+                return found;
+        return FindInList(tryStatement->finallyInstructions, 0, match, depth + 1);
+    }
+    case FAST_IF_ELSE:
+        if ((found = FindInList(static_cast<FastList*>(node)->instructions, 0, match, depth + 1)) != nullptr)
+            return found;
+        return FindInList(static_cast<FastTest2Lists*>(node)->instructions2, 0, match, depth + 1);
+    default:
+        return FindInList(static_cast<FastList*>(node)->instructions, 0, match, depth + 1);
+    }
+}
+
+bool IsBooleanConstant(const Instruction* node) {
+    return node != nullptr && (node->opcode == ICONST || node->opcode == kBipush) &&
+           static_cast<const IConst*>(node)->signature == wxS("Z") &&
+           (static_cast<const IConst*>(node)->value == 0 || static_cast<const IConst*>(node)->value == 1);
+}
+
+// if (c) { p = v1; goto X; } E: ... v2 ... => ... c ? v1 : v2 ...
+// The combined conditions already state when the code after the test, the first value, runs.
+bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
+    TernaryOpStore* store = static_cast<TernaryOpStore*>(list[i]);
+    Instruction* test = list[i - 1];
+    if (!IsConditionalBranch(test) || i + 1 >= list.GetCount() || list[i + 1]->opcode != kGoto)
+        return false;
+    int32_t gotoOffset = list[i + 1]->offset;
+    int32_t second = store->ternaryOp2ndValueOffset;
+    Instruction** slot = FindInList(
+        list, i + 2, [&](Instruction* node) { return node->offset > gotoOffset && node->offset <= second; },
+        0);
+    if (slot == nullptr)
+        return false;
+    list.RemoveAt(i - 1);
+    Instruction* value1 = store->objectref;
+    store->objectref = nullptr;
+    Instruction* value2 = *slot;
+    if (IsBooleanConstant(value1) && IsBooleanConstant(value2) &&
+        static_cast<IConst*>(value1)->value != static_cast<IConst*>(value2)->value) {
+        if (static_cast<IConst*>(value1)->value == 0)
+            InvertCondition(test);
+        delete value1;
+        delete value2;
+        *slot = test;
+    } else {
+        *slot = new TernaryOperator(test->lineNumber, second, test, value1, value2);
+    }
+    // The store and its goto are now at i - 1 and i.
+    delete list.RemoveAt(i);
+    delete list.RemoveAt(i - 1);
+    return true;
+}
+
+Instruction* StoredValue(Instruction* statement, Instruction*** slot) {
+    switch (statement->opcode) {
+    case kIstore:
+    case STORE:
+        *slot = &static_cast<StoreInstruction*>(statement)->valueref;
+        return *slot == nullptr ? nullptr : **slot;
+    case kPutstatic:
+        *slot = &static_cast<PutStatic*>(statement)->valueref;
+        return **slot;
+    case kPutfield:
+        *slot = &static_cast<PutField*>(statement)->valueref;
+        return **slot;
+    case ARRAYSTORE:
+        *slot = &static_cast<ArrayStoreInstruction*>(statement)->valueref;
+        return **slot;
+    default:
+        return nullptr;
+    }
+}
+
+bool SameObject(const Instruction* a, const Instruction* b) {
+    if (a == nullptr || b == nullptr || a->opcode != b->opcode)
+        return false;
+    // Two reads of one duplicated object: aload; dup; getfield; ...; putfield.
+    if (a->opcode == DUPLOAD)
+        return static_cast<const DupLoad*>(a)->dupStore == static_cast<const DupLoad*>(b)->dupStore;
+    if (a->opcode == kAload || a->opcode == kIload)
+        return static_cast<const IndexInstruction*>(a)->index ==
+               static_cast<const IndexInstruction*>(b)->index;
+    if (a->opcode == ICONST || a->opcode == kBipush || a->opcode == kSipush)
+        return static_cast<const IConst*>(a)->value == static_cast<const IConst*>(b)->value;
+    return false;
+}
+
+// Whether load reads the place store writes.
+bool ReadsStoredPlace(const Instruction* store, const Instruction* load) {
+    if (load == nullptr || load->lineNumber != store->lineNumber)
+        return false;
+    switch (store->opcode) {
+    case kIstore:
+        return load->opcode == kIload && static_cast<const IndexInstruction*>(load)->index ==
+                                             static_cast<const IndexInstruction*>(store)->index;
+    case STORE:
+        return load->opcode == LOAD && static_cast<const IndexInstruction*>(load)->index ==
+                                           static_cast<const IndexInstruction*>(store)->index;
+    case kPutstatic:
+        return load->opcode == kGetstatic && static_cast<const IndexInstruction*>(load)->index ==
+                                                 static_cast<const IndexInstruction*>(store)->index;
+    case kPutfield:
+        return load->opcode == kGetfield &&
+               static_cast<const IndexInstruction*>(load)->index ==
+                   static_cast<const IndexInstruction*>(store)->index &&
+               SameObject(static_cast<const GetField*>(load)->objectref,
+                          static_cast<const PutField*>(store)->objectref);
+    case ARRAYSTORE: {
+        if (load->opcode != ARRAYLOAD)
+            return false;
+        const ArrayStoreInstruction* target = static_cast<const ArrayStoreInstruction*>(store);
+        const ArrayLoadInstruction* read = static_cast<const ArrayLoadInstruction*>(load);
+        return SameObject(target->arrayref, read->arrayref) && SameObject(target->indexref, read->indexref);
+    }
+    default:
+        return false;
+    }
+}
+
+// i = i + 5 => i += 5
+void MakeCompoundAssignments(PtrList<Instruction>& list) {
+    for (uint32_t i = list.GetCount(); i > 0; --i) {
+        Instruction* statement = list[i - 1];
+        Instruction** slot = nullptr;
+        Instruction* value = StoredValue(statement, &slot);
+        if (value == nullptr || value->opcode != BINARYOP)
+            continue;
+        BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(value);
+        if (!ReadsStoredPlace(statement, op->value1) || op->operator_ == wxS("<"))
+            continue;
+        Instruction* load = op->value1;
+        Instruction* operand = op->value2;
+        op->value1 = nullptr;
+        op->value2 = nullptr;
+        AssignmentInstruction* assignment = new AssignmentInstruction(
+            statement->lineNumber, statement->offset, op->priority, op->operator_ + wxS("="), load, operand);
+        delete list.Set(i - 1, assignment);
+    }
+}
+
+bool IsLoadOf(const Instruction* node, const DupStore* store) {
+    return node != nullptr && node->opcode == DUPLOAD && static_cast<const DupLoad*>(node)->dupStore == store;
+}
+
+bool IsArrayStore(const Instruction* node) {
+    return node->opcode == ARRAYSTORE || node->opcode == kAastore;
+}
+
+Instruction** FindLoad(PtrList<Instruction>& list, uint32_t from, const DupStore* store) {
+    return FindInList(
+        list, from, [store](Instruction* node) { return IsLoadOf(node, store); }, 0);
+}
+
+// The slot of the value a store to a variable, field or array element writes; null for
+// anything else.
+Instruction** AnyStoredValueSlot(Instruction* statement) {
+    switch (statement->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE:
+        return &static_cast<StoreInstruction*>(statement)->valueref;
+    case kPutstatic:
+        return &static_cast<PutStatic*>(statement)->valueref;
+    case kPutfield:
+        return &static_cast<PutField*>(statement)->valueref;
+    case ARRAYSTORE:
+    case kAastore:
+        return &static_cast<ArrayStoreInstruction*>(statement)->valueref;
+    default:
+        return nullptr;
+    }
+}
+
+// d = v; x = d; ... d ... => ... (x = v) ...   and   d = x + 2; x = d; ... d ... => ... (x += 2) ...
+void MakeAssignmentExpressions(PtrList<Instruction>& list) {
+    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+        if (list[a]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[a]);
+        if (a + 1 < list.GetCount() && IsArrayStore(list[a + 1]) &&
+            IsLoadOf(static_cast<ArrayStoreInstruction*>(list[a + 1])->arrayref, store))
+            continue;
+        for (uint32_t j = a + 1; j < list.GetCount(); ++j) {
+            Instruction** value = AnyStoredValueSlot(list[j]);
+            if (value == nullptr || !IsLoadOf(*value, store))
+                continue;
+            Instruction** other = FindLoad(list, j + 1, store);
+            if (other == nullptr)
+                break;
+            Instruction* target = list[j];
+            AssignmentInstruction* assignment;
+            Instruction* stored = store->objectref;
+            if (stored != nullptr && stored->opcode == BINARYOP &&
+                ReadsStoredPlace(target, static_cast<BinaryOperatorInstruction*>(stored)->value1)) {
+                BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(stored);
+                assignment = new AssignmentInstruction(target->lineNumber, target->offset, op->priority,
+                                                       op->operator_ + wxS("="), target, op->value2);
+                op->value2 = nullptr;
+            } else {
+                assignment = new AssignmentInstruction(target->lineNumber, target->offset,
+                                                       kPriorityAssignment, wxS("="), target, stored);
+                store->objectref = nullptr;
+            }
+            // The target keeps only its place: its value is the assignment's.
+            delete *value;
+            *value = nullptr;
+            list.RemoveAt(j);
+            other = FindLoad(list, j, store);
+            delete *other;
+            *other = assignment;
+            delete list.RemoveAt(a);
+            --a;
+            break;
+        }
+    }
+}
+
+bool IsIntConstant(const Instruction* node) {
+    return node != nullptr && (node->opcode == ICONST || node->opcode == kBipush || node->opcode == kSipush);
+}
+
+// Zeros the code skipped between two stored indices; a wider gap ends the initialiser.
+constexpr int32_t kMaxSkippedElements = 256;
+
+// d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
+void MakeArrayInitialisers(PtrList<Instruction>& list) {
+    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+        if (list[a]->opcode != DUPSTORE)
+            continue;
+        DupStore* first = static_cast<DupStore*>(list[a]);
+        if (first->objectref == nullptr ||
+            (first->objectref->opcode != kNewarray && first->objectref->opcode != kAnewarray))
+            continue;
+        // Find the run: each element store writes through the current temporary, and a
+        // further dup of it (a DupStore of its other load) carries the array on.
+        DupStore* current = first;
+        uint32_t end = a + 1;
+        int32_t nextIndex = 0;
+        while (end < list.GetCount() && IsArrayStore(list[end])) {
+            ArrayStoreInstruction* element = static_cast<ArrayStoreInstruction*>(list[end]);
+            if (!IsLoadOf(element->arrayref, current) || !IsIntConstant(element->indexref))
+                break;
+            int32_t index = static_cast<IConst*>(element->indexref)->value;
+            if (index < nextIndex || index - nextIndex > kMaxSkippedElements)
+                break;
+            nextIndex = index + 1;
+            ++end;
+            if (end < list.GetCount() && list[end]->opcode == DUPSTORE &&
+                IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current) &&
+                end + 1 < list.GetCount() && IsArrayStore(list[end + 1])) {
+                current = static_cast<DupStore*>(list[end]);
+                ++end;
+            }
+        }
+        if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
+            continue;
+        Instruction** other = FindLoad(list, end, current);
+        if (other == nullptr)
+            continue;
+        InitArrayInstruction* init =
+            new InitArrayInstruction(first->lineNumber, first->offset, first->objectref);
+        first->objectref = nullptr;
+        for (uint32_t i = a + 1; i < end; ++i) {
+            if (list[i]->opcode == DUPSTORE)
+                continue;
+            ArrayStoreInstruction* element = static_cast<ArrayStoreInstruction*>(list[i]);
+            int32_t index = static_cast<IConst*>(element->indexref)->value;
+            while (static_cast<int32_t>(init->values.GetCount()) < index) {
+                IConst* zero = new IConst(element->lineNumber, element->offset, 0);
+                zero->signature = wxS("X");
+                init->values.Add(zero);
+            }
+            init->values.Add(element->valueref);
+            element->valueref = nullptr;
+        }
+        delete *other;
+        *other = init;
+        for (uint32_t i = end; i > a; --i)
+            delete list.RemoveAt(i - 1);
+        --a;
+    }
+}
+
+// d = 100; ... d ... d ... => ... 100 ... 100 ...
+void InlineDuplicatedConstants(PtrList<Instruction>& list) {
+    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+        if (list[a]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[a]);
+        Instruction* value = store->objectref;
+        if (value == nullptr || (value->opcode != kBipush && value->opcode != kSipush))
+            continue;
+        Instruction** load1 = FindLoad(list, a + 1, store);
+        if (load1 == nullptr)
+            continue;
+        Instruction* firstLoad = *load1;
+        Instruction** load2 = FindInList(
+            list, a + 1, [&](Instruction* node) { return IsLoadOf(node, store) && node != firstLoad; }, 0);
+        if (load2 == nullptr)
+            continue;
+        IConst* constant = static_cast<IConst*>(value);
+        IConst* copy =
+            value->opcode == kBipush
+                ? static_cast<IConst*>(new BIPush(value->lineNumber, value->offset, constant->value))
+                : static_cast<IConst*>(new SIPush(value->lineNumber, value->offset, constant->value));
+        copy->signature = constant->signature;
+        delete *load1;
+        *load1 = value;
+        store->objectref = nullptr;
+        delete *load2;
+        *load2 = copy;
+        delete list.RemoveAt(a);
+        --a;
+    }
+}
+
+bool HasNoEffect(const Instruction* node) {
+    if (node == nullptr)
+        return true;
+    switch (node->opcode) {
+    case kIload:
+    case kAload:
+    case LOAD:
+    case ICONST:
+    case kBipush:
+    case kSipush:
+    case LCONST:
+    case FCONST:
+    case DCONST:
+    case kAconstNull:
+    case kLdc:
+    case kLdc2W:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
+    MakeAssignmentExpressions(statements);
+    // From the end, so that a conditional nested in the second value of another is built
+    // before the outer one looks for it.
+    for (uint32_t i = statements.GetCount(); i > 1; --i)
+        if (i - 1 < statements.GetCount() && statements[i - 1]->opcode == TERNARYOPSTORE)
+            MakeConditional(statements, i - 1);
+    MakeArrayInitialisers(statements);
+    MakeCompoundAssignments(statements);
+    InlineDuplicatedConstants(statements);
+}
+
+void FoldDuplicatedValues(PtrList<Instruction>& statements) {
+    for (uint32_t i = 0; i < statements.GetCount(); ++i) {
+        if (statements[i]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(statements[i]);
+        auto isLoad = [store](Instruction* node) {
+            return node->opcode == DUPLOAD && static_cast<DupLoad*>(node)->dupStore == store;
+        };
+        Instruction** first = FindInList(statements, i + 1, isLoad, 0);
+        if (first == nullptr) {
+            if (HasNoEffect(store->objectref)) {
+                delete statements.RemoveAt(i);
+                --i;
+            }
+            continue;
+        }
+        // A second load is searched past the first one's statement too: both loads may
+        // share it.
+        Instruction* firstLoad = *first;
+        auto isOtherLoad = [&](Instruction* node) { return isLoad(node) && node != firstLoad; };
+        if (FindInList(statements, i + 1, isOtherLoad, 0) != nullptr)
+            continue;
+        delete *first;
+        *first = store->objectref;
+        store->objectref = nullptr;
+        delete statements.RemoveAt(i);
+        --i;
+    }
+}
