@@ -2,6 +2,7 @@
 #include "classfile/Decompiler.h"
 
 #include "analysis/InstructionListBuilder.h"
+#include "analysis/ExpressionReconstruction.h"
 #include "analysis/LocalVariableAnalysis.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
@@ -99,8 +100,6 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
 }
 
 void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method) {
-    // The expression passes run between the local variable analysis and the structurer once
-    // they exist.
     // A generator per method gives the same names as one per class: its field names are the
     // class's, and the names given in a method are forgotten before the next one.
     VariableNameGenerator nameGenerator(classFile);
@@ -111,6 +110,7 @@ void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile,
     List<Instruction*> typedInstructions(10);
     BuildInstructionList(&classFile, &method, &typedInstructions);
     AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
+    ReconstructExpressions(&classFile, &method);
     StructureMethod(&classFile, &method, &referenceMap);
     AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }

@@ -2,12 +2,14 @@
 #include "structure/StructureMethod.h"
 
 #include "analysis/LocalVariables.h"
+#include "analysis/StatementListExpressions.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
+#include "structure/SwitchStructurer.h"
 
 #include <memory>
 
@@ -633,10 +635,12 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
         else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
             i = MakeLoopFromBranch(list, i, context, bounds, depth);
     }
-    for (uint32_t i = 0; i < list.GetCount(); ++i)
-        if (list[i]->opcode == kTableswitch || list[i]->opcode == kLookupswitch)
-            throw new UnexpectedInstructionException(
-                wxS("StructureRegion: switch statements cannot be structured"));
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode == kTableswitch)
+            MakeTableSwitch(list, i, context.method, context.labels, bounds, depth);
+        else if (list[i]->opcode == kLookupswitch)
+            MakeLookupSwitch(list, i, context.method, context.labels, bounds, depth);
+    }
     RewriteBooleanReturns(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i)
         if (IsConditionalBranch(list[i]) && BranchOf(list[i]) > 0)
@@ -645,6 +649,7 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
     FoldStoredReturns(list, context.method);
     AddDeclarations(list, context.method, bounds);
     ConvertJumps(list, context.labels, bounds);
+    FoldDuplicatedValues(list);
 }
 
 } // namespace
@@ -737,6 +742,7 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
                    int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
     CheckDepth(depth);
     AggregateConditions(list);
+    ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken
     // apart into statements that mean something else.
     for (Instruction* statement : list)

@@ -106,8 +106,7 @@ TEST(ExpressionWriter, PrintsStraightLineCodeCompiledWithATable) {
                              "int tmp1_0 = i;",
                              "b = tmp1_0;",
                              "a = tmp1_0;",
-                             "tmp7_5[tmp7_6] = tmp9_8 + 1;",
-                             "x = tmp9_8;",
+                             "x = arr[i]++;",
                          });
     // String concatenation compiles to invokedynamic here: that method alone is listed.
     size_t error = text.find("// ERROR //");

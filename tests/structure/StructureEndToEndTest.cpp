@@ -106,12 +106,22 @@ TEST(StructureEndToEnd, StatementsLandOnTheLinesOfTheirSource) {
         return 0;
     };
     int checked = 0;
-    for (const char* statement : {"int c = a + b;", "int d = c * 2;", "d = d - a;", "int c = 0;",
-                                  "c = a - b;", "c = b - a;", "c = c * 3;", "b = c + 1;", "return b;"}) {
+    // Source statements and their decompiled form (updates of a variable print as compound
+    // assignments).
+    const std::pair<const char*, const char*> statements[] = {{"int c = a + b;", "int c = a + b;"},
+                                                              {"int d = c * 2;", "int d = c * 2;"},
+                                                              {"d = d - a;", "d -= a;"},
+                                                              {"int c = 0;", "int c = 0;"},
+                                                              {"c = a - b;", "c = a - b;"},
+                                                              {"c = b - a;", "c = b - a;"},
+                                                              {"c = c * 3;", "c *= 3;"},
+                                                              {"b = c + 1;", "b = c + 1;"},
+                                                              {"return b;", "return b;"}};
+    for (const auto& [statement, printed] : statements) {
         int expected = sourceLine(statement);
         ASSERT_NE(0, expected) << statement;
         for (size_t i = 0; i < output.size(); ++i) {
-            if (Trim(output[i]) != statement)
+            if (Trim(output[i]) != printed)
                 continue;
             ASSERT_TRUE(target.labels.count(int(i))) << statement << "\n" << target.text;
             EXPECT_EQ(expected, target.labels[int(i)]) << statement << "\n" << target.text;
@@ -127,13 +137,10 @@ TEST(StructureEndToEnd, MethodsThatCannotBeStructuredYetFallBackToTheirByteCode)
         const char* failing[3];
         const char* written;
     } cases[] = {
-        {"fixtures/structure/ConditionalValues.class",
-         {"static boolean lessThan(int a, int b)", "static int inCondition(boolean a, int x, int y)",
-          nullptr},
-         "    return (x + 1);\n"},
+        {"fixtures/structure/ConditionalValues.class", {nullptr, nullptr, nullptr}, "    return (x + 1);\n"},
         {"fixtures/structure/Handlers.class",
-         {"static int caught(", "static int chosen(int k)", "static void locked("},
-         "    if (x > 0)\n      x--;\n"},
+         {"static int caught(", "static void locked(", nullptr},
+         "if (x > 0)\n      x--;\n"},
     };
     for (const Case& c : cases) {
         std::string text = DecompileFixture("g", c.entry);

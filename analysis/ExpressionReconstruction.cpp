@@ -1,0 +1,365 @@
+// The per-method expression passes and the dup-load search they share.
+#include "analysis/ExpressionReconstruction.h"
+
+#include "classfile/ClassFile.h"
+#include "classfile/Method.h"
+#include "util/Exception.h"
+
+#include <memory>
+
+namespace {
+
+void CheckDepth(int depth) {
+    if (depth > kMaxExpressionDepth)
+        throw new Exception(wxS("ReconstructExpressions: expression nested too deeply"));
+}
+
+Instruction** FindLoadIn(Instruction** slot, DupStore* dupStore, int depth) {
+    CheckDepth(depth);
+    Instruction* node = *slot;
+    if (node == nullptr)
+        return nullptr;
+    if (node->opcode == DUPLOAD && static_cast<DupLoad*>(node)->dupStore == dupStore)
+        return slot;
+    List<Instruction**> slots(4);
+    node->CollectOperandSlots(slots);
+    for (Instruction** child : slots) {
+        Instruction** found = FindLoadIn(child, dupStore, depth + 1);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+bool IsDupLoadOf(const Instruction* node, const DupStore* dupStore) {
+    return node != nullptr && node->opcode == DUPLOAD &&
+           static_cast<const DupLoad*>(node)->dupStore == dupStore;
+}
+
+const wxString& MemberName(ConstantPool& constants, int32_t methodIndex) {
+    ConstantMethodref* reference = constants.GetConstantMethodref(static_cast<uint32_t>(methodIndex));
+    if (reference == nullptr)
+        throw new Exception(wxS("ReconstructExpressions: missing method reference"));
+    ConstantNameAndType* nameAndType = constants.GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        throw new Exception(wxS("ReconstructExpressions: missing name and type"));
+    return constants.GetConstantUtf8Text(nameAndType->nameIndex);
+}
+
+const wxString& MemberClass(ConstantPool& constants, int32_t methodIndex) {
+    ConstantMethodref* reference = constants.GetConstantMethodref(static_cast<uint32_t>(methodIndex));
+    if (reference == nullptr)
+        throw new Exception(wxS("ReconstructExpressions: missing method reference"));
+    return constants.GetConstantClassName(reference->classIndex);
+}
+
+bool IsOne(const Instruction* node) {
+    if (node == nullptr)
+        return false;
+    switch (node->opcode) {
+    case ICONST:
+    case LCONST:
+    case FCONST:
+    case DCONST:
+        return static_cast<const ConstInstruction*>(node)->value == 1;
+    default:
+        return false;
+    }
+}
+
+// +1 or -1 for a BINARYOP "+ 1" or "- 1", 0 otherwise.
+int32_t IncrementOf(const Instruction* node) {
+    if (node == nullptr || node->opcode != BINARYOP)
+        return 0;
+    const BinaryOperatorInstruction* op = static_cast<const BinaryOperatorInstruction*>(node);
+    if (!IsOne(op->value2))
+        return 0;
+    if (op->operator_ == wxS("+"))
+        return 1;
+    if (op->operator_ == wxS("-"))
+        return -1;
+    return 0;
+}
+
+// The stored-value slot of a store to a variable, field or array element; null otherwise.
+Instruction** StoredValueSlot(Instruction* statement) {
+    switch (statement->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE:
+        return &static_cast<StoreInstruction*>(statement)->valueref;
+    case kPutstatic:
+        return &static_cast<PutStatic*>(statement)->valueref;
+    case kPutfield:
+        return &static_cast<PutField*>(statement)->valueref;
+    case ARRAYSTORE:
+    case kAastore:
+        return &static_cast<ArrayStoreInstruction*>(statement)->valueref;
+    default:
+        return nullptr;
+    }
+}
+
+// new T; dup; args; invokespecial T.<init> => new T(args)
+void MakeInvokeNewThroughDup(ClassFile* classFile, PtrList<Instruction>& list) {
+    ConstantPool& constants = classFile->constantPool;
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[i]);
+        if (store->objectref == nullptr || store->objectref->opcode != kNew)
+            continue;
+        for (uint32_t j = i + 1; j < list.GetCount(); ++j) {
+            Instruction* statement = list[j];
+            if (statement->opcode != kInvokespecial)
+                continue;
+            Invokespecial* call = static_cast<Invokespecial*>(statement);
+            if (!IsDupLoadOf(call->objectref, store) || MemberName(constants, call->index) != wxS("<init>"))
+                continue;
+            InvokeNew* creation = new InvokeNew(call->lineNumber, store->offset,
+                                                static_cast<New*>(store->objectref)->index, call->index);
+            while (!call->args.IsEmpty())
+                creation->args.Add(call->args.RemoveAt(0));
+            delete list.RemoveAt(j);
+            if (ReplaceDupLoad(store, j, creation, list)) {
+                delete list.RemoveAt(i);
+                --i;
+            } else {
+                // The created object is discarded: new T(); as a statement.
+                delete list.Set(i, creation);
+            }
+            break;
+        }
+    }
+}
+
+// invokespecial T.<init> on a new T without dup => new T(args);
+void MakeInvokeNewStatements(PtrList<Instruction>& list) {
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode != kInvokespecial)
+            continue;
+        Invokespecial* call = static_cast<Invokespecial*>(list[i]);
+        if (call->objectref == nullptr || call->objectref->opcode != kNew)
+            continue;
+        InvokeNew* creation = new InvokeNew(call->lineNumber, call->offset,
+                                            static_cast<New*>(call->objectref)->index, call->index);
+        while (!call->args.IsEmpty())
+            creation->args.Add(call->args.RemoveAt(0));
+        delete list.Set(i, creation);
+    }
+}
+
+// d = x + 1; x = d; ... d ... => ... ++x ...
+void MakePreIncrements(PtrList<Instruction>& list) {
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[i]);
+        int32_t count = IncrementOf(store->objectref);
+        if (count == 0)
+            continue;
+        for (uint32_t j = i + 1; j < list.GetCount(); ++j) {
+            Instruction** value = StoredValueSlot(list[j]);
+            if (value == nullptr || !IsDupLoadOf(*value, store))
+                continue;
+            if (FindDupLoad(store, j + 1, list) == nullptr)
+                break;
+            BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(store->objectref);
+            IncInstruction* increment =
+                new IncInstruction(PREINC, op->lineNumber, op->offset, op->value1, count);
+            op->value1 = nullptr;
+            delete list.RemoveAt(j);
+            ReplaceDupLoad(store, j, increment, list);
+            delete list.RemoveAt(i);
+            --i;
+            break;
+        }
+    }
+}
+
+// d = x; x = d + 1; ... d ... => ... x++ ...
+void MakePostIncrements(PtrList<Instruction>& list) {
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list[i]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[i]);
+        for (uint32_t j = i + 1; j < list.GetCount(); ++j) {
+            Instruction** value = StoredValueSlot(list[j]);
+            if (value == nullptr)
+                continue;
+            int32_t count = IncrementOf(*value);
+            if (count == 0 || !IsDupLoadOf(static_cast<BinaryOperatorInstruction*>(*value)->value1, store))
+                continue;
+            if (FindDupLoad(store, j + 1, list) == nullptr)
+                break;
+            IncInstruction* increment =
+                new IncInstruction(POSTINC, store->lineNumber, store->offset, store->objectref, count);
+            store->objectref = nullptr;
+            delete list.RemoveAt(j);
+            ReplaceDupLoad(store, j, increment, list);
+            delete list.RemoveAt(i);
+            --i;
+            break;
+        }
+    }
+}
+
+struct Concatenation {
+    ConstantPool& constants;
+    const wxString& builderClass;
+
+    bool IsAppend(Instruction* node) {
+        if (node == nullptr || node->opcode != kInvokevirtual)
+            return false;
+        Invokevirtual* call = static_cast<Invokevirtual*>(node);
+        return call->args.GetCount() == 1 && MemberClass(constants, call->index) == builderClass &&
+               MemberName(constants, call->index) == wxS("append");
+    }
+
+    bool IsCreation(Instruction* node) {
+        if (node == nullptr || node->opcode != INVOKENEW)
+            return false;
+        InvokeNew* creation = static_cast<InvokeNew*>(node);
+        return constants.GetConstantClassName(static_cast<uint32_t>(creation->classIndex)) == builderClass;
+    }
+
+    // 0: not a concatenation; 1: an empty builder; 2: a builder holding a value.
+    int Recognise(Instruction* node, int depth) {
+        CheckDepth(depth);
+        if (IsCreation(node))
+            return static_cast<InvokeNew*>(node)->args.GetCount() == 1
+                       ? 2
+                       : (static_cast<InvokeNew*>(node)->args.IsEmpty() ? 1 : 0);
+        if (IsAppend(node))
+            return Recognise(static_cast<Invokevirtual*>(node)->objectref, depth + 1) != 0 ? 2 : 0;
+        return 0;
+    }
+
+    // Takes the text of a recognised builder out of node (left for the caller to delete).
+    Instruction* Take(Instruction* node, int depth) {
+        CheckDepth(depth);
+        if (node->opcode == INVOKENEW) {
+            InvokeNew* creation = static_cast<InvokeNew*>(node);
+            Instruction* value = creation->args.RemoveAt(0);
+            if (value->opcode == kInvokestatic) {
+                Invokestatic* call = static_cast<Invokestatic*>(value);
+                if (call->args.GetCount() == 1 && MemberName(constants, call->index) == wxS("valueOf") &&
+                    MemberClass(constants, call->index) == wxS("java/lang/String")) {
+                    Instruction* inner = call->args.RemoveAt(0);
+                    delete call;
+                    return inner;
+                }
+            }
+            return value;
+        }
+        Invokevirtual* append = static_cast<Invokevirtual*>(node);
+        Instruction* argument = append->args.RemoveAt(0);
+        if (Recognise(append->objectref, depth + 1) == 1)
+            return argument;
+        Instruction* left = Take(append->objectref, depth + 1);
+        return new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityPrimary,
+                                             wxS("Ljava/lang/String;"), wxS("+"), left, argument);
+    }
+};
+
+// new StringBuilder().append(a).append(b).toString() => a + b
+void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int depth) {
+    CheckDepth(depth);
+    Instruction* node = *slot;
+    if (node == nullptr)
+        return;
+    List<Instruction**> slots(4);
+    node->CollectOperandSlots(slots);
+    for (Instruction** child : slots)
+        RewriteConcatenations(constants, child, depth + 1);
+    if (node->opcode != kInvokevirtual)
+        return;
+    Invokevirtual* call = static_cast<Invokevirtual*>(node);
+    if (!call->args.IsEmpty() || MemberName(constants, call->index) != wxS("toString"))
+        return;
+    const wxString& owner = MemberClass(constants, call->index);
+    if (owner != wxS("java/lang/StringBuilder") && owner != wxS("java/lang/StringBuffer"))
+        return;
+    Concatenation concatenation{constants, owner};
+    if (concatenation.Recognise(call->objectref, 0) != 2)
+        return;
+    *slot = concatenation.Take(call->objectref, 0);
+    delete call;
+}
+
+bool IsPlainLoad(const Instruction* node) {
+    if (node == nullptr)
+        return false;
+    switch (node->opcode) {
+    case kIload:
+    case kAload:
+    case kGetstatic:
+    case kGetfield:
+    case LOAD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// x; (a load whose value is dropped) => nothing
+void RemoveDiscardedLoads(PtrList<Instruction>& list) {
+    for (uint32_t i = list.GetCount(); i > 0; --i) {
+        Instruction* statement = list[i - 1];
+        if (statement->opcode == kPop && IsPlainLoad(static_cast<Pop*>(statement)->objectref))
+            delete list.RemoveAt(i - 1);
+    }
+}
+
+// if (lcmp(a, b) < 0) => if (a < b)
+void ReplaceComparisonPlaceholders(PtrList<Instruction>& list) {
+    for (uint32_t i = list.GetCount(); i > 0; --i) {
+        Instruction* statement = list[i - 1];
+        if (statement->opcode != IF)
+            continue;
+        IfInstruction* branch = static_cast<IfInstruction*>(statement);
+        if (branch->cmp == 3 || branch->cmp == 4 || branch->value == nullptr ||
+            branch->value->opcode != BINARYOP ||
+            static_cast<BinaryOperatorInstruction*>(branch->value)->operator_ != wxS("<"))
+            continue;
+        BinaryOperatorInstruction* placeholder = static_cast<BinaryOperatorInstruction*>(branch->value);
+        IfCmp* compare = new IfCmp(branch->lineNumber, branch->offset, branch->cmp, branch->branch,
+                                   placeholder->value1, placeholder->value2);
+        placeholder->value1 = nullptr;
+        placeholder->value2 = nullptr;
+        delete list.Set(i - 1, compare);
+    }
+}
+
+} // namespace
+
+Instruction** FindDupLoad(DupStore* dupStore, uint32_t fromIndex, PtrList<Instruction>& statements) {
+    for (uint32_t i = fromIndex; i < statements.GetCount(); ++i) {
+        Instruction** found = FindLoadIn(&statements[i], dupStore, 0);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+bool ReplaceDupLoad(DupStore* dupStore, uint32_t fromIndex, Instruction* replacement,
+                    PtrList<Instruction>& statements) {
+    Instruction** slot = FindDupLoad(dupStore, fromIndex, statements);
+    if (slot == nullptr)
+        return false;
+    delete *slot;
+    *slot = replacement;
+    return true;
+}
+
+void ReconstructExpressions(ClassFile* classFile, Method* method) {
+    PtrList<Instruction>& list = method->instructions;
+    MakeInvokeNewThroughDup(classFile, list);
+    MakeInvokeNewStatements(list);
+    MakePreIncrements(list);
+    MakePostIncrements(list);
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        RewriteConcatenations(classFile->constantPool, &list[i], 0);
+    RemoveDiscardedLoads(list);
+    ReplaceComparisonPlaceholders(list);
+}

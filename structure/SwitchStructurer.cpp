@@ -1,0 +1,157 @@
+// Switch statements: case pairs from the jump tables, statements moved into the cases.
+#include "structure/SwitchStructurer.h"
+
+#include "util/Exception.h"
+
+#include <memory>
+
+namespace {
+
+// The default goes before the first case that starts after it, so that fall-through into
+// and out of a default in the middle keeps its place.
+void AddDefault(PtrList<FastSwitchPair>& pairs, int32_t defaultOffset) {
+    FastSwitchPair* pair = new FastSwitchPair(true, 0, defaultOffset);
+    for (uint32_t i = 0; i < pairs.GetCount(); ++i) {
+        if (pairs[i]->offset > defaultOffset) {
+            pairs.Insert(i, pair);
+            return;
+        }
+    }
+    pairs.Add(pair);
+}
+
+bool PairBefore(const FastSwitchPair* a, const FastSwitchPair* b) {
+    if (a->offset != b->offset)
+        return a->offset < b->offset;
+    if (a->isDefault != b->isDefault)
+        return !a->isDefault;
+    return a->key < b->key;
+}
+
+// Stable insertion sort: the tables are small and equal pairs must keep their order.
+void SortPairs(PtrList<FastSwitchPair>& pairs) {
+    for (uint32_t i = 1; i < pairs.GetCount(); ++i) {
+        for (uint32_t j = i; j > 0 && PairBefore(pairs[j], pairs[j - 1]); --j) {
+            FastSwitchPair* moved = pairs.Set(j, pairs[j - 1]);
+            pairs.Set(j - 1, moved);
+        }
+    }
+}
+
+int32_t ClosingGotoTarget(FastSwitchPair* pair) {
+    if (pair->instructions.IsEmpty() || pair->instructions.GetLast()->opcode != kGoto)
+        return -1;
+    const Instruction* last = pair->instructions.GetLast();
+    return last->offset + static_cast<const Goto*>(last)->branch;
+}
+
+// A closing jump of a case to the switch's exit: goto X => break;
+void ReplaceClosingGoto(FastSwitchPair* pair, int32_t exitOffset) {
+    if (exitOffset < 0 || ClosingGotoTarget(pair) != exitOffset)
+        return;
+    Instruction* last = pair->instructions.GetLast();
+    uint32_t at = pair->instructions.GetCount() - 1;
+    delete pair->instructions.Set(
+        at, new FastInstruction(FAST_GOTO_BREAK, last->lineNumber, last->offset, nullptr));
+}
+
+void MoveBelow(PtrList<Instruction>& list, uint32_t from, int32_t limit, PtrList<Instruction>& destination) {
+    while (from < list.GetCount() && list[from]->offset < limit)
+        destination.Add(list.RemoveAt(from));
+}
+
+} // namespace
+
+void MakeTableSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, LabelSet& labels,
+                     const StructureRegionBounds& bounds, int depth) {
+    TableSwitch* table = static_cast<TableSwitch*>(list[index]);
+    PtrList<FastSwitchPair> pairs;
+    int64_t count = static_cast<int64_t>(table->high) - table->low + 1;
+    if (count < 0 || count > static_cast<int64_t>(table->offsets.GetSize()))
+        throw new UnexpectedInstructionException(wxS("MakeTableSwitch: key range does not match its table"));
+    for (int64_t i = 0; i < count; ++i)
+        pairs.Add(new FastSwitchPair(false, static_cast<int32_t>(table->low + i),
+                                     table->offset + table->offsets[static_cast<uint32_t>(i)]));
+    AddDefault(pairs, table->offset + table->defaultOffset);
+    Instruction* selector = table->key;
+    table->key = nullptr;
+    MakeSwitch(list, index, method, labels, bounds, depth, table->offset, table->lineNumber, selector, pairs);
+}
+
+void MakeLookupSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, LabelSet& labels,
+                      const StructureRegionBounds& bounds, int depth) {
+    LookupSwitch* lookup = static_cast<LookupSwitch*>(list[index]);
+    if (lookup->keys.GetSize() != lookup->offsets.GetSize())
+        throw new UnexpectedInstructionException(wxS("MakeLookupSwitch: keys and offsets differ in number"));
+    PtrList<FastSwitchPair> pairs;
+    for (uint32_t i = 0; i < lookup->keys.GetSize(); ++i)
+        pairs.Add(new FastSwitchPair(false, lookup->keys[i], lookup->offset + lookup->offsets[i]));
+    AddDefault(pairs, lookup->offset + lookup->defaultOffset);
+    Instruction* selector = lookup->key;
+    lookup->key = nullptr;
+    MakeSwitch(list, index, method, labels, bounds, depth, lookup->offset, lookup->lineNumber, selector,
+               pairs);
+}
+
+void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, LabelSet& labels,
+                const StructureRegionBounds& bounds, int depth, int32_t switchOffset, uint16_t lineNumber,
+                Instruction* selector, PtrList<FastSwitchPair>& pairs) {
+    std::unique_ptr<Instruction> selectorOwner(selector);
+    SortPairs(pairs);
+    uint32_t from = index + 1;
+    int32_t lastMoved = -1;
+    int32_t lastLabel = pairs.IsEmpty() ? switchOffset : pairs.GetLast()->offset;
+    // The exit is the nearest target of a closing jump that lies past every case label: a
+    // closing jump elsewhere continues or leaves an enclosing loop instead.
+    int32_t exitOffset = -1;
+    for (uint32_t i = 0; i + 1 < pairs.GetCount(); ++i) {
+        FastSwitchPair* pair = pairs[i];
+        MoveBelow(list, from, pairs[i + 1]->offset, pair->instructions);
+        if (!pair->instructions.IsEmpty())
+            lastMoved = pair->instructions.GetLast()->offset;
+        int32_t target = ClosingGotoTarget(pair);
+        if (target >= lastLabel && (exitOffset < 0 || target < exitOffset))
+            exitOffset = target;
+    }
+    if (!pairs.IsEmpty() && exitOffset > 0) {
+        FastSwitchPair* pair = pairs.GetLast();
+        MoveBelow(list, from, exitOffset, pair->instructions);
+        if (!pair->instructions.IsEmpty())
+            lastMoved = pair->instructions.GetLast()->offset;
+    }
+    for (FastSwitchPair* pair : pairs)
+        ReplaceClosingGoto(pair, exitOffset);
+
+    // A jump to the exit inside a case is a break of this switch; a jump that leaves an
+    // enclosing loop needs that loop's label, which the loop scope below provides.
+    int32_t regionEnd = from < list.GetCount() ? list[from]->offset : bounds.regionEnd;
+    LoopScope scope{bounds.continueFrom, bounds.continueTo, bounds.loopStart, switchOffset,
+                    exitOffset,          switchOffset,      bounds.loop};
+    int32_t previous = selector != nullptr ? selector->offset : switchOffset;
+    for (FastSwitchPair* pair : pairs) {
+        StructureRegionBounds inner = bounds;
+        inner.regionStart = previous;
+        inner.regionEnd = regionEnd;
+        if (exitOffset > 0) {
+            inner.breakFrom = switchOffset;
+            inner.breakTo = exitOffset;
+            inner.loop = &scope;
+        }
+        Instruction* closing = nullptr;
+        if (!pair->instructions.IsEmpty() && pair->instructions.GetLast()->opcode == FAST_GOTO_BREAK)
+            closing = pair->instructions.RemoveAt(pair->instructions.GetCount() - 1);
+        std::unique_ptr<Instruction> closingOwner(closing);
+        if (!pair->instructions.IsEmpty()) {
+            previous = pair->instructions.GetLast()->offset;
+            StructureRegion(pair->instructions, method, labels, inner, depth + 1);
+        }
+        if (closing != nullptr)
+            pair->instructions.Add(closingOwner.release());
+    }
+
+    FastSwitch* node = new FastSwitch(FAST_SWITCH, lineNumber, lastMoved >= 0 ? lastMoved : switchOffset,
+                                      selectorOwner.release());
+    while (!pairs.IsEmpty())
+        node->pairs.Add(pairs.RemoveAt(0));
+    delete list.Set(index, node);
+}
