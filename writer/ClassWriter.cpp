@@ -90,8 +90,34 @@ void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxC
     }
 }
 
+bool ClassWriter::IsPackageInfo(const ClassFile& classFile) {
+    const wxString& name = classFile.thisClassName;
+    return (classFile.accessFlags & kInterface) != 0 &&
+           (name == wxT("package-info") || name.EndsWith(wxT("/package-info")));
+}
+
 void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile) {
     printer.Start();
+    if (IsPackageInfo(classFile)) {
+        // The class only carries the package's annotations: it is written as the package
+        // declaration they belong to, followed by the imports their types need.
+        WriteDeprecation(printer, classFile, classFile);
+        WriteAnnotations(printer, referenceMap, classFile, classFile);
+        wxString package = classFile.packageName;
+        package.Replace(wxT("/"), wxT("."));
+        printer.StartOfPackage();
+        if (!package.empty()) {
+            printer.PrintKeyword(0, wxT("package"));
+            printer.Print(0, wxT(" "));
+            printer.Print(0, package);
+            printer.Print(0, wxT(";"));
+            printer.EndOfStatement();
+        }
+        printer.EndOfPackage();
+        ReferenceWriter::WriteImports(printer, referenceMap, classFile);
+        printer.End();
+        return;
+    }
     if (!classFile.packageName.empty()) {
         wxString package = classFile.packageName;
         package.Replace(wxT("/"), wxT("."));
@@ -364,7 +390,11 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     if (pool.GetConstantUtf8Text(method.nameIndex) == wxT("<clinit>")) {
         printer.PrintKeyword(0, wxT("static"));
     } else {
-        WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
+        // An annotation's elements are public and abstract by definition; the source never says so.
+        uint32_t flags = method.accessFlags;
+        if ((classFile.accessFlags & kAnnotationFlag) != 0)
+            flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
+        WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
         // A generic signature's throws part keeps type variables ("throws X") that the
@@ -415,6 +445,14 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         }
         printer.EndOfBlock();
     } else {
+        const auto* defaultValue = static_cast<const AttributeAnnotationDefault*>(
+            method.FindAttribute(Attribute::kAnnotationDefault));
+        if (defaultValue != nullptr && defaultValue->defaultValue != nullptr) {
+            printer.Print(0, wxT(" "));
+            printer.PrintKeyword(0, wxT("default"));
+            printer.Print(0, wxT(" "));
+            WriteElementValue(printer, referenceMap, classFile, *defaultValue->defaultValue, 0);
+        }
         printer.Print(0, wxT(";"));
     }
     printer.EndOfMethod();

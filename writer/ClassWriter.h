@@ -36,6 +36,8 @@ public:
                                       uint32_t depth = 0);
 
     /// The visible and invisible annotations among attributes of owner.
+    /// A package-info class: it declares no type, only its package's annotations.
+    static bool IsPackageInfo(const ClassFile& classFile);
     static void WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap,
                                  const ClassFile& classFile, const Base& owner);
     static void WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,

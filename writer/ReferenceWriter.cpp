@@ -291,6 +291,10 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed)
             continue;
         CollectAnnotations(referenceMap, classFile, *method);
+        const auto* defaultValue = static_cast<const AttributeAnnotationDefault*>(
+            method->FindAttribute(Attribute::kAnnotationDefault));
+        if (defaultValue != nullptr && defaultValue->defaultValue != nullptr)
+            CollectElementValue(referenceMap, classFile, *defaultValue->defaultValue, 0);
         const auto* methodSignature =
             static_cast<const AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
         WalkMethodSignature(referenceMap, pool.GetConstantUtf8Text(methodSignature != nullptr
