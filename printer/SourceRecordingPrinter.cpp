@@ -106,11 +106,13 @@ void SourceRecordingPrinter::AddText(uint16_t line, const wxString& text, int st
         block->lineCount += 1;
     }
     // Whatever follows a line comment on its line would be part of the comment.
-    if (block->lineCommentOpen && openComments == 0 && !whitespace.StartsWith(wxS("\n"))) {
+    if (whitespace.StartsWith(wxS("\n"))) {
+        block->lineCommentOpen = false;
+    } else if (block->lineCommentOpen && openComments == 0) {
         whitespace = wxS("\n") + block->indentation;
         block->lineCount += 1;
+        block->lineCommentOpen = false;
     }
-    block->lineCommentOpen = false;
     if (!whitespace.empty()) {
         uint32_t length = uint32_t(whitespace.length());
         block->text += whitespace;
@@ -252,7 +254,7 @@ void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
 
 void SourceRecordingPrinter::Print(uint16_t line, const wxString& text) {
     if (lastKind == kEndOfBlock && currentItem != nullptr && currentItem->kind == CloseBrace &&
-        (text == wxS(";") || text == wxS(")"))) {
+        (text == wxS(";") || text == wxS(")") || text == wxS(",") || text == wxS(", "))) {
         JavaSourceBufferVariableSize* brace = static_cast<JavaSourceBufferVariableSize*>(currentItem);
         brace->lineBreaks = 1;
         brace->keepOnLine = true;

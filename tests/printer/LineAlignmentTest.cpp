@@ -370,7 +370,7 @@ TEST(LineAlignment, NothingLandsOnTheLineOfALineComment) {
         b.p.StartOfComment();
         b.t("// Byte code:");
         b.p.NewCommentLine();
-        b.t("//   15: areturn");
+        b.t("//   15: ").t("areturn");
         b.p.EndOfComment();
     };
     const Case cases[] = {
