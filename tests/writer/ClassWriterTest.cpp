@@ -191,13 +191,13 @@ TEST(ClassWriter, ImportsTheTypesMethodBodiesName) {
 TEST(ClassWriter, AListingEndsOnItsOwnLineWhenTheClassHasLineNumbers) {
     // Aligned to line numbers, the listing's comment lines have none: the closing brace must
     // still not join the last of them, where it would be commented out.
-    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
-    auto prepared = Prepare(loader, "fixtures/writer/Declarations.class");
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/r8"));
+    auto prepared = Prepare(loader, "fixtures/polish/Planet.class");
     for (Method* method : prepared->classFile.methods)
-        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("compute"))
+        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("label"))
             method->failed = 1;
     std::string text = prepared->Write();
-    EXPECT_TRUE(Contains(text, "//   1: ireturn\n")) << text;
+    EXPECT_TRUE(Contains(text, ": areturn\n  }")) << text;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -238,5 +238,58 @@ TEST(ClassWriter, WritesAPackageInfoAsItsAnnotatedPackageDeclaration) {
                   "\n"
                   "import fixtures.polish.Defaults;",
                   DecompileFixture(variant, "fixtures/polish/pkg/package-info.class"));
+    }
+}
+
+TEST(ClassWriter, WritesEnumConstantsWithArgumentsAndBodies) {
+    // javac fills the values array in a synthetic $values(), so the constants come from the
+    // enum fields' creations; the compiler's own members and arguments stay hidden.
+    EXPECT_TRUE(Contains(DecompileFixture("gnone", "fixtures/polish/Planet.class"),
+                         "public enum Planet\n"
+                         "{\n"
+                         "  MERCURY(1, \"m\"),\n"
+                         "  VENUS(2, \"v\")\n"
+                         "  {\n"
+                         "    String label()\n"
+                         "    {\n"
+                         "      return \"evening star\";\n"
+                         "    }\n"
+                         "  },\n"
+                         "  EARTH(3, null);\n"
+                         "\n"
+                         "  private final int order;\n"));
+    EXPECT_EQ("package fixtures.polish;\n"
+              "\n"
+              "enum Op\n"
+              "{\n"
+              "  PLUS\n"
+              "  {\n"
+              "    int apply(int paramInt1, int paramInt2)\n"
+              "    {\n"
+              "      return (paramInt1 + paramInt2);\n"
+              "    }\n"
+              "  },\n"
+              "  MINUS\n"
+              "  {\n"
+              "    int apply(int paramInt1, int paramInt2)\n"
+              "    {\n"
+              "      return (paramInt1 - paramInt2);\n"
+              "    }\n"
+              "  };\n"
+              "\n"
+              "  abstract int apply(int arg1, int arg2);\n"
+              "}",
+              DecompileFixture("gnone", "fixtures/polish/Op.class"));
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        SCOPED_TRACE(variant);
+        std::string text = DecompileFixture(variant, "fixtures/polish/Planet.class");
+        for (const char* part : {"MERCURY(1, \"m\"),\n", "EARTH(3, null);\n", "HOME = EARTH;"})
+            EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+        for (const char* hidden : {"$values", "values()", "valueOf", "MERCURY =", "\"MERCURY\"", "Planet(",
+                                   "$VALUES", "class Planet$1", "Planet.1"})
+            EXPECT_FALSE(Contains(text, hidden)) << hidden << "\n" << text;
+        std::string op = DecompileFixture(variant, "fixtures/polish/Op.class");
+        EXPECT_TRUE(Contains(op, "PLUS")) << op;
+        EXPECT_EQ(std::string::npos, op.find("PLUS", op.find("PLUS") + 1)) << op;
     }
 }
