@@ -5,6 +5,7 @@
 #include "gui/VkDnDFile.h"
 #include "gui/VkLocation.h"
 #include "gui/VkRootNotebook.h"
+#include "gui/VkSaveJarSourcesDialog.h"
 #include "loader/FileUtil.h"
 #include "loader/MemoryLoader.h"
 #include "util/Exception.h"
@@ -272,6 +273,12 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
     case wxID_SELECTALL:
         rootNotebook->SelectAll();
         break;
+    case wxID_SAVE:
+        VkSaveJarSourcesDialog::SaveSource(this);
+        break;
+    case kSaveJarSourcesId:
+        VkSaveJarSourcesDialog::SaveJarSources(this);
+        break;
     case wxID_BACKWARD:
         GoBack();
         break;
@@ -288,7 +295,7 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
         wxLaunchDefaultBrowser(GetSiteAddress() + "/vorlek/downloads");
         break;
     default:
-        // Save, Save JAR sources, Find, Open Type and About arrive with their own pages.
+        // Find, Open Type and About arrive with their own pages.
         event.Skip();
         break;
     }
