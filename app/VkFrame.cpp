@@ -3,7 +3,9 @@
 
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
+#include "gui/VkFindPanel.h"
 #include "gui/VkLocation.h"
+#include "gui/VkOpenTypeDialog.h"
 #include "gui/VkRootNotebook.h"
 #include "gui/VkSaveJarSourcesDialog.h"
 #include "loader/FileUtil.h"
@@ -37,6 +39,8 @@ VkFrame::VkFrame(wxFileConfig* config)
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
     sizer->Add(rootNotebook, 1, wxEXPAND);
+    findPanel = new VkFindPanel(panel, rootNotebook);
+    sizer->Add(findPanel, 0, wxEXPAND);
     panel->SetSizer(sizer);
 
     CreateMenus();
@@ -245,6 +249,21 @@ void VkFrame::PasteLog() {
     wxTheClipboard->Close();
 }
 
+void VkFrame::OpenType() {
+    wxArrayString classNames;
+    {
+        wxBusyCursor busy;
+        loaderManager.CollectClassNames(classNames);
+    }
+    VkOpenTypeDialog dialog(this, classNames);
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxString name = dialog.GetSelectedClassName();
+    if (!name.empty())
+        rootNotebook->OpenClass(name);
+}
+
 wxString VkFrame::GetSiteAddress() const {
     wxString site = VORLEK_SITE;
     if (config != nullptr)
@@ -294,8 +313,14 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
     case kNewVersionId:
         wxLaunchDefaultBrowser(GetSiteAddress() + "/vorlek/downloads");
         break;
+    case wxID_FIND:
+        findPanel->Open();
+        break;
+    case kOpenTypeId:
+        OpenType();
+        break;
     default:
-        // Find, Open Type and About arrive with their own pages.
+        // About arrives with its own box.
         event.Skip();
         break;
     }

@@ -10,6 +10,7 @@ class wxFileConfig;
 class wxMenuItem;
 class wxPanel;
 class wxToolBarToolBase;
+class VkFindPanel;
 class VkRootNotebook;
 
 /// The program's only top-level window. It owns the loader manager and the root notebook,
@@ -44,6 +45,9 @@ public:
     void OpenWithDialog();
     /// Opens the clipboard's text as a log.
     void PasteLog();
+    /// Shows the open type dialog and opens the chosen class.
+    void OpenType();
+    VkFindPanel* GetFindPanel() const { return findPanel; }
 
     LoaderManager& GetLoaderManager() { return loaderManager; }
     VkRootNotebook* GetRootNotebook() const { return rootNotebook; }
@@ -79,6 +83,7 @@ private:
     LoaderManager loaderManager; ///< Every loader of the run
     wxPanel* panel;              ///< Holds the root notebook in a vertical box sizer
     VkRootNotebook* rootNotebook;
+    VkFindPanel* findPanel;                      ///< Below the root notebook, hidden until Find
     wxFileConfig* config;                        ///< The application's configuration (not owned)
     wxToolBarToolBase* newVersionTool = nullptr; ///< Added when a newer version is announced
     wxTimer blinkTimer;                          ///< Makes the new-version tool blink

@@ -5,6 +5,7 @@
 #include "gui/VkDialogs.h"
 #include "gui/VkJarPage.h"
 #include "gui/VkLocation.h"
+#include "gui/VkLogPage.h"
 #include "gui/VkTextWithLinksPage.h"
 #include "loader/JarLoader.h"
 #include "loader/Loader.h"
@@ -39,23 +40,39 @@ void VkRootNotebook::OpenLocation(const wxString& location) {
     case Loader::kDirectory:
         if (VkLocation::GetPageKind(location) == VkLocation::kClass)
             CreateClassPage(loader, location);
+        else if (VkLocation::GetPageKind(location) == VkLocation::kOther)
+            CreateLogPage(
+                loader, location,
+                wxString::Format("Location: %s%s", loaderLocation, VkLocation::EntryPart(location)));
         break;
     case Loader::kArchive: {
         JarLoader* archive = dynamic_cast<JarLoader*>(loader);
         if (archive == nullptr)
             break;
-        VkJarPage* page = new VkJarPage(this, VkLocation::ArchiveLocation(loaderLocation), frame, loaderManager,
-                                        this, archive);
+        VkJarPage* page = new VkJarPage(this, VkLocation::ArchiveLocation(loaderLocation), frame,
+                                        loaderManager, this, archive);
         AddLocationPage(page, VkLocation::FileName(loaderLocation),
                         wxString::Format("Location: %s", loaderLocation));
         if (!location.EndsWith("|"))
             page->OpenEntry(location);
         break;
     }
+    case Loader::kMemory:
+        CreateLogPage(loader, location, "Location: Memory");
+        break;
     default:
-        // Log pages come with the log page.
         break;
     }
+}
+
+void VkRootNotebook::CreateLogPage(Loader* loader, const wxString& location, const wxString& tooltip) {
+    VkLogPage* page = new VkLogPage(this, location, frame, loaderManager, this);
+    wxString entry = VkLocation::EntryPart(location);
+    if (!page->Load(*loader, entry)) {
+        page->Destroy();
+        return;
+    }
+    AddLocationPage(page, VkLocation::SimpleName(entry), tooltip);
 }
 
 wxString VkRootNotebook::OpenClass(const wxString& classPath) {
