@@ -211,8 +211,10 @@ bool ArchiveExporter::Step(uint32_t maxEntries) {
             throw new LoaderException(wxString::Format(wxT("'%s' changed while it was read."), archivePath));
         uint8_t action = actions[done];
         if (action == kCopy) {
+            wxString name = entry->GetInternalName();
             if (!output->CopyEntry(entry.release(), *input))
-                throw new IOException(wxString::Format(wxT("Can not write file '%s'."), outputPath));
+                throw new IOException(wxString::Format(wxT("Can not copy entry '%s' of '%s' to '%s'."), name,
+                                                       archivePath, outputPath));
         } else if (action == kDecompile) {
             Job& job = *jobs[nextJob];
             if (workers) {
