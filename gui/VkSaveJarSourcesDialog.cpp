@@ -186,8 +186,11 @@ void VkSaveJarSourcesDialog::SaveSource(VkFrame* frame) {
         wxFFileOutputStream out(path);
         ok = out.IsOk() && out.WriteAll(utf8.data(), utf8.length()) && out.Close();
     }
-    if (!ok)
+    if (!ok) {
+        wxLogNull quiet;
+        wxRemoveFile(path); // a half-written source is worse than none
         ShowSaveError(wxString::Format("Can not write file '%s'.", path), frame);
+    }
 }
 
 void VkSaveJarSourcesDialog::SaveJarSources(VkFrame* frame) {

@@ -144,9 +144,11 @@ void VkTree::OnItemExpanding(wxTreeEvent& event) {
 }
 
 void VkTree::OnItemChosen(wxTreeEvent& event) {
-    wxTreeItemId item = event.GetItem();
-    if (!item.IsOk())
-        return;
+    if (event.GetItem().IsOk())
+        OpenItem(event.GetItem());
+}
+
+void VkTree::OpenItem(const wxTreeItemId& item) {
     VkTreeItemData* data = dynamic_cast<VkTreeItemData*>(GetItemData(item));
     if (data == nullptr || data->isDirectory)
         return;
@@ -192,10 +194,13 @@ void VkTree::SelectEntry(const wxString& path) {
         if (!child.IsOk())
             return;
         if (slash == wxString::npos) {
-            if (!IsSelected(child)) {
-                EnsureVisible(child);
+            EnsureVisible(child);
+            // Still selected after its page was closed, the item would fire no event: open
+            // it directly then.
+            if (IsSelected(child))
+                OpenItem(child);
+            else
                 SelectItem(child);
-            }
             return;
         }
         LoadChildren(child);

@@ -50,6 +50,8 @@ private:
     wxTreeItemId FindChild(const wxTreeItemId& parent, const wxString& path) const;
     void OnItemExpanding(wxTreeEvent& event);
     void OnItemChosen(wxTreeEvent& event);
+    /// Opens the entry of item in the notebook when it has a page kind.
+    void OpenItem(const wxTreeItemId& item);
 
     VkJarNotebook* notebook; ///< The archive page's notebook (not owned)
     JarLoader* loader;       ///< The archive (not owned; kept by the loader manager)

@@ -7,12 +7,14 @@
 #include "gui/VkJarPageTestArchive.h"
 #include "gui/VkRootNotebook.h"
 #include "gui/VkSimpleTextPage.h"
+#include "loader/Loader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
 
+#include <cstring>
 #include <fstream>
 
 using gui_testing::DialogCapture;
@@ -125,6 +127,45 @@ TEST_F(JarNotebookTest, AnEntryTheArchiveDoesNotHaveOpensNothingAndSaysNothing) 
     EXPECT_EQ(OpenEntry(notebook, "here.bin"), nullptr);
     EXPECT_EQ(notebook->GetPageCount(), 0u);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+/// A loader whose one entry is a stream of zeros without end or stated length.
+class EndlessLoader : public Loader {
+public:
+    class Zeros : public wxInputStream {
+    public:
+        explicit Zeros(size_t& produced) : produced(produced) {}
+
+    protected:
+        size_t OnSysRead(void* buffer, size_t size) override {
+            std::memset(buffer, 0, size);
+            produced += size;
+            return size;
+        }
+
+    private:
+        size_t& produced;
+    };
+
+    wxString GetLocation() const override { return "endless"; }
+    wxInputStream* Load(const wxString&) override { return new Zeros(produced); }
+    bool CanLoad(const wxString&) override { return true; }
+    int GetType() const override { return kMemory; }
+    void CollectClassNames(wxArrayString&) override {}
+
+    size_t produced = 0;
+};
+
+TEST_F(JarNotebookTest, StopsReadingAStreamWithoutLengthAtTheBound) {
+    DialogCapture dialogs;
+    EndlessLoader loader;
+    VkSimpleTextPage* page = new VkSimpleTextPage(root, "endless|endless.txt", frame);
+    EXPECT_FALSE(VkJarNotebook::LoadPageText(*page, loader, "endless.txt", frame));
+    page->Destroy();
+    EXPECT_GT(loader.produced, VkJarNotebook::kMaxTextSize) << "it read up to the bound";
+    EXPECT_LE(loader.produced, VkJarNotebook::kMaxTextSize + 1) << "and not a byte further";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].message, "Can not load 'endless.txt' file.");
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <functional>
 
@@ -257,6 +259,14 @@ TEST_F(JarPageTest, ClassesOfAnOpenArchiveOpenThroughItsTree) {
     EXPECT_EQ(Utf8(page->GetNotebook()->GetCurrentLocation()), Location("fixtures/Simple.class"));
     EXPECT_TRUE(root->IsCurrentClassPage());
 
+    // With its page closed the class's item stays selected; opening the class again reopens it.
+    root->CloseCurrent();
+    Pump();
+    ASSERT_EQ(page->GetNotebook()->GetPageCount(), 0u);
+    EXPECT_EQ(Utf8(root->OpenClass("fixtures/Simple.class")), Location("fixtures/Simple.class"));
+    Pump();
+    EXPECT_EQ(Utf8(page->GetNotebook()->GetCurrentLocation()), Location("fixtures/Simple.class"));
+
     // Opening the archive file again selects its page; an inner class has no item of its own.
     root->OpenLocation(Location("gui/Linked$Inner.class"));
     Pump();
@@ -294,6 +304,45 @@ TEST_F(JarPageTest, AManifestLinkOpensItsClassInTheArchiveAndMarksTheClickedLine
     EXPECT_TRUE(page->GetTree()->IsSelected(page->GetTree()->FindEntry("gui/Linked.class")));
     EXPECT_EQ(manifest->MarkerNext(0, 1 << VkManifestPage::kClickedLineMarker), 1);
     EXPECT_EQ(manifest->MarkerNext(2, 1 << VkManifestPage::kClickedLineMarker), -1) << "one line is marked";
+}
+
+TEST_F(JarPageTest, AClassLinkToAnotherClassOfTheArchiveOpensItBesideTheFirst) {
+    VkJarPage* page = OpenArchive();
+    page->SelectEntry("gui/Linked.class");
+    Pump();
+    VkJavaSourcePage* linked = dynamic_cast<VkJavaSourcePage*>(page->GetNotebook()->GetCurrentPage());
+    ASSERT_NE(linked, nullptr);
+    int helper =
+        linked->FindText(0, linked->GetLength(), "Helper", wxSTC_FIND_WHOLEWORD | wxSTC_FIND_MATCHCASE);
+    ASSERT_GE(helper, 0) << Utf8(linked->GetText());
+    ASSERT_NE(linked->GetActiveLink(static_cast<uint32_t>(helper)), nullptr) << "the archive supplies Helper";
+    linked->LinkClicked(helper + 1);
+    Pump();
+    EXPECT_EQ(root->GetPageCount(), 1u);
+    EXPECT_EQ(page->GetNotebook()->GetPageCount(), 2u);
+    EXPECT_EQ(Utf8(page->GetNotebook()->GetCurrentLocation()), Location("gui/Helper.class"));
+    EXPECT_TRUE(page->GetTree()->IsSelected(page->GetTree()->FindEntry("gui/Helper.class")));
+}
+
+TEST_F(JarPageTest, AMouseClickOnATreeItemOpensItsEntry) {
+    VkJarPage* page = OpenArchive();
+    VkTree* tree = page->GetTree();
+    wxTreeItemId readme = tree->FindEntry("readme.txt");
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(readme, rect, true));
+    frame->Raise();
+    Pump();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+    Pump();
+    mouse.MouseClick();
+    for (int i = 0; i < 50 && page->GetNotebook()->GetPageCount() == 0; ++i) {
+        wxMilliSleep(10);
+        Pump();
+    }
+    ASSERT_EQ(page->GetNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(Utf8(page->GetNotebook()->GetCurrentLocation()), Location("readme.txt"));
+    EXPECT_TRUE(tree->HasFocus()) << "the focus goes back to the tree";
 }
 
 } // namespace

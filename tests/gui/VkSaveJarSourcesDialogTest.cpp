@@ -199,6 +199,15 @@ TEST_F(SaveSourcesTest, SavesTheCurrentClassAsUtf8AndAsksBeforeReplacing) {
     Command(wxID_SAVE);
     EXPECT_EQ(ReadBytes(out), saved);
 
+    // A file that cannot be written is reported, not passed over in silence.
+    shown.clear();
+    saveAnswer = dir + "/no such folder/Linked.java";
+    Command(wxID_SAVE);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "Can not write file '" + dir + "/no such folder/Linked.java'.");
+    EXPECT_EQ(shown[0].caption, "Save");
+    EXPECT_NE(shown[0].style & wxICON_ERROR, 0);
+
     // Cancelling the file dialog writes nothing.
     saveAnswer.clear();
     std::set<std::string> before = Files();
@@ -387,6 +396,18 @@ TEST_F(SaveSourcesTest, SavesGuavaInBoundedStepsEqualToTheCommandLineExportAndCa
     EXPECT_LT(dialog.GetDone(), dialog.GetTotal());
     EXPECT_EQ(Files().count("cancelled.src.zip"), 0u);
     EXPECT_EQ(Files().size(), 4u) << "the archive, the configuration and the two finished exports";
+}
+
+TEST_F(SaveSourcesTest, AnOutputThatCannotBeCreatedIsReportedBeforeTheDialogShows) {
+    ASSERT_NE(OpenArchive(), nullptr);
+    JarLoader* loader = dynamic_cast<JarLoader*>(frame->GetLoaderManager().GetLoader(jar));
+    VkSaveJarSourcesDialog dialog(frame, loader, dir + "/no such folder/out.src.zip", config);
+    EXPECT_FALSE(dialog.Start());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Save");
+    EXPECT_NE(shown[0].message.find("out.src.zip"), std::string::npos) << shown[0].message;
+    EXPECT_EQ(Files(), (std::set<std::string>{"export.jar"}))
+        << "nothing was written, not even the configuration";
 }
 
 } // namespace
