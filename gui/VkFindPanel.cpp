@@ -6,6 +6,7 @@
 #include "gui/VkTextPage.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -51,11 +52,14 @@ void ForEachMatch(wxStyledTextCtrl& editor, const wxString& text, bool caseSensi
     }
 }
 
-wxBitmapButton* FlatButton(wxWindow* parent, int id, const char* const* picture, const wxString& label) {
-    wxBitmapButton* button = new wxBitmapButton(parent, id, wxBitmap(picture), wxDefaultPosition,
-                                                wxDefaultSize, wxBORDER_NONE | wxBU_EXACTFIT);
-    if (!label.empty())
-        button->SetLabel(label);
+// A bitmap button shows no label on this toolkit, so the labelled ones are plain flat
+// buttons carrying the picture; both send the ordinary button event.
+wxButton* FlatButton(wxWindow* parent, int id, const char* const* picture, const wxString& label) {
+    if (label.empty())
+        return new wxBitmapButton(parent, id, wxBitmap(picture), wxDefaultPosition, wxDefaultSize,
+                                  wxBORDER_NONE | wxBU_EXACTFIT);
+    wxButton* button = new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    button->SetBitmap(wxBitmap(picture), wxLEFT);
     return button;
 }
 

@@ -26,14 +26,21 @@ xvfb-run -a -s "-screen 0 600x400x24" bash -c '
   "$1" "$2" & pid=$!
   sleep 4
   xclip -selection clipboard -i "$3/trace.log"
-  xdotool mousemove 300 200 click 1
-  xdotool key ctrl+v
+  # Edit > Paste Log: the editor would take Ctrl+V for itself.
+  xdotool mousemove 60 12 click 1
+  sleep 1
+  xdotool key Down Down Return
+  sleep 2
+  # A frame of the open class: the class page opens at the labelled line; back to the log.
+  xdotool mousemove 120 122 click 1
+  sleep 2
+  xdotool mousemove 200 82 click 1
   sleep 2
   import -window root "$3/log.png"
   xdotool key ctrl+f
   sleep 1
-  xdotool type --delay 80 "Thrower"
-  xdotool key Return Return
+  xdotool type --delay 80 "java.lang"
+  xdotool key Return
   sleep 2
   import -window root "$3/find.png"
   kill "$pid"
