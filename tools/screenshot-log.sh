@@ -35,6 +35,8 @@ xvfb-run -a -s "-screen 0 600x400x24" bash -c '
   xdotool mousemove 120 122 click 1
   sleep 2
   xdotool mousemove 200 82 click 1
+  # Away from the tab, whose tooltip would cover the log.
+  xdotool mousemove 400 320
   sleep 2
   import -window root "$3/log.png"
   xdotool key ctrl+f
