@@ -178,12 +178,12 @@ void VkFindPanel::Find(bool forward) {
     if (text.empty())
         return;
     VkTextPage* page = GetCurrentTextPage();
-    if (page != nullptr) {
-        if (forward)
-            FindNext(*page, text, caseCheckBox->GetValue());
-        else
-            FindPrevious(*page, text, caseCheckBox->GetValue());
-    }
+    if (page == nullptr)
+        return; // nothing was searched, so there is nothing to remember
+    if (forward)
+        FindNext(*page, text, caseCheckBox->GetValue());
+    else
+        FindPrevious(*page, text, caseCheckBox->GetValue());
     comboBox->AddToHistory(text);
 }
 

@@ -2,6 +2,7 @@
 // wrap-around, the case check box, the history, the keys and switching pages.
 #include "gui/VkFindPanel.h"
 
+#include "gui/VkLocation.h"
 #include "gui/VkLogPage.h"
 #include "gui/VkSimpleTextPageFixture.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,8 @@
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
+
+#include <algorithm>
 
 using gui_testing::Pump;
 using testing_support::Utf8;
@@ -134,6 +137,8 @@ TEST_F(FindPanelTest, WithoutAPageNothingIsSearched) {
     Click(VkFindPanel::kNextId);
     Click(VkFindPanel::kPreviousId);
     EXPECT_EQ(root->GetPageCount(), 0u);
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(combo->GetValue(), "ab");
 }
 
 TEST_F(FindPanelTest, NextOnAnotherPageHighlightsThatPageFirst) {
@@ -178,6 +183,32 @@ TEST_F(FindPanelTest, EnterSearchesForwardAndEscapeClosesThePanel) {
         Pump();
     }
     EXPECT_FALSE(panel->IsShown());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FindPanelTest, SearchesTheClassOpenInsideAnArchivePage) {
+    gui_testing::DialogCapture dialogs;
+    std::string jar = testing_support::FixtureJar("r8");
+    ASSERT_EQ(frame->OpenFile(jar), 0);
+    root->OpenLocation(
+        VkLocation::Join(VkLocation::LoaderPart(root->GetPageLocation(0)), "gui/Linked.class"));
+    Pump();
+    wxStyledTextCtrl* page = dynamic_cast<wxStyledTextCtrl*>(root->GetCurrentInnermostPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page, root->GetCurrentPage()) << "the class is a page of the archive's notebook";
+    Type("total");
+    std::string marks = Highlights(page);
+    size_t first = Utf8(page->GetText()).find("total");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(marks.substr(first, 5), "hhhhh");
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), 'h') % 5, 0);
+    EXPECT_GE(std::count(marks.begin(), marks.end(), 'h'), 10);
+    Click(VkFindPanel::kNextId);
+    EXPECT_EQ(page->GetSelectionStart(), static_cast<int>(first));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 } // namespace
