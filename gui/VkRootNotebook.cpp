@@ -21,7 +21,9 @@ VkRootNotebook::VkRootNotebook(wxWindow* parent, VkFrame* frame, LoaderManager* 
 void VkRootNotebook::OpenLocation(const wxString& location) {
     for (size_t i = 0; i < GetPageCount(); ++i) {
         wxString pageLocation = GetPageLocation(i);
-        if (!location.StartsWith(pageLocation))
+        // Only an archive page ("path|") holds other locations; any other page is the page
+        // of its own location alone ("memory|clipboard-1.log" is not "memory|clipboard-10.log").
+        if (location != pageLocation && !(pageLocation.EndsWith("|") && location.StartsWith(pageLocation)))
             continue;
         if (GetSelection() != static_cast<int>(i))
             SetSelection(i);

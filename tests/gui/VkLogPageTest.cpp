@@ -203,6 +203,19 @@ TEST_F(LogFileTest, PastedTextOpensAsALogPageInMemory) {
     EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(wxID_FIND));
 }
 
+TEST_F(LogFileTest, EveryPastedTextGetsItsOwnPage) {
+    MemoryLoader& memory = frame->GetLoaderManager().GetMemoryLoader();
+    for (int i = 1; i <= 10; ++i)
+        root->OpenLocation(VkLocation::Join("memory", memory.AddText(wxString::Format("text %d", i))));
+    ASSERT_EQ(root->GetPageCount(), 10u);
+    EXPECT_EQ(root->GetPageText(9), "clipboard-10.log");
+    ASSERT_NE(CurrentLog(), nullptr);
+    EXPECT_EQ(CurrentLog()->GetText(), "text 10");
+    root->OpenLocation("memory|clipboard-1.log");
+    EXPECT_EQ(root->GetSelection(), 0);
+    EXPECT_EQ(root->GetPageCount(), 10u);
+}
+
 TEST_F(LogFileTest, PasteLogTakesTheClipboardsText) {
     if (!wxTheClipboard->Open())
         GTEST_SKIP() << "no clipboard on this display";
