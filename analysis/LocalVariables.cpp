@@ -1,0 +1,87 @@
+// The sorted local-variable table and its searches.
+#include "analysis/LocalVariables.h"
+
+namespace {
+
+bool SortsBefore(int32_t slotA, int32_t startA, int32_t slotB, int32_t startB) {
+    uint16_t a = static_cast<uint16_t>(slotA);
+    uint16_t b = static_cast<uint16_t>(slotB);
+    return a < b || (a == b && startA < startB);
+}
+
+} // namespace
+
+uint32_t LocalVariables::UpperBound(int32_t slot, int32_t startPc) const {
+    // Binary search keeps the per-access lookups logarithmic on methods with thousands of
+    // rows; the rows are always kept in this order.
+    uint32_t low = 0;
+    uint32_t high = localVariables.GetCount();
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        const LocalVariable* row = localVariables.Get(mid);
+        if (SortsBefore(slot, startPc, row->index, row->startPc))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+void LocalVariables::Add(LocalVariable* row) {
+    uint32_t position = UpperBound(row->index, row->startPc);
+    localVariables.Insert(position, row);
+}
+
+LocalVariable* LocalVariables::SearchLocalVariableWithIndexAndOffset(int32_t slot, int32_t offset) const {
+    // Rows of the slot that start after offset cannot contain it; the search starts at the
+    // last row of the slot starting at or before offset and goes back through the slot.
+    uint16_t wanted = static_cast<uint16_t>(slot);
+    for (uint32_t i = UpperBound(slot, offset); i > 0; --i) {
+        LocalVariable* row = localVariables.Get(i - 1);
+        if (static_cast<uint16_t>(row->index) != wanted)
+            break;
+        if (row->index == slot && row->startPc <= offset &&
+            int64_t(offset) < int64_t(row->startPc) + int64_t(row->length))
+            return row;
+    }
+    return nullptr;
+}
+
+LocalVariable* LocalVariables::SearchLocalVariable(int32_t slot, int32_t offset) const {
+    uint16_t wanted = static_cast<uint16_t>(slot);
+    for (uint32_t i = UpperBound(slot, offset); i > 0; --i) {
+        LocalVariable* row = localVariables.Get(i - 1);
+        if (static_cast<uint16_t>(row->index) != wanted)
+            break;
+        if (row->index == slot && row->startPc <= offset)
+            return row;
+    }
+    return nullptr;
+}
+
+void LocalVariables::RemoveLocalVariableWithIndexAndOffset(int32_t slot, int32_t offset) {
+    LocalVariable* row = SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (row == nullptr)
+        return;
+    int position = localVariables.IndexOf(row);
+    if (position >= 0)
+        RemoveAt(static_cast<uint32_t>(position));
+}
+
+void LocalVariables::RemoveAt(uint32_t i) {
+    delete localVariables.RemoveAt(i);
+}
+
+void LocalVariables::Extend(LocalVariable* row, int32_t offset) {
+    if (offset < row->startPc) {
+        int position = localVariables.IndexOf(row);
+        row->length += row->startPc - offset;
+        row->startPc = offset;
+        if (position >= 0) {
+            localVariables.RemoveAt(static_cast<uint32_t>(position));
+            Add(row);
+        }
+    } else if (int64_t(offset) >= int64_t(row->startPc) + int64_t(row->length)) {
+        row->length = offset - row->startPc + 1;
+    }
+}

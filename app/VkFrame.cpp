@@ -1,0 +1,328 @@
+// The main window and its commands.
+#include "app/VkFrame.h"
+
+#include "gui/VkDialogs.h"
+#include "gui/VkDnDFile.h"
+#include "gui/VkLocation.h"
+#include "gui/VkRootNotebook.h"
+#include "loader/FileUtil.h"
+#include "loader/MemoryLoader.h"
+#include "util/Exception.h"
+
+#include <wx/artprov.h>
+#include <wx/clipbrd.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "resources/vorlek16.xpm"
+
+#ifndef VORLEK_SITE
+#define VORLEK_SITE "https://vorlek.example.org"
+#endif
+
+VkFrame::VkFrame(wxFileConfig* config)
+    : wxFrame(nullptr, kFrameId, "Tessaly", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+      config(config), blinkTimer(this, kBlinkTimerId) {
+    SetIcon(wxIcon(vorlek16_xpm));
+    panel = new wxPanel(this);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
+    sizer->Add(rootNotebook, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+
+    CreateMenus();
+    CreateTools();
+
+    SetSize(600, 400);
+    SetMinSize(wxSize(410, 160));
+    Centre(wxBOTH);
+
+    Bind(wxEVT_MENU, &VkFrame::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, wxID_BACKWARD);
+    Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, wxID_FORWARD);
+    Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, kOpenTypeId);
+    Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, wxID_FIND);
+    Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, kNewVersionId);
+    Bind(wxEVT_TIMER, &VkFrame::OnBlinkTimer, this, kBlinkTimerId);
+    Bind(wxEVT_CLOSE_WINDOW, &VkFrame::OnClose, this);
+}
+
+VkFrame::~VkFrame() {
+    blinkTimer.Stop();
+    // The pages refer to the loader manager: destroy them while it still exists.
+    panel->DestroyChildren();
+}
+
+void VkFrame::CreateMenus() {
+    wxMenu* file = new wxMenu;
+    file->Append(wxID_OPEN, "&Open File...\tCtrl+O");
+    file->AppendSeparator();
+    saveSourceItem = file->Append(wxID_SAVE, "&Save source\tCtrl+S");
+    saveJarSourcesItem = file->Append(kSaveJarSourcesId, "&Save JAR sources\tCtrl+Alt+S");
+    file->AppendSeparator();
+    closeItem = file->Append(wxID_CLOSE, "&Close\tCtrl+W");
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "E&xit\tAlt+X");
+
+    wxMenu* edit = new wxMenu;
+    copyItem = edit->Append(wxID_COPY, "&Copy\tCtrl+C");
+    pasteLogItem = edit->Append(wxID_PASTE, "Paste Log\tCtrl+V");
+    edit->AppendSeparator();
+    selectAllItem = edit->Append(wxID_SELECTALL, "Select &All\tCtrl+A");
+    edit->AppendSeparator();
+    findItem = edit->Append(wxID_FIND, "&Find...\tCtrl+F");
+
+    wxMenu* navigate = new wxMenu;
+    backItem = navigate->Append(wxID_BACKWARD, "Back\tAlt+Left");
+    forwardItem = navigate->Append(wxID_FORWARD, "Forward\tAlt+Right");
+    navigate->AppendSeparator();
+    openTypeItem = navigate->Append(kOpenTypeId, "Open Type\tCtrl+Shift+T");
+
+    wxMenu* help = new wxMenu;
+    help->Append(kPostSuggestionsId, "Post S&uggestions\tCtrl+U");
+    help->Append(kReportBugsId, "Report &Bugs\tCtrl+B");
+    help->AppendSeparator();
+    help->Append(wxID_ABOUT, "About...\tF1");
+
+    wxMenuBar* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(navigate, "&Navigate");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+
+    for (wxMenuItem* item : {saveSourceItem, saveJarSourcesItem, closeItem, copyItem, selectAllItem, findItem,
+                             backItem, forwardItem, openTypeItem})
+        item->Enable(false);
+}
+
+void VkFrame::CreateTools() {
+    wxToolBar* tools = CreateToolBar();
+    wxSize size(16, 16);
+    tools->SetToolBitmapSize(size);
+    tools->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
+                   "Open a file");
+    tools->AddSeparator();
+    tools->AddTool(kOpenTypeId, "Open Type",
+                   wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size), "Open type");
+    tools->AddTool(wxID_FIND, "Find", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, size), "Find");
+    tools->AddSeparator();
+    tools->AddTool(wxID_BACKWARD, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, size),
+                   "Back");
+    tools->AddTool(wxID_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size),
+                   "Forward");
+    tools->Realize();
+    for (int id : {int(kOpenTypeId), int(wxID_FIND), int(wxID_BACKWARD), int(wxID_FORWARD)})
+        tools->EnableTool(id, false);
+}
+
+int VkFrame::OpenFile(const wxString& input) {
+    if (input.empty())
+        return 0;
+    wxString path = FileUtil::NormalizePath(input);
+    if (!FileUtil::CheckFile(path))
+        return -1;
+    switch (FileUtil::GetFileKind(path)) {
+    case FileUtil::kClassFile: {
+        wxString root;
+        wxString entry;
+        try {
+            FileUtil::GetClassFileRootAndEntry(path, root, entry);
+        } catch (Exception* raised) {
+            // A header that passed the check but whose class name cannot be read is just
+            // another invalid input file to the user.
+            std::unique_ptr<Exception> failure(raised);
+            wxLogWarning("VkFrame::OpenFile('%s'): %s", path, failure->GetMessage());
+            return -1;
+        }
+        rootNotebook->OpenLocation(VkLocation::Join(root, entry));
+        break;
+    }
+    case FileUtil::kArchive:
+        rootNotebook->OpenLocation(VkLocation::ArchiveLocation(path));
+        break;
+    case FileUtil::kLogFile: {
+        wxUniChar separator = wxFileName::GetPathSeparator();
+        int last = path.Find(separator, true);
+        wxString root = last == wxNOT_FOUND ? wxString(".") + separator : path.Left(last + 1);
+        rootNotebook->OpenLocation(VkLocation::Join(root, path.Mid(last + 1)));
+        break;
+    }
+    default:
+        return -1;
+    }
+    return 0;
+}
+
+void VkFrame::CurrentLocationChanged(const wxString& location) {
+    if (location != currentLocation) {
+        bool archive = VkLocation::GetPageKind(location) == VkLocation::kArchive;
+        bool fromArchive = VkLocation::GetPageKind(currentLocation) == VkLocation::kArchive;
+        if (archive && currentLocation.StartsWith(location)) {
+            // Back on the archive page from one of its entries.
+        } else if (fromArchive && location.StartsWith(currentLocation)) {
+            currentLocation = location; // an entry opened from the archive page
+        } else {
+            forwardList.Clear();
+            if (!currentLocation.empty())
+                backList.Add(currentLocation);
+            currentLocation = location;
+        }
+    }
+    openTypeItem->Enable(true);
+    RefreshCommandStates();
+}
+
+void VkFrame::RefreshCommandStates() {
+    bool text = rootNotebook->IsCurrentTextPage();
+    copyItem->Enable(text);
+    selectAllItem->Enable(text);
+    findItem->Enable(text);
+    saveSourceItem->Enable(rootNotebook->IsCurrentClassPage());
+    saveJarSourcesItem->Enable(rootNotebook->IsCurrentArchivePage());
+    closeItem->Enable(rootNotebook->GetSelection() != wxNOT_FOUND);
+    backItem->Enable(!backList.empty());
+    forwardItem->Enable(!forwardList.empty());
+    wxToolBar* tools = GetToolBar();
+    tools->EnableTool(wxID_BACKWARD, backItem->IsEnabled());
+    tools->EnableTool(wxID_FORWARD, forwardItem->IsEnabled());
+    tools->EnableTool(kOpenTypeId, openTypeItem->IsEnabled());
+    tools->EnableTool(wxID_FIND, findItem->IsEnabled());
+}
+
+void VkFrame::GoBack() {
+    if (backList.empty())
+        return;
+    forwardList.Add(currentLocation);
+    currentLocation = backList.Last();
+    backList.RemoveAt(backList.size() - 1);
+    if (!currentLocation.empty())
+        rootNotebook->OpenLocation(currentLocation);
+    RefreshCommandStates();
+}
+
+void VkFrame::GoForward() {
+    if (forwardList.empty())
+        return;
+    backList.Add(currentLocation);
+    currentLocation = forwardList.Last();
+    forwardList.RemoveAt(forwardList.size() - 1);
+    if (!currentLocation.empty())
+        rootNotebook->OpenLocation(currentLocation);
+    RefreshCommandStates();
+}
+
+void VkFrame::OpenWithDialog() {
+    wxString path = VkFileOpenDialog("Open File",
+                                     "All files|*.class;*.jar;*.log|Class files (*.class)|*.class|"
+                                     "JAR files (*.jar)|*.jar|Log files (*.log)|*.log",
+                                     this);
+    if (path.empty())
+        return;
+    if (OpenFile(path) != 0)
+        VkShowError(wxString::Format("Invalid input file '%s'.", path), this);
+}
+
+void VkFrame::PasteLog() {
+    if (!wxTheClipboard->Open())
+        return;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) {
+            wxString name = loaderManager.GetMemoryLoader().AddText(data.GetText());
+            rootNotebook->OpenLocation(VkLocation::Join("memory", name));
+        }
+    }
+    wxTheClipboard->Close();
+}
+
+wxString VkFrame::GetSiteAddress() const {
+    wxString site = VORLEK_SITE;
+    if (config != nullptr)
+        config->Read("Update/Site", &site, site);
+    return site;
+}
+
+void VkFrame::OnCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case wxID_OPEN:
+        OpenWithDialog();
+        break;
+    case wxID_CLOSE:
+        rootNotebook->CloseCurrent();
+        RefreshCommandStates();
+        break;
+    case wxID_EXIT:
+        Close(true);
+        break;
+    case wxID_COPY:
+        rootNotebook->Copy();
+        break;
+    case wxID_PASTE:
+        PasteLog();
+        break;
+    case wxID_SELECTALL:
+        rootNotebook->SelectAll();
+        break;
+    case wxID_BACKWARD:
+        GoBack();
+        break;
+    case wxID_FORWARD:
+        GoForward();
+        break;
+    case kPostSuggestionsId:
+        wxLaunchDefaultBrowser(GetSiteAddress() + "/vorlek/suggestions");
+        break;
+    case kReportBugsId:
+        wxLaunchDefaultBrowser(GetSiteAddress() + "/vorlek/bugs");
+        break;
+    case kNewVersionId:
+        wxLaunchDefaultBrowser(GetSiteAddress() + "/vorlek/downloads");
+        break;
+    default:
+        // Save, Save JAR sources, Find, Open Type and About arrive with their own pages.
+        event.Skip();
+        break;
+    }
+}
+
+void VkFrame::OnUpdateTool(wxUpdateUIEvent& event) {
+    switch (event.GetId()) {
+    case wxID_BACKWARD:
+        event.Enable(backItem->IsEnabled());
+        break;
+    case wxID_FORWARD:
+        event.Enable(forwardItem->IsEnabled());
+        break;
+    case kOpenTypeId:
+        event.Enable(openTypeItem->IsEnabled());
+        break;
+    case wxID_FIND:
+        event.Enable(findItem->IsEnabled());
+        break;
+    case kNewVersionId:
+        event.Enable(blinkState);
+        break;
+    }
+}
+
+void VkFrame::OnBlinkTimer(wxTimerEvent&) {
+    if (newVersionTool == nullptr)
+        return;
+    blinkTimer.StartOnce(blinkState ? 200 : 4000);
+    blinkState = !blinkState;
+    GetToolBar()->EnableTool(kNewVersionId, blinkState);
+}
+
+void VkFrame::OnClose(wxCloseEvent& event) {
+    // The update check, once it exists, is waited for here before the frame goes.
+    event.Skip();
+}

@@ -1,0 +1,54 @@
+// The in-memory form of one Java class file.
+#pragma once
+
+#include "classfile/Attribute.h"
+#include "classfile/Base.h"
+#include "classfile/ConstantPool.h"
+#include "classfile/Field.h"
+#include "classfile/Method.h"
+#include "util/Array.h"
+#include "util/List.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+/// One class file: constant pool, members, attributes, a few derived names, and the member
+/// classes loaded with it. It owns all of these; cross references stay pool indices.
+class ClassFile : public Base {
+public:
+    ClassFile() = default;
+    virtual ~ClassFile() = default;
+
+    /// The last InnerClasses attribute, or null.
+    AttributeInnerClasses* GetInnerClassesAttribute() const {
+        return static_cast<AttributeInnerClasses*>(FindAttribute(Attribute::kInnerClasses));
+    }
+
+    /// The last Signature attribute, or null.
+    AttributeSignature* GetSignatureAttribute() const {
+        return static_cast<AttributeSignature*>(FindAttribute(Attribute::kSignature));
+    }
+
+    uint16_t minorVersion = 0;
+    uint16_t majorVersion = 0;
+    uint32_t thisClass = 0;     ///< ConstantClass of this class
+    uint32_t superClass = 0;    ///< ConstantClass of the super class, 0 for none
+    Array<uint32_t> interfaces; ///< ConstantClass indices, in file order
+    PtrArray<Field> fields;     ///< In file order
+    PtrArray<Method> methods;   ///< In file order
+    ConstantPool constantPool;
+
+    wxString thisClassName;      ///< Internal name, such as a/b/Outer$Inner
+    wxString superClassName;     ///< Internal name, empty when there is none
+    wxString thisClassSignature; ///< "L" + thisClassName + ";"
+    wxString packageName;        ///< thisClassName up to its last "/", empty in the unnamed package
+    bool isInnerClass = false;   ///< thisClassName contains "$"
+
+    PtrList<ClassFile> innerClasses;     ///< Member classes loaded with this one, owned
+    Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
+
+    /// For an anonymous class (a digit right after the last "$"): the type it is written
+    /// as, "L" + super class + ";" or, for a direct Object subclass, its first interface.
+    wxString anonymousTypeSignature;
+};

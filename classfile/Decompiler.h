@@ -1,0 +1,41 @@
+// The decompilation pipeline: one class of a class source turned into Java text.
+#pragma once
+
+#include <wx/string.h>
+
+class ClassFile;
+class Loader;
+class Method;
+class Printer;
+class ReferenceMap;
+
+/// Load, analyse, collect references, write. A failing method is marked and listed as byte
+/// code, a member class the loader cannot supply is left out; any other failure raises.
+class Decompiler {
+public:
+    /// Decompiles entryPath (an internal class name + ".class") of loader into printer,
+    /// which the caller owns and has not started. Raises any exception of the program's
+    /// family; everything created here is destroyed before it returns or raises.
+    static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath);
+
+    /// Member classes first, depth first; then field renames, the methods, the enum pass.
+    static void AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile);
+
+    /// Every method that is neither synthetic nor a bridge, each one contained: a method
+    /// whose analysis raises is marked failed and the others go on.
+    static void AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile);
+
+    /// Splits the descriptor of every method reference of the pool into its parameter
+    /// descriptors and its return descriptor.
+    static void PrepareMethodReferences(ClassFile& classFile);
+
+private:
+    /// The per-method passes (instruction list, local variables, expressions, structure).
+    static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
+    /// Moves leading static and instance field assignments into the field declarations.
+    static void MoveFieldInitialValues(ClassFile& classFile);
+    /// Drops the implicit super() and the trailing return of the analysed bodies.
+    static void TrimMethodBodies(ClassFile& classFile);
+    /// Moves an enum's constant creations from its synthetic values array to the class.
+    static void MoveEnumValues(ClassFile& classFile);
+};

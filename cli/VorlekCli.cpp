@@ -1,0 +1,190 @@
+// vorlek-cli: the headless front end that exports an archive's sources or prints one class.
+#include "classfile/Decompiler.h"
+#include "loader/DirectoryLoader.h"
+#include "loader/FileUtil.h"
+#include "loader/JarLoader.h"
+#include "printer/JarSourcePrinter.h"
+#include "util/Exception.h"
+#include "writer/ArchiveExporter.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitFailure = 1; // the work failed (a class that cannot be written, an I/O error)
+constexpr int kExitUsage = 2;   // the command line or an input file is invalid
+constexpr uint32_t kEntriesPerStep = 4;
+
+const char kUsage[] =
+    "Usage:\n"
+    "  vorlek-cli export [-j N] IN.jar OUT.src.zip\n"
+    "      Decompiles every top-level class of IN.jar into a .java entry of OUT.src.zip and\n"
+    "      copies every other entry unchanged. -j N decompiles on N threads (the output is\n"
+    "      the same for every N). OUT.src.zip is replaced only when the export completes.\n"
+    "  vorlek-cli print FILE.class\n"
+    "  vorlek-cli print IN.jar a/b/C.class\n"
+    "      Writes the decompiled source of one class to standard output.\n"
+    "  vorlek-cli --help\n"
+    "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file.\n";
+
+void Error(const wxString& message) {
+    std::fprintf(stderr, "vorlek-cli: %s\n", static_cast<const char*>(message.utf8_str()));
+}
+
+int Usage(const wxString& message) {
+    Error(message);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+// Prints the reason the input check logged (a warning naming the failed step) and the
+// user-facing message.
+int InvalidInput(const wxString& path) {
+    Error(wxString::Format(wxT("Invalid input file '%s'"), path));
+    return kExitUsage;
+}
+
+int PrintClass(Loader& loader, const wxString& entryPath) {
+    wxFFileOutputStream out(stdout);
+    JarSourcePrinter printer(out);
+    try {
+        Decompiler::DecompileClass(loader, printer, entryPath);
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        Error(wxString::Format(wxT("Invalid class file '%s' '%s': %s"), loader.GetLocation(), entryPath,
+                               e->GetMessage()));
+        return kExitFailure;
+    }
+    out.Sync();
+    if (!out.IsOk()) {
+        Error(wxT("Can not write to standard output."));
+        return kExitFailure;
+    }
+    return 0;
+}
+
+int Print(int argc, char** argv) {
+    if (argc == 1) {
+        wxString path = FileUtil::NormalizePath(wxString::FromUTF8(argv[0]));
+        if (FileUtil::GetFileKind(path) != FileUtil::kClassFile || !FileUtil::CheckClassFile(path))
+            return InvalidInput(wxString::FromUTF8(argv[0]));
+        wxString root;
+        wxString entry;
+        try {
+            FileUtil::GetClassFileRootAndEntry(path, root, entry);
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            Error(wxString::Format(wxT("Invalid class file '%s': %s"), path, e->GetMessage()));
+            return kExitUsage;
+        }
+        DirectoryLoader loader(root);
+        return PrintClass(loader, entry);
+    }
+    if (argc == 2) {
+        wxString path = FileUtil::NormalizePath(wxString::FromUTF8(argv[0]));
+        wxString entry = wxString::FromUTF8(argv[1]);
+        if (FileUtil::GetFileKind(path) != FileUtil::kArchive || !FileUtil::CheckJarFile(path))
+            return InvalidInput(wxString::FromUTF8(argv[0]));
+        try {
+            JarLoader loader(path);
+            if (!entry.EndsWith(wxT(".class")) || !loader.CanLoad(entry)) {
+                Error(wxString::Format(wxT("'%s' has no class entry '%s'."), path, entry));
+                return kExitUsage;
+            }
+            return PrintClass(loader, entry);
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            Error(e->GetMessage());
+            return kExitFailure;
+        }
+    }
+    return Usage(wxT("print takes a class file, or an archive and a class entry."));
+}
+
+int Export(int argc, char** argv) {
+    uint32_t threads = 1;
+    int first = 0;
+    while (first < argc && argv[first][0] == '-' && argv[first][1] != '\0') {
+        const char* option = argv[first];
+        const char* value = nullptr;
+        if (std::strcmp(option, "-j") == 0 && first + 1 < argc) {
+            value = argv[first + 1];
+            first += 2;
+        } else if (std::strncmp(option, "-j", 2) == 0 && option[2] != '\0') {
+            value = option + 2;
+            first += 1;
+        } else {
+            return Usage(wxString::Format(wxT("Unknown option '%s'."), wxString::FromUTF8(option)));
+        }
+        char* end = nullptr;
+        long n = std::strtol(value, &end, 10);
+        if (end == value || *end != '\0' || n < 1 || n > 256)
+            return Usage(wxString::Format(wxT("-j takes a number of threads from 1 to 256, not '%s'."),
+                                          wxString::FromUTF8(value)));
+        threads = static_cast<uint32_t>(n);
+    }
+    if (argc - first != 2)
+        return Usage(wxT("export takes an input archive and an output file."));
+    wxString inputPath = FileUtil::NormalizePath(wxString::FromUTF8(argv[first]));
+    wxString outputPath = FileUtil::NormalizePath(wxString::FromUTF8(argv[first + 1]));
+    if (FileUtil::GetFileKind(inputPath) != FileUtil::kArchive || !FileUtil::CheckJarFile(inputPath))
+        return InvalidInput(wxString::FromUTF8(argv[first]));
+
+    bool progress = isatty(fileno(stderr)) != 0;
+    try {
+        JarLoader loader(inputPath);
+        ArchiveExporter exporter(loader, inputPath, outputPath);
+        exporter.SetThreads(threads, [inputPath]() -> Loader* { return new JarLoader(inputPath); });
+        exporter.Open();
+        while (exporter.Step(kEntriesPerStep)) {
+            if (progress)
+                std::fprintf(stderr, "\rExporting %u/%u entries", exporter.GetDone(), exporter.GetTotal());
+        }
+        exporter.Finish();
+        if (progress)
+            std::fprintf(stderr, "\r");
+        std::fprintf(stderr, "Exported %u entries, %u classes (%u with errors) to %s\n", exporter.GetDone(),
+                     exporter.GetClassCount(), exporter.GetFailedCount(),
+                     static_cast<const char*>(outputPath.utf8_str()));
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        if (progress)
+            std::fprintf(stderr, "\n");
+        Error(e->GetMessage());
+        return kExitFailure;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wxInitializer initializer(argc, argv);
+    if (!initializer.IsOk()) {
+        std::fputs("vorlek-cli: Can not initialise the toolkit.\n", stderr);
+        return kExitFailure;
+    }
+    // The input checks log their reason as a warning; show it plainly on standard error.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    wxLog::SetTimestamp(wxString());
+    if (argc < 2)
+        return Usage(wxT("No command given."));
+    const char* command = argv[1];
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "export") == 0)
+        return Export(argc - 2, argv + 2);
+    if (std::strcmp(command, "print") == 0)
+        return Print(argc - 2, argv + 2);
+    return Usage(wxString::Format(wxT("Unknown command '%s'."), wxString::FromUTF8(command)));
+}

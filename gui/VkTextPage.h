@@ -1,0 +1,25 @@
+// The read-only text editor that every page of a notebook is built on.
+#pragma once
+
+#include <wx/stc/stc.h>
+
+class VkFrame;
+
+/// A notebook page showing text in the styled text control; its window name is its location.
+class VkTextPage : public wxStyledTextCtrl {
+public:
+    /// frame receives the files dropped on the page.
+    VkTextPage(wxWindow* notebook, const wxString& location, VkFrame* frame);
+
+    wxString GetLocation() const { return GetName(); }
+
+    /// Replaces the whole text; pages that parse their text override it.
+    virtual void SetPageText(const wxString& text);
+
+    /// Where the next SearchNext/SearchPrev starts (the control's own anchor message only
+    /// takes the current selection).
+    void SetSearchAnchor(int position);
+
+    wxString lastSearchText;     ///< What the find panel searched for last on this page
+    bool lastSearchCase = false; ///< Whether that search was case-sensitive
+};

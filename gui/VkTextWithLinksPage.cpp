@@ -1,0 +1,93 @@
+// Hyperlinks, line labels and jumps to source lines.
+#include "gui/VkTextWithLinksPage.h"
+
+#include "gui/VkRootNotebook.h"
+#include "loader/LoaderManager.h"
+
+#include <algorithm>
+
+namespace {
+const int kStyleMask = 31;
+const int kHighlightBit = 16;
+const int kJumpMarker = 1;
+} // namespace
+
+VkTextWithLinksPage::VkTextWithLinksPage(wxWindow* notebook, const wxString& location, VkFrame* frame,
+                                         LoaderManager* loaderManager, VkRootNotebook* rootNotebook)
+    : VkTextPage(notebook, location, frame), loaderManager(loaderManager), rootNotebook(rootNotebook),
+      pendingLinks(10), activeLinks(128), lineLabels(100) {
+    Bind(wxEVT_STC_HOTSPOT_CLICK, &VkTextWithLinksPage::OnHotSpotClick, this);
+}
+
+void VkTextWithLinksPage::RefreshLinks() {
+    uint32_t count = loaderManager->GetLoaderCount();
+    if (checkedLoaderCount == count)
+        return;
+    for (uint32_t i = pendingLinks.GetCount(); i > 0; --i) {
+        VkLinkInfo* link = pendingLinks.Get(i - 1);
+        if (!loaderManager->AnyCanLoad(link->target))
+            continue;
+        int style = (GetStyleAt(link->start) + 1) & kStyleMask;
+        StartStyling(link->start);
+        SetStyling(link->length, style);
+        pendingLinks.RemoveAt(i - 1);
+        activeLinks.Put(link->start, link);
+    }
+    checkedLoaderCount = count;
+}
+
+void VkTextWithLinksPage::LinkClicked(int position) {
+    int style = GetStyleAt(position) & ~kHighlightBit;
+    while (position > 0 && (GetStyleAt(position - 1) & ~kHighlightBit) == style)
+        --position;
+    VkLinkInfo* link = activeLinks.Get(static_cast<uint32_t>(position));
+    if (link == nullptr)
+        return;
+    wxString target = link->target;
+    if (target.Find('$') != wxNOT_FOUND)
+        target = target.BeforeFirst('$') + ".class";
+    uint16_t line = link->lineNumber;
+    // Opening may select another page or even close this one's notebook tab: copy first.
+    wxString opened = rootNotebook->OpenClass(target);
+    if (line == 0 || opened.empty())
+        return;
+    VkTextWithLinksPage* page = rootNotebook->GetCurrentInnermostClassPage();
+    if (page != nullptr && page->GetLocation() == opened)
+        page->GoToSourceLine(line);
+}
+
+void VkTextWithLinksPage::GoToSourceLine(uint16_t line) {
+    int editorLine = FindLabelledLine(line);
+    MarkerDeleteAll(kJumpMarker);
+    if (editorLine == 0)
+        return;
+    MarkerAdd(editorLine, kJumpMarker);
+    GotoLine(editorLine);
+}
+
+void VkTextWithLinksPage::LabelLine(uint16_t sourceLine, uint32_t position) {
+    uint32_t line = static_cast<uint32_t>(LineFromPosition(position));
+    if (line >= lineLabels.GetSize())
+        lineLabels.SetSize(std::max(lineLabels.GetSize() * 2, line + 100));
+    lineLabels.Set(line, sourceLine);
+    if (sourceLine == 0) {
+        MarginSetText(line, wxString());
+    } else {
+        MarginSetText(line, wxString::Format("%u", static_cast<unsigned>(sourceLine)));
+        MarginSetStyle(line, wxSTC_STYLE_LINENUMBER);
+    }
+}
+
+int VkTextWithLinksPage::FindLabelledLine(uint16_t sourceLine) const {
+    if (sourceLine == 0)
+        return 0;
+    const uint16_t* labels = lineLabels.GetData();
+    for (uint32_t i = 0; i < lineLabels.GetSize(); ++i)
+        if (labels[i] == sourceLine)
+            return static_cast<int>(i);
+    return 0;
+}
+
+void VkTextWithLinksPage::OnHotSpotClick(wxStyledTextEvent& event) {
+    LinkClicked(event.GetPosition());
+}

@@ -1,0 +1,48 @@
+// Text pages whose hyperlinks open other classes.
+#pragma once
+
+#include "gui/VkTextPage.h"
+#include "printer/VkLinkInfo.h"
+#include "util/List.h"
+#include "util/NumericToValueMap.h"
+
+class LoaderManager;
+class VkRootNotebook;
+
+/// A text page with hyperlinks. Links wait in the pending list until some loader can supply
+/// their target; then they are restyled as links and become clickable.
+class VkTextWithLinksPage : public VkTextPage {
+public:
+    VkTextWithLinksPage(wxWindow* notebook, const wxString& location, VkFrame* frame,
+                        LoaderManager* loaderManager, VkRootNotebook* rootNotebook);
+
+    /// Activates the pending links whose targets became loadable since the last check.
+    void RefreshLinks();
+
+    /// Follows the active link under position, if any.
+    virtual void LinkClicked(int position);
+
+    /// Marks and shows the first editor line labelled with line; does nothing for 0 or an
+    /// unlabelled line.
+    void GoToSourceLine(uint16_t line);
+
+    /// Labels the editor line containing position with a source line number.
+    void LabelLine(uint16_t sourceLine, uint32_t position);
+    /// The first editor line labelled with sourceLine, 0 when there is none.
+    int FindLabelledLine(uint16_t sourceLine) const;
+
+    PtrList<VkLinkInfo>& GetPendingLinks() { return pendingLinks; }
+    /// The active link starting at position, or null.
+    VkLinkInfo* GetActiveLink(uint32_t position) const { return activeLinks.Get(position); }
+
+protected:
+    LoaderManager* loaderManager;                      ///< The frame's loader manager (not owned)
+    VkRootNotebook* rootNotebook;                      ///< Opens link targets (not owned)
+    uint32_t checkedLoaderCount = 0;                   ///< Loader count at the last link check
+    PtrList<VkLinkInfo> pendingLinks;                  ///< Links whose targets no loader supplied yet
+    NumericToPtrMap<uint32_t, VkLinkInfo> activeLinks; ///< Clickable links by start position
+    Array<uint16_t> lineLabels;                        ///< Source line number per editor line, 0 for none
+
+private:
+    void OnHotSpotClick(wxStyledTextEvent& event);
+};

@@ -1,0 +1,23 @@
+// The part every loader shares: its location text.
+#pragma once
+
+#include "loader/Loader.h"
+
+/// A loader that keeps its location; the reading operations stay with the subclasses.
+class BaseLoader : public Loader {
+public:
+    explicit BaseLoader(const wxString& location) : location(location) {}
+    BaseLoader(const BaseLoader&) = delete;
+    BaseLoader& operator=(const BaseLoader&) = delete;
+    ~BaseLoader() override;
+
+    wxString GetLocation() const override { return location; }
+
+    /// True when entryPath is a relative path that cannot leave the loader's root: not
+    /// empty, no leading separator, no empty, "." or ".." component, no backslash and no
+    /// drive prefix. Entry paths come from class files and archives, which may be hostile.
+    static bool IsSafeEntryPath(const wxString& entryPath);
+
+protected:
+    wxString location; ///< The key of this loader in the loader manager
+};

@@ -1,0 +1,198 @@
+// Alignment of layout items to source line numbers.
+#include "printer/LineAlignment.h"
+
+namespace {
+
+JavaSourceBufferVariableSize* VariableSizeAt(LineAlignment::Items& items, uint32_t i) {
+    return static_cast<JavaSourceBufferVariableSize*>(items[i]);
+}
+
+} // namespace
+
+uint16_t LineAlignment::CountLines(Items& items, uint32_t from, uint32_t to) {
+    bool afterBlock = items[from]->kind == TextBlock;
+    uint16_t count = 0;
+    for (uint32_t i = from + 1; i < to; ++i) {
+        JavaSourceBufferBase* item = items[i];
+        switch (item->kind) {
+        case ThrowsBreak:
+            count += static_cast<JavaSourceBufferVariableSize*>(item)->lineBreaks;
+            afterBlock = false;
+            break;
+        case TextBlock:
+            count += static_cast<JavaSourceBufferBlock*>(item)->lineCount - 1;
+            afterBlock = true;
+            break;
+        case DoKeyword:
+        case TryKeyword:
+            if (afterBlock)
+                count += 1;
+            else
+                afterBlock = true;
+            break;
+        default: {
+            JavaSourceBufferVariableSize* sized = static_cast<JavaSourceBufferVariableSize*>(item);
+            count += sized->trailingBlankLine + sized->lineBreaks - (afterBlock ? 0 : 1);
+            afterBlock = false;
+        }
+        }
+    }
+    return count;
+}
+
+uint32_t LineAlignment::RemoveLines(Items& items, uint32_t from, uint32_t to, uint32_t target,
+                                    uint32_t current) {
+    uint32_t count = current;
+    bool changed = true;
+    // Reduces the items of one kind (and, optionally, only those kept on a line) by one
+    // line break each, in the given direction, until the count reaches target.
+    auto reduce = [&](bool downwards, auto accepts) {
+        for (uint32_t k = from + 1; k < to && count > target; ++k) {
+            uint32_t i = downwards ? to - 1 - (k - from - 1) : k;
+            JavaSourceBufferBase* item = items[i];
+            if (item->kind == TextBlock || item->kind == BlankLines || !accepts(item))
+                continue;
+            JavaSourceBufferVariableSize* sized = static_cast<JavaSourceBufferVariableSize*>(item);
+            if (sized->lineBreaks > 0) {
+                --sized->lineBreaks;
+                --count;
+                changed = true;
+            }
+        }
+    };
+    while (count > target && changed) {
+        changed = false;
+        reduce(true, [](JavaSourceBufferBase* item) { return item->kind == ThrowsBreak; });
+        reduce(true, [](JavaSourceBufferBase* item) { return item->kind == OpenBrace; });
+        reduce(true, [](JavaSourceBufferBase* item) { return item->kind == OpenOptionalBrace; });
+        reduce(false, [](JavaSourceBufferBase* item) {
+            return item->kind == CloseBrace && static_cast<JavaSourceBufferVariableSize*>(item)->keepOnLine;
+        });
+        reduce(false, [](JavaSourceBufferBase* item) {
+            return item->kind == CloseBrace || item->kind == CloseOptionalBrace;
+        });
+    }
+    return count;
+}
+
+uint32_t LineAlignment::AddLines(Items& items, uint32_t from, uint32_t to, uint32_t target,
+                                 uint32_t current) {
+    uint32_t count = current;
+    if (count >= target || to <= from + 1)
+        return count;
+
+    // Blank-line items take every line they are given. Sweeping them one line at a time
+    // would take as many sweeps as the gap has lines, so the sweeps are done at once: each
+    // blank item gets the full sweeps, the first ones of the last, partial sweep one more.
+    uint32_t blankItems = 0;
+    for (uint32_t i = from + 1; i < to; ++i)
+        if (items[i]->kind == BlankLines)
+            ++blankItems;
+    if (blankItems > 0) {
+        uint32_t missing = target - count;
+        uint32_t fullSweeps = missing / blankItems;
+        uint32_t extra = missing % blankItems;
+        for (uint32_t i = to - 1; i > from; --i) {
+            if (items[i]->kind != BlankLines)
+                continue;
+            JavaSourceBufferVariableSize* blank = VariableSizeAt(items, i);
+            blank->lineBreaks = uint16_t(blank->lineBreaks + fullSweeps + (extra > 0 ? 1 : 0));
+            if (extra > 0)
+                --extra;
+        }
+        count = target;
+        return count;
+    }
+
+    bool changed = true;
+    while (count < target && changed) {
+        changed = false;
+        for (uint32_t i = to - 1; i > from && count < target; --i) {
+            JavaSourceBufferBase* item = items[i];
+            if (item->kind != CloseBrace && item->kind != CloseOptionalBrace)
+                continue;
+            JavaSourceBufferVariableSize* brace = VariableSizeAt(items, i);
+            if (!brace->keepOnLine && !brace->attachNext && brace->trailingBlankLine == 0) {
+                brace->trailingBlankLine = 1;
+                ++count;
+                changed = true;
+            }
+        }
+        for (uint32_t i = to - 1; i > from && count < target; --i) {
+            JavaSourceBufferBase* item = items[i];
+            if (item->kind == CloseBrace) {
+                JavaSourceBufferVariableSize* brace = VariableSizeAt(items, i);
+                if (!brace->attachNext && brace->lineBreaks < 2) {
+                    ++brace->lineBreaks;
+                    ++count;
+                    changed = true;
+                }
+            } else if (item->kind == CloseOptionalBrace) {
+                JavaSourceBufferEndSingleStatementCurlyBracket* brace =
+                    static_cast<JavaSourceBufferEndSingleStatementCurlyBracket*>(item);
+                if (brace->lineBreaks < 2) {
+                    uint16_t before = brace->lineBreaks++;
+                    ++count;
+                    changed = true;
+                    if (before == 1 && brace->Need())
+                        ++count;
+                }
+            }
+        }
+        for (uint32_t i = from + 1; i < to && count < target; ++i) {
+            JavaSourceBufferBase* item = items[i];
+            if (item->kind == OpenBrace) {
+                JavaSourceBufferVariableSize* brace = VariableSizeAt(items, i);
+                if (brace->lineBreaks <= 1) {
+                    ++brace->lineBreaks;
+                    ++count;
+                    changed = true;
+                }
+            } else if (item->kind == OpenOptionalBrace) {
+                JavaSourceBufferStartSingleStatementCurlyBracket* brace =
+                    static_cast<JavaSourceBufferStartSingleStatementCurlyBracket*>(item);
+                if (brace->lineBreaks <= 1) {
+                    uint16_t before = brace->lineBreaks++;
+                    ++count;
+                    changed = true;
+                    if (before != 0)
+                        brace->Need();
+                }
+            }
+        }
+    }
+    return count;
+}
+
+void LineAlignment::Align(Items& items) {
+    bool havePrevious = false;
+    uint32_t previous = 0;
+    uint16_t lastLine = 0;
+    uint32_t itemCount = items.GetCount();
+    for (uint32_t i = 0; i < itemCount; ++i) {
+        JavaSourceBufferBase* item = items[i];
+        uint16_t firstLine = item->firstLine;
+        if (firstLine == 0)
+            continue;
+        if (havePrevious && lastLine != 0 && firstLine >= lastLine) {
+            uint32_t target = uint32_t(firstLine - lastLine);
+            uint32_t current = CountLines(items, previous, i);
+            if (target < current)
+                RemoveLines(items, previous, i, target, current);
+            else if (current < target)
+                AddLines(items, previous, i, target, current);
+            uint32_t recount = CountLines(items, previous, i);
+            if (recount != current) {
+                if (target < recount)
+                    RemoveLines(items, previous, i, target, recount);
+                else if (recount < target)
+                    AddLines(items, previous, i, target, recount);
+            }
+        }
+        if (item->GetLastLine() != 0) {
+            havePrevious = true;
+            previous = i;
+            lastLine = item->GetLastLine();
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// Writing aligned layout items into a render target.
+#pragma once
+
+#include "printer/JavaSourceBufferBase.h"
+#include "printer/RenderTarget.h"
+#include "printer/VkLinkInfo.h"
+#include "util/List.h"
+
+#include <cstdint>
+
+/// Renders layout items: text blocks with their styles, line labels and links, and the
+/// whitespace and braces that the structural items stand for.
+class SourceRenderer {
+public:
+    /// Writes items into target and moves the blocks' links, with absolute starts, to the
+    /// end of links (when links is null they stay with the items). Returns the largest
+    /// GetLastLine of all items.
+    static uint16_t Render(PtrList<JavaSourceBufferBase>& items, RenderTarget& target,
+                           PtrList<VkLinkInfo>* links);
+
+    /// The label as wide as the margin must be for lines up to largestLine: the smallest
+    /// of 9, 99, 999, ... not below it; empty for 0.
+    static wxString WidestLineLabel(uint16_t largestLine);
+};

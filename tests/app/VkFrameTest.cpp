@@ -1,0 +1,237 @@
+// The main frame: window, menus, toolbar, history and command states.
+#include "app/VkFrame.h"
+
+#include "gui/GuiTestSupport.h"
+#include "gui/VkDnDFile.h"
+#include "gui/VkRootNotebook.h"
+#include "loader/MemoryLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include <memory>
+
+using gui_testing::DialogCapture;
+using gui_testing::Pump;
+
+namespace {
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        frame = new VkFrame(nullptr);
+        frame->Show();
+        Pump();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        Pump();
+    }
+
+    bool Enabled(int id) { return frame->GetMenuBar()->IsEnabled(id); }
+
+    VkFrame* frame = nullptr;
+};
+
+TEST_F(FrameTest, HasTheWindowPropertiesOfTheMainFrame) {
+    EXPECT_EQ(frame->GetId(), 6000);
+    EXPECT_EQ(frame->GetTitle(), "Tessaly");
+    EXPECT_EQ(frame->GetName(), "frame");
+    EXPECT_EQ(frame->GetMinSize(), wxSize(410, 160));
+    ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetSize(), wxSize(16, 16));
+    EXPECT_TRUE(frame->GetWindowStyle() & wxRESIZE_BORDER);
+}
+
+TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
+    struct Item {
+        int menu;
+        int id;
+        const char* label;
+        bool enabled;
+    } items[] = {
+        {0, wxID_OPEN, "&Open File...\tCtrl+O", true},
+        {0, wxID_SAVE, "&Save source\tCtrl+S", false},
+        {0, VkFrame::kSaveJarSourcesId, "&Save JAR sources\tCtrl+Alt+S", false},
+        {0, wxID_CLOSE, "&Close\tCtrl+W", false},
+        {0, wxID_EXIT, "E&xit\tAlt+X", true},
+        {1, wxID_COPY, "&Copy\tCtrl+C", false},
+        {1, wxID_PASTE, "Paste Log\tCtrl+V", true},
+        {1, wxID_SELECTALL, "Select &All\tCtrl+A", false},
+        {1, wxID_FIND, "&Find...\tCtrl+F", false},
+        {2, wxID_BACKWARD, "Back\tAlt+Left", false},
+        {2, wxID_FORWARD, "Forward\tAlt+Right", false},
+        {2, VkFrame::kOpenTypeId, "Open Type\tCtrl+Shift+T", false},
+        {3, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
+        {3, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
+        {3, wxID_ABOUT, "About...\tF1", true},
+    };
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    const char* titles[] = {"&File", "&Edit", "&Navigate", "&Help"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
+    for (const Item& item : items) {
+        wxMenuItem* found = bar->GetMenu(item.menu)->FindItem(item.id);
+        ASSERT_NE(found, nullptr) << item.label;
+        EXPECT_EQ(found->GetItemLabel(), item.label);
+        EXPECT_EQ(found->IsEnabled(), item.enabled) << item.label;
+    }
+    // Separators sit where the menus group their commands.
+    size_t separators[] = {3, 2, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        size_t count = 0;
+        for (wxMenuItem* entry : bar->GetMenu(i)->GetMenuItems())
+            count += entry->IsSeparator() ? 1 : 0;
+        EXPECT_EQ(count, separators[i]) << titles[i];
+    }
+    wxAcceleratorEntry* back = bar->FindItem(wxID_BACKWARD)->GetAccel();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFlags(), wxACCEL_ALT);
+    EXPECT_EQ(back->GetKeyCode(), WXK_LEFT);
+    delete back;
+}
+
+TEST_F(FrameTest, BuildsTheToolbarWithTooltips) {
+    wxToolBar* tools = frame->GetToolBar();
+    ASSERT_NE(tools, nullptr);
+    struct Tool {
+        int id;
+        const char* tip;
+        bool enabled;
+    } expected[] = {
+        {wxID_OPEN, "Open a file", true}, {VkFrame::kOpenTypeId, "Open type", false},
+        {wxID_FIND, "Find", false},       {wxID_BACKWARD, "Back", false},
+        {wxID_FORWARD, "Forward", false},
+    };
+    int kinds[] = {wxID_OPEN,      wxID_SEPARATOR, VkFrame::kOpenTypeId, wxID_FIND,
+                   wxID_SEPARATOR, wxID_BACKWARD,  wxID_FORWARD};
+    ASSERT_EQ(tools->GetToolsCount(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        if (kinds[i] == wxID_SEPARATOR)
+            EXPECT_TRUE(tool->IsSeparator()) << i;
+        else
+            EXPECT_EQ(tool->GetId(), kinds[i]) << i;
+    }
+    for (const Tool& tool : expected) {
+        EXPECT_EQ(tools->GetToolShortHelp(tool.id), tool.tip);
+        EXPECT_EQ(tools->GetToolEnabled(tool.id), tool.enabled) << tool.tip;
+    }
+}
+
+TEST_F(FrameTest, RecordsPageChangesInTheHistory) {
+    frame->CurrentLocationChanged("/d/|a/A.class");
+    EXPECT_FALSE(Enabled(wxID_BACKWARD));
+    EXPECT_TRUE(Enabled(VkFrame::kOpenTypeId)) << "Open Type is enabled from the first page on";
+    frame->CurrentLocationChanged("/d/|a/B.class");
+    frame->CurrentLocationChanged("/d/|a/B.class"); // the same page again records nothing
+    ASSERT_EQ(frame->GetBackList().size(), 1u);
+    EXPECT_EQ(frame->GetBackList()[0], "/d/|a/A.class");
+    EXPECT_TRUE(Enabled(wxID_BACKWARD));
+    EXPECT_TRUE(frame->GetToolBar()->GetToolEnabled(wxID_BACKWARD));
+
+    frame->GoBack();
+    EXPECT_EQ(frame->GetCurrentLocation(), "/d/|a/A.class");
+    EXPECT_FALSE(Enabled(wxID_BACKWARD));
+    EXPECT_TRUE(Enabled(wxID_FORWARD));
+    frame->GoForward();
+    EXPECT_EQ(frame->GetCurrentLocation(), "/d/|a/B.class");
+    EXPECT_FALSE(Enabled(wxID_FORWARD));
+    frame->GoBack();
+    frame->CurrentLocationChanged("/d/|a/C.class"); // a new page clears Forward
+    EXPECT_FALSE(Enabled(wxID_FORWARD));
+    EXPECT_TRUE(frame->GetForwardList().empty());
+    EXPECT_EQ(frame->GetBackList().size(), 1u);
+}
+
+TEST_F(FrameTest, FollowsTheArchivePageRulesOfTheHistory) {
+    frame->CurrentLocationChanged("/d/|a/A.class");
+    frame->CurrentLocationChanged("/x.jar|");
+    // An entry opened from the archive page replaces it without a record.
+    frame->CurrentLocationChanged("/x.jar|p/Q.class");
+    EXPECT_EQ(frame->GetCurrentLocation(), "/x.jar|p/Q.class");
+    ASSERT_EQ(frame->GetBackList().size(), 1u);
+    // Selecting the archive's own tab while one of its entries is current records nothing.
+    frame->CurrentLocationChanged("/x.jar|");
+    EXPECT_EQ(frame->GetCurrentLocation(), "/x.jar|p/Q.class");
+    EXPECT_EQ(frame->GetBackList().size(), 1u);
+    // Another entry of the archive is an ordinary change.
+    frame->CurrentLocationChanged("/x.jar|p/R.class");
+    ASSERT_EQ(frame->GetBackList().size(), 2u);
+    EXPECT_EQ(frame->GetBackList()[1], "/x.jar|p/Q.class");
+    frame->GoBack();
+    EXPECT_EQ(frame->GetCurrentLocation(), "/x.jar|p/Q.class");
+    EXPECT_TRUE(Enabled(wxID_FORWARD));
+}
+
+TEST_F(FrameTest, ReportsTheFirstTwentyFailedDropsAndThenAnEllipsis) {
+    DialogCapture dialogs;
+    wxArrayString files;
+    for (int i = 0; i < 25; ++i)
+        files.Add(wxString::Format("/nonexistent/f%d.class", i));
+    VkDnDFile drop(frame);
+    EXPECT_FALSE(drop.OnDropFiles(0, 0, files));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Error");
+    EXPECT_TRUE(dialogs.messages[0].style & wxICON_ERROR);
+    std::string expected;
+    for (int i = 0; i < 20; ++i)
+        expected += "Invalid input file '/nonexistent/f" + std::to_string(i) + ".class'\n";
+    expected += "...";
+    EXPECT_EQ(dialogs.messages[0].message, expected);
+
+    wxArrayString none;
+    EXPECT_TRUE(drop.OnDropFiles(0, 0, none));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(FrameTest, OpenDialogReportsAnInvalidFile) {
+    DialogCapture dialogs;
+    dialogs.fileToOpen = "/nonexistent/x.jar";
+    frame->OpenWithDialog();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].message, "Invalid input file '/nonexistent/x.jar'.");
+    EXPECT_EQ(dialogs.messages[0].caption, "Error");
+    EXPECT_EQ(frame->GetRootNotebook()->GetPageCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VkFrameCommands, ExitClosesTheFrame) {
+    VkFrame* frame = new VkFrame(nullptr);
+    frame->Show();
+    Pump();
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    frame->ProcessWindowEvent(exit);
+    Pump();
+    EXPECT_EQ(wxTopLevelWindows.Find(frame), nullptr);
+}
+
+TEST_F(FrameTest, PastesTheClipboardTextIntoTheMemoryLoader) {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("java.lang.Error\n\tat a.B.c(B.java:12)\n"));
+    wxTheClipboard->Close();
+    wxCommandEvent paste(wxEVT_MENU, wxID_PASTE);
+    frame->ProcessWindowEvent(paste);
+    MemoryLoader& memory = frame->GetLoaderManager().GetMemoryLoader();
+    ASSERT_TRUE(memory.CanLoad("clipboard-1.log"));
+    std::unique_ptr<wxInputStream> in(memory.Load("clipboard-1.log"));
+    ASSERT_NE(in, nullptr);
+    char buffer[64] = {};
+    in->Read(buffer, sizeof(buffer) - 1);
+    EXPECT_STREQ(buffer, "java.lang.Error\n\tat a.B.c(B.java:12)\n");
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+    frame->ProcessWindowEvent(paste);
+    EXPECT_FALSE(memory.CanLoad("clipboard-2.log")) << "no text, nothing stored";
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The commented byte code listing printed for a method whose body cannot be rebuilt.
+#pragma once
+
+#include "printer/BasePrinter.h"
+
+class ClassFile;
+class Method;
+
+/// Lists a method's raw code bytes and exception table as comment lines. Reads only the
+/// Code attribute, so it works whatever state the method's analysis reached.
+class ByteCodeWriter {
+public:
+    /// The listing of one method and then its exception table; nothing for a method without
+    /// code. Raises OutOfBoundException when an instruction runs past the end of the code.
+    static void WriteByteCode(BasePrinter& printer, const ClassFile& classFile, const Method& method);
+
+    /// The exception table part, only when the method has entries.
+    static void WriteExceptionTable(BasePrinter& printer, const ClassFile& classFile, const Method& method);
+};

@@ -1,0 +1,545 @@
+// Printing an analysed class file as a Java compilation unit.
+#include "writer/ClassWriter.h"
+
+#include "classfile/ClassFile.h"
+#include "printer/BufferPrinter.h"
+#include "util/Exception.h"
+#include "writer/ByteCodeWriter.h"
+#include "writer/NumberFormat.h"
+#include "writer/ReferenceWriter.h"
+#include "writer/SignatureWriter.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kPublic = 0x0001;
+constexpr uint16_t kStatic = 0x0008;
+constexpr uint16_t kInterface = 0x0200;
+constexpr uint16_t kAbstract = 0x0400;
+constexpr uint16_t kSynthetic = 0x1000;
+constexpr uint16_t kSyntheticOrBridge = 0x1040;
+constexpr uint16_t kEnum = 0x4000;
+
+// Modifier words by bit, from 0x0001 upwards; null prints nothing.
+const wxChar* const kMemberClassWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
+                                           wxT("final")};
+const wxChar* const kMemberEnumWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static")};
+const wxChar* const kFieldWords[] = {wxT("public"), wxT("private"),  wxT("protected"), wxT("static"),
+                                     wxT("final"),  nullptr,         wxT("volatile"),  wxT("transient")};
+const wxChar* const kMethodWords[] = {wxT("public"), wxT("private"), wxT("protected"),    wxT("static"),
+                                      wxT("final"),  wxT("synchronized"), nullptr,        nullptr,
+                                      wxT("native"), nullptr,        wxT("abstract"),     wxT("strictfp")};
+
+template <size_t N> constexpr uint32_t CountOf(const wxChar* const (&)[N]) {
+    return N;
+}
+
+bool HasDeprecatedAnnotation(const Base& owner, const ClassFile& classFile) {
+    for (const Attribute* attribute : owner.attributes) {
+        if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
+                                     attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
+            continue;
+        for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations)
+            if (annotation != nullptr &&
+                classFile.constantPool.GetConstantUtf8Text(annotation->typeIndex) == wxT("Ljava/lang/Deprecated;"))
+                return true;
+    }
+    return false;
+}
+
+void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
+               const wxString& signature) {
+    SignatureWriter::WriteSignature(printer, referenceMap, classFile, signature, signature.length(), 0);
+}
+
+const wxString& SignatureOrDescriptor(const ClassFile& classFile, const FieldOrMethod& member) {
+    const auto* signature = static_cast<const AttributeSignature*>(member.FindAttribute(Attribute::kSignature));
+    return classFile.constantPool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex
+                                                                           : member.descriptorIndex);
+}
+
+// Index 0 names no constant; an element value must name one.
+int32_t RequireInteger(const ConstantPool& pool, uint32_t index) {
+    const ConstantInteger* constant = pool.GetConstantInteger(index);
+    if (constant == nullptr)
+        throw new DeserializationException(wxT("Invalid constant pool entry."));
+    return constant->value;
+}
+
+wxString CharLiteral(uint32_t code) {
+    wxString text(wxT("'"));
+    text += wxUniChar(code);
+    text += wxT("'");
+    return text;
+}
+
+} // namespace
+
+void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((flags & (1u << i)) == 0 || words[i] == nullptr)
+            continue;
+        printer.PrintKeyword(0, words[i]);
+        printer.Print(0, wxT(" "));
+    }
+}
+
+void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile) {
+    printer.Start();
+    if (!classFile.packageName.empty()) {
+        wxString package = classFile.packageName;
+        package.Replace(wxT("/"), wxT("."));
+        printer.StartOfPackage();
+        printer.PrintKeyword(0, wxT("package"));
+        printer.Print(0, wxT(" "));
+        printer.Print(0, package);
+        printer.Print(0, wxT(";"));
+        printer.EndOfStatement();
+        printer.EndOfPackage();
+    }
+    ReferenceWriter::WriteImports(printer, referenceMap, classFile);
+    WriteClassDeclaration(printer, referenceMap, classFile);
+    printer.End();
+}
+
+void ClassWriter::WriteDeprecation(BasePrinter& printer, const Base& owner, const ClassFile& classFile) {
+    if (!owner.IsDeprecated() || HasDeprecatedAnnotation(owner, classFile))
+        return;
+    printer.StartOfJavadoc();
+    printer.PrintBuffer(0, wxT("/**"), 3);
+    printer.NewJavadocLine();
+    printer.PrintString(0, wxT(" * @deprecated"));
+    printer.NewJavadocLine();
+    printer.PrintBuffer(0, wxT(" */"), 3);
+    printer.EndOfJavadoc();
+}
+
+void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile) {
+    const ConstantPool& pool = classFile.constantPool;
+    WriteDeprecation(printer, classFile, classFile);
+    WriteAnnotations(printer, referenceMap, classFile, classFile);
+
+    uint32_t flags = classFile.accessFlags;
+    if ((flags & kAnnotationFlag) != 0)
+        flags &= ~static_cast<uint32_t>(kAbstract);
+    bool isEnum = (flags & kEnum) != 0;
+    if (!isEnum && classFile.isInnerClass) {
+        WriteModifiers(printer, flags, kMemberClassWords, CountOf(kMemberClassWords));
+        WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
+    } else if (!isEnum) {
+        WriteModifiers(printer, flags & (kPublic | 0x0010 | kAbstract), kMethodWords, CountOf(kMethodWords));
+    } else if (classFile.isInnerClass) {
+        WriteModifiers(printer, flags, kMemberEnumWords, CountOf(kMemberEnumWords));
+        WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
+    } else {
+        WriteModifiers(printer, flags & kPublic, kMethodWords, CountOf(kMethodWords));
+    }
+
+    if ((flags & kAnnotationFlag) != 0)
+        printer.PrintKeyword(0, wxT("@interface"));
+    else if (isEnum)
+        printer.PrintKeyword(0, wxT("enum"));
+    else if ((flags & kInterface) != 0)
+        printer.PrintKeyword(0, wxT("interface"));
+    else
+        printer.PrintKeyword(0, wxT("class"));
+    printer.Print(0, wxT(" "));
+
+    const AttributeSignature* signature = classFile.GetSignatureAttribute();
+    if (signature != nullptr) {
+        SignatureWriter::WriteClassSignature(printer, referenceMap, classFile,
+                                             pool.GetConstantUtf8Text(signature->signatureIndex));
+        return;
+    }
+    printer.Print(0, SignatureWriter::GetSimpleClassName(classFile.thisClassName));
+
+    auto writeInterfaces = [&](bool asExtends) {
+        if (classFile.interfaces.GetSize() == 0)
+            return;
+        if (asExtends)
+            printer.StartOfExtends();
+        else
+            printer.StartOfImplements();
+        printer.PrintKeyword(0, asExtends ? wxT("extends") : wxT("implements"));
+        printer.Print(0, wxT(" "));
+        for (uint32_t i = 0; i < classFile.interfaces.GetSize(); ++i) {
+            if (i > 0)
+                printer.PrintBuffer(0, wxT(", "), 2);
+            WriteType(printer, referenceMap, classFile,
+                      wxT("L") + pool.GetConstantClassName(classFile.interfaces[i]) + wxT(";"));
+        }
+        if (asExtends)
+            printer.EndOfExtends();
+        else
+            printer.EndOfImplements();
+    };
+
+    if ((flags & kAnnotationFlag) != 0)
+        return;
+    if (isEnum) {
+        writeInterfaces(false);
+    } else if ((flags & kInterface) != 0) {
+        // Several super-interfaces are listed after one extends, as the language writes them.
+        writeInterfaces(true);
+    } else {
+        if (!classFile.superClassName.empty() && classFile.superClassName != wxT("java/lang/Object")) {
+            printer.StartOfExtends();
+            printer.PrintKeyword(0, wxT("extends"));
+            printer.Print(0, wxT(" "));
+            WriteType(printer, referenceMap, classFile, wxT("L") + classFile.superClassName + wxT(";"));
+            printer.EndOfExtends();
+        }
+        writeInterfaces(false);
+    }
+}
+
+void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                        uint32_t depth) {
+    if (depth > kMaxDepth)
+        throw new DeserializationException(wxT("Member classes nested too deep"));
+    printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion, classFile.minorVersion);
+    WriteHeader(printer, referenceMap, classFile);
+    printer.StartOfBlock();
+    WriteEnumValues(printer, referenceMap, classFile);
+    for (Field* field : classFile.fields)
+        if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0)
+            WriteField(printer, referenceMap, classFile, *field);
+    for (Method* method : classFile.methods)
+        if (!IsHiddenMethod(classFile, method))
+            WriteMethod(printer, referenceMap, classFile, *method);
+    for (ClassFile* member : classFile.innerClasses)
+        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 && member->anonymousTypeSignature.empty() &&
+            IsMemberOf(classFile, *member))
+            WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
+    printer.EndOfBlock();
+    printer.EndOfClass();
+}
+
+bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
+    // The reader also hands a class the members of its members (a/C gets a/C$D$E besides
+    // a/C$D); each is written once, inside the class that declares it.
+    const ConstantPool& pool = outer.constantPool;
+    const AttributeInnerClasses* innerClasses = outer.GetInnerClassesAttribute();
+    if (innerClasses != nullptr) {
+        for (const Classes* row : innerClasses->classes) {
+            if (row == nullptr || pool.GetConstantClassName(row->innerClassInfoIndex) != member.thisClassName)
+                continue;
+            if (row->outerClassInfoIndex != 0)
+                return pool.GetConstantClassName(row->outerClassInfoIndex) == outer.thisClassName;
+            break;
+        }
+    }
+    wxString rest = member.thisClassName.Mid(outer.thisClassName.length() + 1);
+    return member.thisClassName.StartsWith(outer.thisClassName + wxT("$")) && rest.Find(wxT('$')) == wxNOT_FOUND;
+}
+
+void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile) {
+    (void)referenceMap;
+    if ((classFile.accessFlags & kEnum) == 0)
+        return;
+    // Until the enum pass supplies the constants' creation expressions, each constant is
+    // written by the name of its enum field, in declaration order.
+    bool first = true;
+    for (const Field* field : classFile.fields) {
+        if (field == nullptr || (field->accessFlags & kEnum) == 0)
+            continue;
+        if (first)
+            printer.StartOfEnumValues();
+        else
+            printer.PrintBuffer(0, wxT(", "), 2);
+        first = false;
+        printer.PrintStaticFieldName(0, classFile.constantPool.GetConstantUtf8Text(field->nameIndex));
+    }
+    if (!first) {
+        printer.Print(0, wxT(";"));
+        printer.EndOfEnumValues();
+    }
+}
+
+void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Field& field) {
+    const ConstantPool& pool = classFile.constantPool;
+    printer.StartOfField();
+    WriteDeprecation(printer, field, classFile);
+    WriteAnnotations(printer, referenceMap, classFile, field);
+    WriteModifiers(printer, field.accessFlags, kFieldWords, CountOf(kFieldWords));
+    WriteType(printer, referenceMap, classFile, SignatureOrDescriptor(classFile, field));
+    printer.Print(0, wxT(" "));
+    const wxString& name = pool.GetConstantUtf8Text(field.nameIndex);
+    if ((field.accessFlags & kStatic) != 0)
+        printer.PrintStaticFieldName(0, name);
+    else
+        printer.PrintFieldDeclarationName(0, name);
+    if (const ConstantValue* constant = field.GetConstantValue(pool)) {
+        printer.PrintBuffer(0, wxT(" = "), 3);
+        // The pool keeps booleans and chars as integers; "boolean b = 1;" would not compile.
+        const wxString& descriptor = pool.GetConstantUtf8Text(field.descriptorIndex);
+        if (constant->tag == Constant::kInteger && descriptor == wxT("Z"))
+            printer.PrintKeyword(0, static_cast<const ConstantInteger*>(constant)->value != 0 ? wxT("true")
+                                                                                               : wxT("false"));
+        else if (constant->tag == Constant::kInteger && descriptor == wxT("C"))
+            printer.PrintStringLiteral(
+                0, CharLiteral(static_cast<uint16_t>(static_cast<const ConstantInteger*>(constant)->value)));
+        else
+            WriteConstantValue(printer, classFile, *constant);
+    }
+    // A field initial value moved out of a constructor or the static initialiser is written
+    // here once the analysis supplies it.
+    printer.Print(0, wxT(";"));
+    printer.EndOfField();
+}
+
+bool ClassWriter::HasEmptyBody(const ClassFile& classFile, const Method& method) {
+    // Until the analysis supplies instruction lists, the two bodies that compile to nothing
+    // are recognised by their bytes: "return", and "aload_0; invokespecial <init>()V; return".
+    if (method.code == nullptr)
+        return false;
+    const AttributeCode::Code& code = *method.code;
+    if (code.GetSize() == 1)
+        return code[0] == 0xB1;
+    if (code.GetSize() != 5 || code[0] != 0x2A || code[1] != 0xB7 || code[4] != 0xB1)
+        return false;
+    const ConstantPool& pool = classFile.constantPool;
+    uint32_t index = (static_cast<uint32_t>(code[2]) << 8) | code[3];
+    if (index >= pool.GetCount())
+        return false;
+    const Constant* constant = pool.GetConstant(index);
+    if (constant == nullptr || constant->tag != Constant::kMethodref)
+        return false;
+    const auto* methodref = static_cast<const ConstantMethodref*>(constant);
+    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
+    return nameAndType != nullptr && pool.GetConstantUtf8Text(nameAndType->nameIndex) == wxT("<init>") &&
+           pool.GetConstantUtf8Text(nameAndType->descriptorIndex) == wxT("()V");
+}
+
+bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* method) {
+    if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0)
+        return true;
+    const ConstantPool& pool = classFile.constantPool;
+    const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
+    bool isConstructor = name == wxT("<init>");
+    if ((classFile.accessFlags & kEnum) != 0) {
+        if (isConstructor)
+            return true;
+        if (method->accessFlags == (kPublic | kStatic)) {
+            const wxString& signature = SignatureOrDescriptor(classFile, *method);
+            if (name == wxT("valueOf") && signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
+                return true;
+            if (name == wxT("values") && signature == wxT("()[") + classFile.thisClassSignature)
+                return true;
+        }
+    }
+    if (isConstructor && (!classFile.anonymousTypeSignature.empty() || HasEmptyBody(classFile, *method)))
+        return true;
+    if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
+        return true;
+    return false;
+}
+
+void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                  Method& method) {
+    // The statement writer prints the analysed body here; until the analysis builds
+    // instruction lists every body is empty.
+    (void)buffer;
+    (void)referenceMap;
+    (void)classFile;
+    (void)method;
+}
+
+void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                              Method& method) {
+    const ConstantPool& pool = classFile.constantPool;
+    printer.StartOfMethod();
+    WriteDeprecation(printer, method, classFile);
+    if (method.failed) {
+        printer.StartOfComment();
+        printer.StartOfError();
+        printer.PrintBuffer(0, wxT("// ERROR //"), 11);
+        printer.EndOfError();
+        printer.EndOfComment();
+    }
+    WriteAnnotations(printer, referenceMap, classFile, method);
+    if (pool.GetConstantUtf8Text(method.nameIndex) == wxT("<clinit>")) {
+        printer.PrintKeyword(0, wxT("static"));
+    } else {
+        WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
+        SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
+                                           SignatureOrDescriptor(classFile, method));
+        if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
+            printer.StartOfThrows();
+            printer.PrintKeyword(0, wxT("throws"));
+            printer.Print(0, wxT(" "));
+            for (uint32_t i = 0; i < method.exceptions->GetSize(); ++i) {
+                if (i > 0)
+                    printer.PrintBuffer(0, wxT(", "), 2);
+                const wxString& name = pool.GetConstantClassName((*method.exceptions)[i]);
+                printer.PrintTypeReference(0, ReferenceWriter::GetWrittenClassName(referenceMap, classFile, name),
+                                           name + wxT(".class"));
+            }
+            printer.EndOfThrows();
+        }
+    }
+    if (method.code != nullptr) {
+        printer.StartOfBlock();
+        if (method.failed) {
+            ByteCodeWriter::WriteByteCode(printer, classFile, method);
+        } else {
+            std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
+            bool written = false;
+            try {
+                WriteStatements(*buffer, referenceMap, classFile, method);
+                written = true;
+            } catch (Exception* e) {
+                delete e;
+            }
+            if (written)
+                printer.AppendBuffer(buffer.get());
+            else
+                ByteCodeWriter::WriteByteCode(printer, classFile, method);
+        }
+        printer.EndOfBlock();
+    } else {
+        printer.Print(0, wxT(";"));
+    }
+    printer.EndOfMethod();
+}
+
+void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                   const ClassFile& classFile, const Base& owner) {
+    for (const Attribute* attribute : owner.attributes) {
+        if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
+                                     attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
+            continue;
+        for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations) {
+            if (annotation == nullptr)
+                continue;
+            printer.StartOfAnnotation();
+            WriteAnnotation(printer, referenceMap, classFile, *annotation);
+            printer.EndOfAnnotation();
+        }
+    }
+}
+
+void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                  const Annotation& annotation, uint32_t depth) {
+    if (depth > kMaxAnnotationDepth)
+        throw new DeserializationException(wxT("Annotation nesting too deep"));
+    const ConstantPool& pool = classFile.constantPool;
+    printer.StartOfAnnotationName();
+    printer.Print(0, wxT("@"));
+    WriteType(printer, referenceMap, classFile, pool.GetConstantUtf8Text(annotation.typeIndex));
+    printer.EndOfAnnotationName();
+    uint32_t count = annotation.elementValuePairs.GetSize();
+    if (count == 0)
+        return;
+    printer.Print(0, wxT("("));
+    for (uint32_t i = 0; i < count; ++i) {
+        const ElementValuePair* pair = annotation.elementValuePairs[i];
+        if (pair == nullptr)
+            continue;
+        const wxString& name = pool.GetConstantUtf8Text(pair->elementNameIndex);
+        if (i > 0)
+            printer.PrintBuffer(0, wxT(", "), 2);
+        if (i > 0 || count >= 2 || name != wxT("value")) {
+            printer.Print(0, name);
+            printer.Print(0, wxT("="));
+        }
+        if (pair->value != nullptr)
+            WriteElementValue(printer, referenceMap, classFile, *pair->value, depth + 1);
+    }
+    printer.Print(0, wxT(")"));
+}
+
+void ClassWriter::WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                    const ClassFile& classFile, const ElementValue& value, uint32_t depth) {
+    if (depth > kMaxAnnotationDepth)
+        throw new DeserializationException(wxT("Annotation nesting too deep"));
+    const ConstantPool& pool = classFile.constantPool;
+    switch (value.kind) {
+    case ElementValue::kPrimitiveType: {
+        const auto& primitive = static_cast<const ElementValuePrimitiveType&>(value);
+        switch (primitive.type) {
+        case 'C':
+            printer.PrintStringLiteral(
+                0, CharLiteral(static_cast<uint16_t>(RequireInteger(pool, primitive.constValueIndex))));
+            break;
+        case 'Z':
+            printer.PrintKeyword(0, RequireInteger(pool, primitive.constValueIndex) != 0 ? wxT("true")
+                                                                                                    : wxT("false"));
+            break;
+        case 's':
+            printer.PrintStringLiteral(0, wxT("\"") + pool.GetConstantUtf8Text(primitive.constValueIndex) +
+                                              wxT("\""));
+            break;
+        default: {
+            const ConstantValue* constant = pool.GetConstantValue(primitive.constValueIndex);
+            if (constant == nullptr)
+                throw new DeserializationException(wxT("Invalid constant pool entry."));
+            WriteConstantValue(printer, classFile, *constant);
+            break;
+        }
+        }
+        break;
+    }
+    case ElementValue::kEnumConstValue: {
+        const auto& enumValue = static_cast<const ElementValueEnumConstValue&>(value);
+        WriteType(printer, referenceMap, classFile, pool.GetConstantUtf8Text(enumValue.typeNameIndex));
+        printer.Print(0, wxT("."));
+        printer.PrintStaticFieldName(0, pool.GetConstantUtf8Text(enumValue.constNameIndex));
+        break;
+    }
+    case ElementValue::kClassInfo:
+        WriteType(printer, referenceMap, classFile,
+                  pool.GetConstantUtf8Text(static_cast<const ElementValueClassInfo&>(value).classInfoIndex));
+        printer.Print(0, wxT("."));
+        printer.PrintKeyword(0, wxT("class"));
+        break;
+    case ElementValue::kAnnotationValue: {
+        const Annotation* annotation = static_cast<const ElementValueAnnotationValue&>(value).annotationValue;
+        if (annotation != nullptr)
+            WriteAnnotation(printer, referenceMap, classFile, *annotation, depth + 1);
+        break;
+    }
+    case ElementValue::kArrayValue: {
+        const auto& array = static_cast<const ElementValueArrayValue&>(value);
+        printer.Print(0, wxT("{"));
+        for (uint32_t i = 0; i < array.values.GetSize(); ++i) {
+            if (i > 0)
+                printer.PrintBuffer(0, wxT(", "), 2);
+            if (array.values[i] != nullptr)
+                WriteElementValue(printer, referenceMap, classFile, *array.values[i], depth + 1);
+        }
+        printer.Print(0, wxT("}"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ClassWriter::WriteConstantValue(BasePrinter& printer, const ClassFile& classFile,
+                                     const ConstantValue& constant) {
+    switch (constant.tag) {
+    case Constant::kInteger:
+        printer.PrintNumber(0, wxString::Format(wxT("%i"), static_cast<const ConstantInteger&>(constant).value));
+        break;
+    case Constant::kLong:
+        printer.PrintNumber(0, wxString::Format(wxT("%lldL"),
+                                                static_cast<long long>(static_cast<const ConstantLong&>(constant).value)));
+        break;
+    case Constant::kFloat:
+        NumberFormat::WriteFloat(printer, 0, static_cast<const ConstantFloat&>(constant).value);
+        break;
+    case Constant::kDouble:
+        NumberFormat::WriteDouble(printer, 0, static_cast<const ConstantDouble&>(constant).value);
+        break;
+    case Constant::kString:
+        printer.PrintStringLiteral(
+            0, wxT("\"") +
+                   classFile.constantPool.GetConstantUtf8Text(static_cast<const ConstantString&>(constant).stringIndex) +
+                   wxT("\""));
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,68 @@
+// Printing an analysed class file as a Java compilation unit.
+#pragma once
+
+#include "printer/Printer.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class Annotation;
+class Base;
+class BufferPrinter;
+class ClassFile;
+class ConstantValue;
+class ElementValue;
+class Field;
+class Method;
+class ReferenceMap;
+
+/// The class writer: package, imports, and the declarations of a class and its member
+/// classes. Declarations carry line 0. An exception while writing one method's statements
+/// is contained (the byte code listing replaces the body); every other exception, such as
+/// a pool index out of range in a declaration, propagates to the caller.
+class ClassWriter {
+public:
+    static constexpr uint16_t kAnnotationFlag = 0x2000;
+    /// Deepest member-class nesting and annotation nesting written.
+    static constexpr uint32_t kMaxDepth = 64;
+    static constexpr uint32_t kMaxAnnotationDepth = 256;
+
+    /// The whole compilation unit: Start, package, imports, the class, End.
+    static void WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile);
+
+    /// One class and, recursively, its member classes.
+    static void WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                      uint32_t depth = 0);
+
+    /// The visible and invisible annotations among attributes of owner.
+    static void WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                 const Base& owner);
+    static void WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                const Annotation& annotation, uint32_t depth = 0);
+    static void WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                  const ElementValue& value, uint32_t depth = 0);
+
+    /// A pool constant as a Java literal.
+    static void WriteConstantValue(BasePrinter& printer, const ClassFile& classFile, const ConstantValue& constant);
+
+    /// True when the method is not written at all (synthetic, bridge, the enum's implicit
+    /// members, constructors and static initialisers without statements, ...).
+    static bool IsHiddenMethod(const ClassFile& classFile, const Method* method);
+
+    /// True when a constructor holds nothing but the implicit super() and a static
+    /// initialiser nothing at all, so neither needs to be written.
+    static bool HasEmptyBody(const ClassFile& classFile, const Method& method);
+
+private:
+    static void WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
+    static void WriteDeprecation(BasePrinter& printer, const Base& owner, const ClassFile& classFile);
+    static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
+    static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Field& field);
+    static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
+    /// The statements of an analysed method body into buffer; raising is allowed.
+    static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                Method& method);
+    static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
+    static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words, uint32_t count);
+};

@@ -1,0 +1,314 @@
+// Collecting the classes a class mentions, choosing its imports and the written form of a
+// class name.
+#include "writer/ReferenceWriter.h"
+
+#include "classfile/ClassFile.h"
+#include "util/Exception.h"
+#include "writer/SignatureWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint16_t kSyntheticFlag = 0x1000;
+constexpr uint16_t kSyntheticOrBridge = 0x1040;
+constexpr uint32_t kMaxAnnotationDepth = 256;
+constexpr uint32_t kMaxClassDepth = 64;
+
+wxChar At(const wxString& text, uint32_t position) {
+    return position < text.length() ? static_cast<wxChar>(text[position].GetValue()) : 0;
+}
+
+// The 16-bit code unit order puts supplementary characters (surrogates, D800-DFFF) below
+// E000-FFFF; wxString holds code points here, so map them before comparing.
+uint32_t Utf16Key(wxUniChar c) {
+    uint32_t value = c.GetValue();
+    return value >= 0x10000 ? 0xD800 + ((value - 0x10000) >> 10) : value;
+}
+
+bool Utf16Less(const wxString& a, const wxString& b) {
+    size_t n = std::min(a.length(), b.length());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        uint32_t ka = Utf16Key(a[i]);
+        uint32_t kb = Utf16Key(b[i]);
+        if (ka != kb)
+            return ka < kb;
+        return a[i].GetValue() < b[i].GetValue();
+    }
+    return a.length() < b.length();
+}
+
+wxString PackageOf(const wxString& internalName) {
+    int slash = internalName.Find(wxT('/'), true);
+    return slash == wxNOT_FOUND ? wxString() : internalName.Left(slash);
+}
+
+} // namespace
+
+void ReferenceWriter::AddClassName(ReferenceMap& referenceMap, const wxString& name) {
+    if (!name.StartsWith(wxT("["))) {
+        referenceMap.Add(name);
+        return;
+    }
+    size_t position = 0;
+    while (position < name.length() && name[position] == wxT('['))
+        ++position;
+    if (position < name.length() && name[position] == wxT('L') && name.EndsWith(wxT(";")) &&
+        name.length() > position + 2)
+        referenceMap.Add(name.Mid(position + 1, name.length() - position - 2));
+}
+
+uint32_t ReferenceWriter::WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature,
+                                            uint32_t position, uint32_t depth) {
+    if (depth > SignatureWriter::kMaxDepth)
+        throw new SignatureFormatException(signature);
+    uint32_t length = signature.length();
+    while (At(signature, position) == wxT('['))
+        ++position;
+    switch (At(signature, position)) {
+    case wxT('B'): case wxT('C'): case wxT('D'): case wxT('F'): case wxT('I'): case wxT('J'):
+    case wxT('S'): case wxT('V'): case wxT('Z'): case wxT('*'):
+        return position + 1;
+    case wxT('+'): case wxT('-'):
+        return WalkTypeSignature(referenceMap, signature, position + 1, depth + 1);
+    case wxT('T'): {
+        while (position < length && signature[position] != wxT(';'))
+            ++position;
+        return position < length ? position + 1 : position;
+    }
+    case wxT('L'): {
+        uint32_t start = ++position;
+        while (position < length && signature[position] != wxT(';') && signature[position] != wxT('<'))
+            ++position;
+        if (referenceMap != nullptr)
+            referenceMap->Add(signature.Mid(start, position - start));
+        // Type arguments, then inner class suffixes of a parameterised type ("Outer<T>.Inner").
+        for (;;) {
+            if (At(signature, position) == wxT('<')) {
+                ++position;
+                while (position < length && signature[position] != wxT('>')) {
+                    uint32_t next = WalkTypeSignature(referenceMap, signature, position, depth + 1);
+                    if (next == position)
+                        return position;
+                    position = next;
+                }
+                if (position < length)
+                    ++position;
+            }
+            if (At(signature, position) != wxT('.'))
+                break;
+            ++position;
+            while (position < length && signature[position] != wxT(';') && signature[position] != wxT('<') &&
+                   signature[position] != wxT('.'))
+                ++position;
+        }
+        if (At(signature, position) == wxT(';'))
+            ++position;
+        return position;
+    }
+    default:
+        return position;
+    }
+}
+
+uint32_t ReferenceWriter::WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature,
+                                             uint32_t position) {
+    uint32_t length = signature.length();
+    if (At(signature, position) != wxT('<'))
+        return position;
+    ++position;
+    while (position < length && signature[position] != wxT('>')) {
+        while (position < length && signature[position] != wxT(':'))
+            ++position;
+        // One class bound (possibly empty) and any number of interface bounds.
+        while (At(signature, position) == wxT(':')) {
+            ++position;
+            if (At(signature, position) != wxT(':'))
+                position = WalkTypeSignature(&referenceMap, signature, position, 1);
+        }
+    }
+    return position < length ? position + 1 : position;
+}
+
+void ReferenceWriter::WalkMethodSignature(ReferenceMap& referenceMap, const wxString& signature) {
+    uint32_t position = WalkTypeParameters(referenceMap, signature, 0);
+    if (At(signature, position) != wxT('('))
+        throw new SignatureFormatException(signature);
+    ++position;
+    uint32_t length = signature.length();
+    while (position < length && signature[position] != wxT(')')) {
+        uint32_t next = WalkTypeSignature(&referenceMap, signature, position);
+        if (next == position)
+            throw new SignatureFormatException(signature);
+        position = next;
+    }
+    if (position < length)
+        WalkTypeSignature(&referenceMap, signature, position + 1);
+}
+
+void ReferenceWriter::WalkClassSignature(ReferenceMap& referenceMap, const wxString& signature) {
+    uint32_t position = WalkTypeParameters(referenceMap, signature, 0);
+    while (position < signature.length()) {
+        uint32_t next = WalkTypeSignature(&referenceMap, signature, position);
+        if (next == position)
+            break;
+        position = next;
+    }
+}
+
+void ReferenceWriter::CollectElementValue(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                          const ElementValue& value, uint32_t depth) {
+    if (depth > kMaxAnnotationDepth)
+        throw new DeserializationException(wxT("Annotation nesting too deep"));
+    const ConstantPool& pool = classFile.constantPool;
+    switch (value.kind) {
+    case ElementValue::kEnumConstValue:
+        WalkTypeSignature(&referenceMap,
+                          pool.GetConstantUtf8Text(static_cast<const ElementValueEnumConstValue&>(value).typeNameIndex),
+                          0);
+        break;
+    case ElementValue::kClassInfo:
+        WalkTypeSignature(&referenceMap,
+                          pool.GetConstantUtf8Text(static_cast<const ElementValueClassInfo&>(value).classInfoIndex), 0);
+        break;
+    case ElementValue::kAnnotationValue: {
+        const Annotation* annotation = static_cast<const ElementValueAnnotationValue&>(value).annotationValue;
+        if (annotation != nullptr)
+            CollectAnnotation(referenceMap, classFile, *annotation, depth + 1);
+        break;
+    }
+    case ElementValue::kArrayValue:
+        for (const ElementValue* element : static_cast<const ElementValueArrayValue&>(value).values)
+            if (element != nullptr)
+                CollectElementValue(referenceMap, classFile, *element, depth + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReferenceWriter::CollectAnnotation(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                        const Annotation& annotation, uint32_t depth) {
+    WalkTypeSignature(&referenceMap, classFile.constantPool.GetConstantUtf8Text(annotation.typeIndex), 0);
+    for (const ElementValuePair* pair : annotation.elementValuePairs)
+        if (pair != nullptr && pair->value != nullptr)
+            CollectElementValue(referenceMap, classFile, *pair->value, depth + 1);
+}
+
+void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner) {
+    for (const Attribute* attribute : owner.attributes) {
+        if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
+                                     attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
+            continue;
+        for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations)
+            if (annotation != nullptr)
+                CollectAnnotation(referenceMap, classFile, *annotation, 0);
+    }
+}
+
+void ReferenceWriter::CollectReferences(ReferenceMap& referenceMap, const ClassFile& classFile) {
+    CollectClass(referenceMap, classFile, 0);
+}
+
+void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& classFile, uint32_t depth) {
+    if (depth > kMaxClassDepth)
+        throw new DeserializationException(wxT("Member classes nested too deep"));
+    const ConstantPool& pool = classFile.constantPool;
+    referenceMap.Add(classFile.thisClassName);
+
+    const AttributeSignature* signature = classFile.GetSignatureAttribute();
+    if (signature != nullptr) {
+        WalkClassSignature(referenceMap, pool.GetConstantUtf8Text(signature->signatureIndex));
+    } else {
+        if (classFile.superClass != 0)
+            referenceMap.Add(classFile.superClassName);
+        for (uint32_t i = classFile.interfaces.GetSize(); i > 0; --i)
+            AddClassName(referenceMap, pool.GetConstantClassName(classFile.interfaces[i - 1]));
+    }
+    CollectAnnotations(referenceMap, classFile, classFile);
+
+    for (uint32_t i = classFile.innerClasses.GetCount(); i > 0; --i)
+        CollectClass(referenceMap, *classFile.innerClasses[i - 1], depth + 1);
+
+    for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
+        const Field* field = classFile.fields[i - 1];
+        if (field == nullptr || (field->accessFlags & kSyntheticFlag) != 0)
+            continue;
+        CollectAnnotations(referenceMap, classFile, *field);
+        const auto* fieldSignature = static_cast<const AttributeSignature*>(field->FindAttribute(Attribute::kSignature));
+        WalkTypeSignature(&referenceMap,
+                          pool.GetConstantUtf8Text(fieldSignature != nullptr ? fieldSignature->signatureIndex
+                                                                             : field->descriptorIndex),
+                          0);
+        // The initial value's instruction tree is walked here once the analysis supplies it.
+    }
+
+    for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
+        const Method* method = classFile.methods[i - 1];
+        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed)
+            continue;
+        CollectAnnotations(referenceMap, classFile, *method);
+        const auto* methodSignature =
+            static_cast<const AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
+        WalkMethodSignature(referenceMap,
+                            pool.GetConstantUtf8Text(methodSignature != nullptr ? methodSignature->signatureIndex
+                                                                                : method->descriptorIndex));
+        if (method->exceptions != nullptr)
+            for (uint32_t exceptionIndex : *method->exceptions)
+                AddClassName(referenceMap, pool.GetConstantClassName(exceptionIndex));
+        // The types of the method's local variables and its instruction trees are walked
+        // here once the analysis supplies them.
+    }
+}
+
+void ReferenceWriter::WriteImports(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                   const ClassFile& classFile) {
+    Array<Reference*> references;
+    referenceMap.CopyTo(references);
+    std::sort(references.begin(), references.end(),
+              [](const Reference* a, const Reference* b) { return Utf16Less(a->name, b->name); });
+    bool printed = false;
+    for (const Reference* reference : references) {
+        wxString package = PackageOf(reference->name);
+        if (package == classFile.packageName || package == wxT("java/lang"))
+            continue;
+        if (!printed) {
+            printer.StartOfImports();
+            printed = true;
+        }
+        wxString text = reference->name;
+        text.Replace(wxT("/"), wxT("."));
+        text.Replace(wxT("$"), wxT("."));
+        printer.StartOfImport();
+        printer.PrintKeyword(0, wxT("import"));
+        printer.Print(0, wxT(" "));
+        printer.PrintTypeReference(0, text, reference->name + wxT(".class"));
+        printer.Print(0, wxT(";"));
+        printer.EndOfImport();
+        printer.EndOfStatement();
+    }
+    if (printed)
+        printer.EndOfImports();
+}
+
+wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                              const wxString& internalName) {
+    wxString text;
+    int slash = internalName.Find(wxT('/'), true);
+    if (slash == wxNOT_FOUND) {
+        text = internalName;
+    } else if (internalName.Left(slash) != classFile.packageName) {
+        if (referenceMap.Contains(internalName)) {
+            text = internalName.Mid(slash + 1);
+        } else {
+            text = internalName;
+            text.Replace(wxT("/"), wxT("."));
+        }
+    } else {
+        text = internalName.Mid(slash + 1);
+    }
+    text.Replace(wxT("$"), wxT("."));
+    return text;
+}

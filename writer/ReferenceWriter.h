@@ -1,0 +1,52 @@
+// Collecting the classes a class mentions, choosing its imports and the written form of a
+// class name.
+#pragma once
+
+#include "printer/BasePrinter.h"
+#include "writer/ReferenceMap.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class Annotation;
+class Base;
+class ClassFile;
+class ElementValue;
+
+/// The reference operations of the class writer. All of them only read the class file.
+class ReferenceWriter {
+public:
+    /// Adds a class constant's name; for an array descriptor the element class, if any.
+    static void AddClassName(ReferenceMap& referenceMap, const wxString& name);
+
+    /// Fills the map for a class and, recursively, its member classes. Raises
+    /// SignatureFormatException for a method signature without "(".
+    static void CollectReferences(ReferenceMap& referenceMap, const ClassFile& classFile);
+
+    /// The import statements of the compilation unit, sorted by name.
+    static void WriteImports(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile);
+
+    /// The text a class name is written with: simple when it is imported or in the class's
+    /// own package, otherwise fully qualified; "$" always becomes ".".
+    static wxString GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                        const wxString& internalName);
+
+    /// Adds every class of a field type signature starting at position (to nothing when
+    /// referenceMap is null); returns the position after the type.
+    static uint32_t WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature, uint32_t position,
+                                      uint32_t depth = 0);
+    /// A method signature: formal type parameters, parameters and return type.
+    static void WalkMethodSignature(ReferenceMap& referenceMap, const wxString& signature);
+    /// A class signature: formal type parameters and super types.
+    static void WalkClassSignature(ReferenceMap& referenceMap, const wxString& signature);
+
+private:
+    static uint32_t WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature, uint32_t position);
+    static void CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner);
+    static void CollectAnnotation(ReferenceMap& referenceMap, const ClassFile& classFile, const Annotation& annotation,
+                                  uint32_t depth);
+    static void CollectElementValue(ReferenceMap& referenceMap, const ClassFile& classFile, const ElementValue& value,
+                                    uint32_t depth);
+    static void CollectClass(ReferenceMap& referenceMap, const ClassFile& classFile, uint32_t depth);
+};
