@@ -1,6 +1,7 @@
 // The main window: menus, toolbar, the root notebook and the navigation history.
 #pragma once
 
+#include "app/VkUpdateThread.h"
 #include "loader/LoaderManager.h"
 
 #include <wx/frame.h>
@@ -53,6 +54,12 @@ public:
     const wxArrayString& GetForwardList() const { return forwardList; }
     /// The project web site (scheme, host, optional port) the web pages are appended to.
     wxString GetSiteAddress() const;
+    /// The update check and the new-version tool it may add.
+    VkUpdateThread& GetUpdateThread() { return updateThread; }
+    wxToolBarToolBase* GetNewVersionTool() const { return newVersionTool; }
+    bool GetBlinkState() const { return blinkState; }
+    /// Shows the about box modally, centred on the frame.
+    void ShowAbout();
 
     wxMenuItem* saveSourceItem = nullptr;
     wxMenuItem* saveJarSourcesItem = nullptr;
@@ -72,11 +79,14 @@ private:
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnBlinkTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
+    void AddNewVersionTool();
+    void OnUpdateChecked(wxCommandEvent& event);
 
     wxString currentLocation;    ///< Location of the current page
     wxArrayString backList;      ///< Locations visited before, oldest first
     wxArrayString forwardList;   ///< Locations left by Back, oldest first
     LoaderManager loaderManager; ///< Every loader of the run
+    VkUpdateThread updateThread; ///< The update check; joined before the frame goes
     wxPanel* panel;              ///< Holds the root notebook in a vertical box sizer
     VkRootNotebook* rootNotebook;
     wxFileConfig* config;                        ///< The application's configuration (not owned)

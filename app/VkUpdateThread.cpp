@@ -11,7 +11,7 @@
 #include <memory>
 
 #ifndef VORLEK_UPDATE_SITE
-#define VORLEK_UPDATE_SITE "http://www.vorlek.org"
+#define VORLEK_UPDATE_SITE "http://vorlek.example.org"
 #endif
 
 wxDEFINE_EVENT(VK_EVT_UPDATE_CHECKED, wxCommandEvent);

@@ -12,9 +12,12 @@
 
 namespace shell_testing {
 
-/// First argument that makes the test executable act as a later instance:
-/// SWITCH SERVICE TOPIC PATH.
-constexpr const char* kHandOverSwitch = "--hand-over";
+/// Environment variables that make the test executable, run with the filter below, act as
+/// a later instance: it hands VORLEK_TEST_HANDOVER_PATH over to the service under the topic.
+constexpr const char* kHandOverFilter = "--gtest_filter=HandOverChild.Run";
+constexpr const char* kHandOverService = "VORLEK_TEST_HANDOVER_SERVICE";
+constexpr const char* kHandOverTopic = "VORLEK_TEST_HANDOVER_TOPIC";
+constexpr const char* kHandOverPath = "VORLEK_TEST_HANDOVER_PATH";
 
 /// Dispatches events of a running loop until `done` holds or `timeoutMs` pass; true when it holds.
 inline bool PumpUntil(const std::function<bool()>& done, long timeoutMs) {
@@ -43,9 +46,13 @@ public:
     bool Start(const wxString& service, const wxString& path, const wxString& topic = "Vorlek") {
         const wxString executable = wxStandardPaths::Get().GetExecutablePath();
         const wxScopedCharBuffer self = executable.utf8_str();
-        const wxScopedCharBuffer s = service.utf8_str(), t = topic.utf8_str(), p = path.utf8_str();
-        const char* argv[] = {self.data(), kHandOverSwitch, s.data(), t.data(), p.data(), nullptr};
-        return wxExecute(argv, wxEXEC_ASYNC, this) > 0;
+        const char* argv[] = {self.data(), kHandOverFilter, "--gtest_brief=1", nullptr};
+        wxExecuteEnv env;
+        wxGetEnvMap(&env.env);
+        env.env[kHandOverService] = service;
+        env.env[kHandOverTopic] = topic;
+        env.env[kHandOverPath] = path;
+        return wxExecute(argv, wxEXEC_ASYNC, this, &env) > 0;
     }
     void OnTerminate(int, int status) override { code = status; }
 };

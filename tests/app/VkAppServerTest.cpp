@@ -54,9 +54,40 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
+// Every suite of this program gets a runtime folder of its own, so a viewer the developer
+// has open is never handed anything and never blocks a start-up under test.
+const bool kRuntimeFolderIsPrivate = [] {
+    if (getenv(shell_testing::kHandOverService) != nullptr) {
+        return true; // a hand-over child uses its parent's folder
+    }
+    const std::string folder = testing_support::MakeTempDir();
+    chmod(folder.c_str(), 0700);
+    return setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
+}();
+
 } // namespace
 
+// Not a check of its own: the body of the later instance that the hand-over tests start as a
+// separate process of this executable.
+TEST(HandOverChild, Run) {
+    wxString service, topic, path;
+    if (!wxGetEnv(shell_testing::kHandOverService, &service)) {
+        GTEST_SKIP() << "only run as the child of a hand-over test";
+    }
+    wxGetEnv(shell_testing::kHandOverTopic, &topic);
+    wxGetEnv(shell_testing::kHandOverPath, &path);
+    if (topic == kVkAppTopic) {
+        ASSERT_TRUE(VkAppClient::HandOver(service, path));
+    } else {
+        VkAppClient client;
+        std::unique_ptr<wxConnectionBase> connection(
+            client.MakeConnection("127.0.0.1", VkAppServer::GetServicePath(service), topic));
+        ASSERT_TRUE(connection && connection->Execute(path));
+    }
+}
+
 TEST(VkAppServer, ServesOnASocketOnlyThisUserCanReach) {
+    ASSERT_TRUE(kRuntimeFolderIsPrivate);
     PrivateEnvironment env;
     VkAppServer server;
     ASSERT_TRUE(server.Serve("t1"));
