@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
+#include <wx/generic/hyperlink.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -20,8 +21,8 @@ const wxColour kNoticeBorderColour(123, 215, 138);
 const wxColour kNoticeColour(179, 255, 191);
 
 /// A link in the normal GUI font enlarged by `enlarge` points, in the link colour.
-wxHyperlinkCtrl* MakeLink(wxWindow* parent, const wxString& label, const wxString& url, int enlarge) {
-    wxHyperlinkCtrl* link = new wxHyperlinkCtrl(parent, wxID_ANY, label, url);
+wxGenericHyperlinkCtrl* MakeLink(wxWindow* parent, const wxString& label, const wxString& url, int enlarge) {
+    wxGenericHyperlinkCtrl* link = new wxGenericHyperlinkCtrl(parent, wxID_ANY, label, url);
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(font.GetPointSize() + enlarge);
     link->SetFont(font);

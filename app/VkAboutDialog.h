@@ -4,7 +4,7 @@
 #include <wx/confbase.h>
 #include <wx/dialog.h>
 
-class wxHyperlinkCtrl;
+class wxGenericHyperlinkCtrl;
 class wxPanel;
 
 /// Shows the name with a link to the web site, the GUI and core versions and, when the
@@ -14,14 +14,14 @@ public:
     /// `config` (not owned, may be null) supplies the announced version and the site address.
     VkAboutDialog(wxWindow* parent, wxConfigBase* config);
 
-    wxHyperlinkCtrl* GetSiteLink() const { return siteLink; }
+    wxGenericHyperlinkCtrl* GetSiteLink() const { return siteLink; }
     /// The downloads link, or null when no newer release is known.
-    wxHyperlinkCtrl* GetDownloadsLink() const { return downloadsLink; }
+    wxGenericHyperlinkCtrl* GetDownloadsLink() const { return downloadsLink; }
     /// The outer panel of the new-version notice, or null.
     wxPanel* GetNewVersionPanel() const { return newVersionPanel; }
 
 private:
-    wxHyperlinkCtrl* siteLink = nullptr;      ///< "Tessaly", opens the web site
-    wxHyperlinkCtrl* downloadsLink = nullptr; ///< Opens the downloads page
-    wxPanel* newVersionPanel = nullptr;       ///< Present only with a newer release
+    wxGenericHyperlinkCtrl* siteLink = nullptr;      ///< "Tessaly", opens the web site
+    wxGenericHyperlinkCtrl* downloadsLink = nullptr; ///< Opens the downloads page
+    wxPanel* newVersionPanel = nullptr;              ///< Present only with a newer release
 };

@@ -4,11 +4,16 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/protocol/http.h>
-#include <wx/socket.h>
 #include <wx/time.h>
 
-#include <memory>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #ifndef VORLEK_UPDATE_SITE
 #define VORLEK_UPDATE_SITE "http://vorlek.example.org"
@@ -18,6 +23,7 @@ wxDEFINE_EVENT(VK_EVT_UPDATE_CHECKED, wxCommandEvent);
 
 const wxChar* const VkUpdateThread::kVersion = wxT("0.2.6");
 const wxChar* const VkUpdateThread::kCoreVersion = wxT("0.4.5");
+const wxChar* const VkUpdateThread::kBuiltInSite = wxT(VORLEK_UPDATE_SITE);
 
 namespace {
 
@@ -28,7 +34,89 @@ wxString& DefaultSite() {
     return site;
 }
 
-const wxChar* const kUpdatePath = wxT("/vorlek/update/");
+const char* const kUpdatePath = "/vorlek/update/";
+/// Upper bound of a response's status line and headers.
+const size_t kMaxHeaderSize = 16 * 1024;
+
+/// Milliseconds left until `deadline`, at least 0.
+int Remaining(const wxLongLong& deadline) {
+    const wxLongLong left = deadline - wxGetLocalTimeMillis();
+    return left > 0 ? static_cast<int>(left.GetValue()) : 0;
+}
+
+/// Waits until `fd` is ready for `events` or the deadline passes.
+bool WaitFor(int fd, short events, const wxLongLong& deadline) {
+    for (;;) {
+        pollfd ready{fd, events, 0};
+        const int rc = poll(&ready, 1, Remaining(deadline));
+        if (rc > 0) {
+            return true;
+        }
+        if (rc == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+/// A non-blocking TCP connection to one of the host's addresses, or -1.
+int ConnectTo(const wxString& host, unsigned short port, const wxLongLong& deadline) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const wxString service = wxString::Format("%u", static_cast<unsigned>(port));
+    if (getaddrinfo(host.utf8_str(), service.utf8_str(), &hints, &found) != 0) {
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* address = found; address != nullptr && fd < 0 && Remaining(deadline) > 0;
+         address = address->ai_next) {
+        fd = socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                    address->ai_protocol);
+        if (fd < 0) {
+            continue;
+        }
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (connect(fd, address->ai_addr, address->ai_addrlen) != 0 &&
+            (errno != EINPROGRESS || !WaitFor(fd, POLLOUT, deadline) ||
+             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+/// The Content-Length of a response's headers, or -1 when absent or unreadable.
+long ContentLength(const char* headers, size_t size) {
+    static const char kName[] = "content-length:";
+    const size_t nameLength = sizeof(kName) - 1;
+    const char* const end = headers + size;
+    for (const char* line = headers; line < end;) {
+        const char* next = static_cast<const char*>(memchr(line, '\n', end - line));
+        next = next != nullptr ? next + 1 : end;
+        if (static_cast<size_t>(next - line) > nameLength && strncasecmp(line, kName, nameLength) == 0) {
+            const char* digits = line + nameLength;
+            while (digits < next && (*digits == ' ' || *digits == '\t')) {
+                ++digits;
+            }
+            long value = 0;
+            bool any = false;
+            for (; digits < next && *digits >= '0' && *digits <= '9'; ++digits) {
+                if (value > 100000000L) {
+                    return -1;
+                }
+                value = value * 10 + (*digits - '0');
+                any = true;
+            }
+            return any ? value : -1;
+        }
+        line = next;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -111,7 +199,6 @@ bool VkUpdateThread::StartIfDue() {
     if (!ParseSite(GetSite(config), &host, &port)) {
         return false;
     }
-    wxSocketBase::Initialize();
     if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
         wxLogDebug("VkUpdateThread::StartIfDue: Cannot start the update thread.");
         return false;
@@ -142,23 +229,87 @@ void VkUpdateThread::Finish() {
     applied = true;
 }
 
-bool VkUpdateThread::ReadBody(wxInputStream* in, wxMemoryBuffer* body) {
-    // The client's timeout bounds each read; this bounds the whole body, so a server that
-    // trickles bytes cannot keep the frame's close waiting.
+int VkUpdateThread::HttpGet(const wxString& host, unsigned short port, const char* path, wxMemoryBuffer* body,
+                            bool* complete) {
+    *complete = false;
     const wxLongLong deadline = wxGetLocalTimeMillis() + kTimeout * 1000;
+    const int fd = ConnectTo(host, port, deadline);
+    if (fd < 0) {
+        return -1;
+    }
+    // HTTP/1.0 with "Connection: close": the body is never chunked and ends with the stream.
+    const wxString hostHeader =
+        port == 80 ? host : wxString::Format("%s:%u", host, static_cast<unsigned>(port));
+    const wxString requestText =
+        wxString::Format("GET %s HTTP/1.0\r\nHost: %s\r\nUser-Agent: Vorlek/%s\r\nConnection: close\r\n\r\n",
+                         path, hostHeader, kVersion);
+    const wxScopedCharBuffer request = requestText.utf8_str();
+    size_t sent = 0;
+    while (sent < request.length()) {
+        const ssize_t n = send(fd, request.data() + sent, request.length() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && WaitFor(fd, POLLOUT, deadline)) {
+            continue;
+        } else {
+            close(fd);
+            return -1;
+        }
+    }
+
+    // Everything up to one byte past the largest acceptable response; more is never read.
+    const size_t limit = kMaxHeaderSize + kMaxBodySize + 1;
+    wxMemoryBuffer response;
+    bool ended = false;
     char chunk[4096];
-    while (!in->Eof()) {
-        in->Read(chunk, sizeof(chunk));
-        const size_t got = in->LastRead();
-        if (got == 0) {
+    while (response.GetDataLen() < limit) {
+        const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
+        if (n > 0) {
+            response.AppendData(chunk, std::min(static_cast<size_t>(n), limit - response.GetDataLen()));
+        } else if (n == 0) {
+            ended = true;
+            break;
+        } else if ((errno == EAGAIN || errno == EINTR) && WaitFor(fd, POLLIN, deadline)) {
+            continue;
+        } else {
             break;
         }
-        if (body->GetDataLen() + got > kMaxBodySize || wxGetLocalTimeMillis() > deadline) {
-            return false;
-        }
-        body->AppendData(chunk, got);
     }
-    return true;
+    close(fd);
+
+    const char* data = static_cast<const char*>(response.GetData());
+    const size_t size = response.GetDataLen();
+    const char* headerEnd = nullptr;
+    for (size_t i = 0; i + 3 < size && i < kMaxHeaderSize; ++i) {
+        if (memcmp(data + i, "\r\n\r\n", 4) == 0) {
+            headerEnd = data + i + 4;
+            break;
+        }
+    }
+    if (headerEnd == nullptr || size < 12 || memcmp(data, "HTTP/1.", 7) != 0 || data[8] != ' ') {
+        return -1;
+    }
+    int status = 0;
+    for (int i = 9; i < 12; ++i) {
+        if (data[i] < '0' || data[i] > '9') {
+            return -1;
+        }
+        status = status * 10 + (data[i] - '0');
+    }
+    const size_t headerSize = static_cast<size_t>(headerEnd - data);
+    const size_t received = size - headerSize;
+    const long declared = ContentLength(data, headerSize);
+    size_t length = received;
+    if (declared >= 0) {
+        // A body that stops short of its declared length is not the whole answer.
+        *complete =
+            static_cast<size_t>(declared) <= received && static_cast<size_t>(declared) <= kMaxBodySize;
+        length = std::min(received, static_cast<size_t>(declared));
+    } else {
+        *complete = ended && received <= kMaxBodySize;
+    }
+    body->AppendData(headerEnd, std::min(length, kMaxBodySize));
+    return status;
 }
 
 wxThread::ExitCode VkUpdateThread::Entry() {
@@ -166,17 +317,11 @@ wxThread::ExitCode VkUpdateThread::Entry() {
     wxLogNull quiet;
     Sleep(1000);
 
-    wxHTTP http;
-    http.SetTimeout(kTimeout);
-    http.SetFlags(wxSOCKET_BLOCK | wxSOCKET_WAITALL_READ);
-    if (!http.Connect(host, port)) {
-        return 0;
-    }
-    std::unique_ptr<wxInputStream> in(http.GetInputStream(kUpdatePath));
-    if (in && http.GetResponse() == 200) {
+    wxMemoryBuffer body;
+    bool complete = false;
+    if (HttpGet(host, port, kUpdatePath, &body, &complete) == 200) {
         answerTime = wxGetLocalTime();
-        wxMemoryBuffer body;
-        if (ReadBody(in.get(), &body)) {
+        if (complete) {
             wxMemoryInputStream text(body.GetData(), body.GetDataLen());
             wxFileConfig answer(text, wxConvAuto());
             wxString announced;
@@ -186,10 +331,6 @@ wxThread::ExitCode VkUpdateThread::Entry() {
             }
         }
         answered = true;
-    }
-    in.reset();
-    http.Close();
-    if (answered) {
         wxQueueEvent(frame, new wxCommandEvent(VK_EVT_UPDATE_CHECKED, frame->GetId()));
     }
     return 0;

@@ -5,7 +5,6 @@
 #include <wx/confbase.h>
 #include <wx/buffer.h>
 #include <wx/event.h>
-#include <wx/stream.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 #include <wx/window.h>
@@ -23,11 +22,13 @@ public:
     static const wxChar* const kVersion;
     /// Version of the decompiler core, shown in the about box.
     static const wxChar* const kCoreVersion;
+    /// The web site's address this program was built with.
+    static const wxChar* const kBuiltInSite;
     /// Upper bound of an answer's body; a longer answer is not read as a version.
     static const size_t kMaxBodySize = 64 * 1024;
     /// Seconds within which a check is not repeated.
     static const long kCheckInterval = 172800;
-    /// Seconds the HTTP client waits for the web site at each step.
+    /// Seconds a check may take from connecting to the end of the answer.
     static const int kTimeout = 10;
 
     /// `frame` receives the event; `config` is the program's configuration. Neither is owned.
@@ -65,8 +66,12 @@ protected:
     ExitCode Entry() override;
 
 private:
-    /// Reads the body within the size and time bounds; false when it did not fit.
-    static bool ReadBody(wxInputStream* in, wxMemoryBuffer* body);
+    /// One HTTP/1.0 GET of `path` within `kTimeout` seconds in all (name lookup aside):
+    /// the status code, or -1 when no response arrived. `body` gets at most `kMaxBodySize`
+    /// bytes; `complete` tells whether that is the whole body. Plain blocking sockets: the
+    /// toolkit's sockets, made on this thread, get watched by the GUI thread's event loop.
+    static int HttpGet(const wxString& host, unsigned short port, const char* path, wxMemoryBuffer* body,
+                       bool* complete);
 
     wxWindow* frame;      ///< Receives the event; not owned
     wxConfigBase* config; ///< The program's configuration; not owned, GUI thread only

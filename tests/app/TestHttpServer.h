@@ -19,8 +19,10 @@ namespace shell_testing {
 
 class TestHttpServer {
 public:
-    /// `status` 0 means: accept, read the request and never answer.
-    TestHttpServer(int status, std::string body) : status(status), body(std::move(body)) {
+    /// `status` 0 means: accept, read the request and never answer. A non-empty `raw` is sent
+    /// as the whole response instead of one made of the status and the body.
+    TestHttpServer(int status, std::string body, std::string raw = std::string())
+        : status(status), body(std::move(body)), raw(std::move(raw)) {
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -80,9 +82,11 @@ private:
             }
             const std::string reason = status == 200 ? "OK" : "Not Found";
             const std::string response =
-                "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-                "\r\nConnection: close\r\n\r\n" + body;
+                !raw.empty()
+                    ? raw
+                    : "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                          "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body;
             size_t sent = 0;
             while (sent < response.size()) {
                 const ssize_t n = send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
@@ -118,6 +122,7 @@ private:
 
     const int status;
     const std::string body;
+    const std::string raw;
     int listener = -1;
     int port = 0;
     std::atomic<bool> stop{false};

@@ -1,5 +1,8 @@
 // The update check against a real HTTP server on 127.0.0.1.
 #include "app/VkUpdateThread.h"
+
+#include "app/VkFrame.h"
+#include "gui/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/app/TestHttpServer.h"
@@ -10,7 +13,9 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/time.h>
+#include <wx/toolbar.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -105,6 +110,38 @@ TEST_F(UpdateFixture, AnswersThatAnnounceNothingNewOnlyRecordTheCheck) {
         TestHttpServer server(200, c.body);
         EXPECT_FALSE(Check(server, true));
         EXPECT_GT(config->ReadLong("Update/LastCheck", 0), 0);
+        if (c.storedVersion == nullptr) {
+            EXPECT_FALSE(config->Exists("Update/CurrentVersion"));
+        } else {
+            EXPECT_EQ(config->Read("Update/CurrentVersion", "?"), c.storedVersion);
+        }
+    }
+}
+
+TEST_F(UpdateFixture, ReadsTheResponseAsTheServerFramedIt) {
+    struct Case {
+        const char* name;
+        std::string response;
+        bool answered;             ///< Status 200 recognised
+        const char* storedVersion; ///< nullptr: the key stays absent
+    };
+    const Case cases[] = {
+        {"ended by the stream", "HTTP/1.0 200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.1\n", true, "0.3.1"},
+        {"length honoured", "HTTP/1.1 200 OK\r\ncontent-length: 27\r\n\r\n[Update]\nCurrentVersion=1.0tail",
+         true, "1.0"},
+        {"cut short of its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", true, nullptr},
+        {"not HTTP", "HTP/1.1 200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+        {"no end of headers", "HTTP/1.1 200 OK\r\nContent-Length: 3", false, nullptr},
+        {"server error", "HTTP/1.1 500 Oops\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config->DeleteAll();
+        events = 0;
+        TestHttpServer server(200, "", c.response);
+        Check(server, c.answered);
+        EXPECT_EQ(config->Exists("Update/LastCheck"), c.answered);
         if (c.storedVersion == nullptr) {
             EXPECT_FALSE(config->Exists("Update/CurrentVersion"));
         } else {
@@ -208,4 +245,112 @@ TEST(VkUpdateThread, OnlyAnotherNonEmptyVersionIsNewer) {
     EXPECT_TRUE(VkUpdateThread::IsNewerVersion("0.2.5"));
     EXPECT_FALSE(VkUpdateThread::IsNewerVersion("0.2.6"));
     EXPECT_FALSE(VkUpdateThread::IsNewerVersion(""));
+}
+
+namespace {
+
+/// The frame with its real update check, over a configuration file of its own.
+class FrameUpdateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = testing_support::MakeTempDir();
+        config = std::make_unique<wxFileConfig>("", "", wxString::FromUTF8(folder + "/test.cfg"), "",
+                                                wxCONFIG_USE_LOCAL_FILE);
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Destroy();
+            gui_testing::Pump();
+        }
+        config.reset();
+        wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE);
+    }
+    /// Closes the frame as the window's close box does; the frame is gone afterwards.
+    void CloseFrame() {
+        frame->Close(true);
+        frame = nullptr;
+        gui_testing::Pump();
+    }
+
+    std::string folder;
+    std::unique_ptr<wxFileConfig> config;
+    VkFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameUpdateTest, AKnownNewerVersionShowsTheBlinkingToolWithoutAsking) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    config->Write("Update/CurrentVersion", "0.2.9");
+    frame = new VkFrame(config.get());
+    EXPECT_FALSE(frame->GetUpdateThread().WasStarted());
+    wxToolBarToolBase* tool = frame->GetNewVersionTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetId(), VkFrame::kNewVersionId);
+    EXPECT_EQ(tool->GetShortHelp(), "New version is available !");
+    EXPECT_EQ(tool->GetLongHelp(), "New version is available !");
+    EXPECT_TRUE(tool->GetDisabledBitmap().IsOk());
+    wxToolBar* tools = frame->GetToolBar();
+    EXPECT_EQ(tools->GetToolPos(VkFrame::kNewVersionId), static_cast<int>(tools->GetToolsCount()) - 1);
+    EXPECT_TRUE(tools->GetToolByPos(tools->GetToolsCount() - 2)->IsSeparator());
+
+    // Enabled at first, disabled after 0.8 s, enabled again 0.2 s later, and so on.
+    EXPECT_TRUE(tools->GetToolEnabled(VkFrame::kNewVersionId));
+    EXPECT_TRUE(PumpUntil([&] { return !frame->GetBlinkState(); }, 5000));
+    EXPECT_FALSE(tools->GetToolEnabled(VkFrame::kNewVersionId));
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetBlinkState(); }, 5000));
+    EXPECT_TRUE(tools->GetToolEnabled(VkFrame::kNewVersionId));
+    EXPECT_TRUE(PumpUntil([&] { return !frame->GetBlinkState(); }, 10000));
+    CloseFrame();
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(FrameUpdateTest, AnAnnouncedNewerVersionAddsTheTool) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    config->Write("Update/LastCheck", wxGetLocalTime() - 49 * 3600);
+    frame = new VkFrame(config.get());
+    EXPECT_TRUE(frame->GetUpdateThread().WasStarted());
+    EXPECT_EQ(frame->GetNewVersionTool(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetNewVersionTool() != nullptr; }, 30000));
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.3.0");
+    CloseFrame();
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(FrameUpdateTest, TheSameVersionAddsNoTool) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.2.6\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(PumpUntil([&] { return config->Exists("Update/LastCheck"); }, 30000));
+    gui_testing::Pump();
+    EXPECT_EQ(frame->GetNewVersionTool(), nullptr);
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.2.6");
+    CloseFrame();
+}
+
+TEST_F(FrameUpdateTest, ClosingDuringTheCheckWaitsForItAndKeepsItsAnswer) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
+    // Closed before the answer's event is handled: the close waits and stores the answer.
+    CloseFrame();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.3.0");
+    EXPECT_GT(config->ReadLong("Update/LastCheck", 0), 0);
+}
+
+TEST_F(FrameUpdateTest, ClosingWhileTheSiteNeverAnswersWaitsAtMostTheTimeout) {
+    TestHttpServer server(0, "");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
+    const wxLongLong start = wxGetLocalTimeMillis();
+    CloseFrame();
+    const long waited = (wxGetLocalTimeMillis() - start).ToLong();
+    std::printf("window close waited %ld ms for a site that never answers\n", waited);
+    EXPECT_LT(waited, (VkUpdateThread::kTimeout + 10) * 1000);
+    EXPECT_FALSE(config->Exists("Update/LastCheck"));
 }
