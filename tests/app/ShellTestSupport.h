@@ -52,6 +52,8 @@ public:
         env.env[kHandOverService] = service;
         env.env[kHandOverTopic] = topic;
         env.env[kHandOverPath] = path;
+        // Its own test report would read like failures of this run; keep it out of the log.
+        Redirect();
         return wxExecute(argv, wxEXEC_ASYNC, this, &env) > 0;
     }
     void OnTerminate(int, int status) override { code = status; }
