@@ -1,6 +1,7 @@
 // The in-memory form of one Java class file.
 #pragma once
 
+#include "analysis/Instruction.h"
 #include "classfile/Attribute.h"
 #include "classfile/Base.h"
 #include "classfile/ConstantPool.h"
@@ -47,6 +48,10 @@ public:
 
     PtrList<ClassFile> innerClasses;     ///< Member classes loaded with this one, owned
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
+
+    /// For an enum: one object creation per constant, in declaration order, taken from the
+    /// array that initialises the synthetic values field; owned. Empty for other classes.
+    PtrList<Instruction> enumValues;
 
     /// For an anonymous class (a digit right after the last "$"): the type it is written
     /// as, "L" + super class + ";" or, for a direct Object subclass, its first interface.

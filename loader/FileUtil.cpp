@@ -102,6 +102,7 @@ bool FileUtil::CheckLogFile(const wxString& path) {
 }
 
 void FileUtil::GetClassFileRootAndEntry(const wxString& path, wxString& root, wxString& entry) {
+    wxLogNull quiet;
     wxFFileInputStream stream(path);
     if (!stream.IsOk())
         throw new LoaderException(wxString::Format(wxS("'%s' not found."), path));

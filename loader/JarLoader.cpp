@@ -3,12 +3,14 @@
 
 #include "util/List.h"
 
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -24,10 +26,6 @@ bool IsSafeArchiveName(const wxZipEntry& entry, wxString& name) {
     if (entry.IsDir())
         while (name.EndsWith(wxS("/")))
             name.RemoveLast();
-    // The toolkit drops a leading '/' from the internal name; the raw name still shows it.
-    wxString raw = entry.GetName(wxPATH_UNIX);
-    if (!raw.empty() && (raw[0] == wxS('/') || raw[0] == wxS('\\')))
-        return false;
     return BaseLoader::IsSafeEntryPath(name);
 }
 
@@ -37,6 +35,74 @@ size_t LowerBound(const wxArrayString& sorted, const wxString& key) {
            sorted.begin();
 }
 
+// A read-only, seekable file stream that asks the file system for the length once and reads
+// in large blocks. The toolkit's file streams stat and seek the file several times for each
+// archive entry, which makes the central directory of a big archive slow to walk.
+class ArchiveFileStream : public wxInputStream {
+public:
+    explicit ArchiveFileStream(const wxString& path) {
+        if (!file.Open(path, wxFile::read)) {
+            m_lasterror = wxSTREAM_READ_ERROR;
+            return;
+        }
+        length = file.Length();
+        if (length == wxInvalidOffset)
+            m_lasterror = wxSTREAM_READ_ERROR;
+    }
+
+    bool IsOk() const override {
+        return file.IsOpened() && length != wxInvalidOffset && wxInputStream::IsOk();
+    }
+    bool IsSeekable() const override { return true; }
+    wxFileOffset GetLength() const override { return length; }
+
+protected:
+    size_t OnSysRead(void* target, size_t size) override {
+        if (position >= length) {
+            m_lasterror = wxSTREAM_EOF;
+            return 0;
+        }
+        if (position < blockStart || position >= blockStart + wxFileOffset(blockSize)) {
+            blockStart = position;
+            blockSize = 0;
+            if (file.Seek(position) == wxInvalidOffset) {
+                m_lasterror = wxSTREAM_READ_ERROR;
+                return 0;
+            }
+            ssize_t got = file.Read(block, sizeof block);
+            if (got <= 0) {
+                m_lasterror = got == 0 ? wxSTREAM_EOF : wxSTREAM_READ_ERROR;
+                return 0;
+            }
+            blockSize = size_t(got);
+        }
+        size_t offset = size_t(position - blockStart);
+        size_t n = std::min(size, blockSize - offset);
+        memcpy(target, block + offset, n);
+        position += wxFileOffset(n);
+        return n;
+    }
+
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override {
+        wxFileOffset base = mode == wxFromStart ? 0 : mode == wxFromCurrent ? position : length;
+        if ((offset < 0 && base + offset < 0) ||
+            (offset > 0 && base > std::numeric_limits<wxFileOffset>::max() - offset))
+            return wxInvalidOffset;
+        position = base + offset;
+        return position;
+    }
+
+    wxFileOffset OnSysTell() const override { return position; }
+
+private:
+    wxFile file;
+    wxFileOffset length = wxInvalidOffset; ///< Taken once, at opening
+    wxFileOffset position = 0;             ///< Where the next read starts
+    wxFileOffset blockStart = 0;           ///< File offset of block[0]
+    size_t blockSize = 0;                  ///< Valid bytes in block
+    char block[65536];                     ///< The last block read
+};
+
 } // namespace
 
 JarLoader::JarLoader(const wxString& archivePath) : BaseLoader(archivePath) {
@@ -45,7 +111,7 @@ JarLoader::JarLoader(const wxString& archivePath) : BaseLoader(archivePath) {
     location = fileName.GetFullPath();
 
     wxLogNull quiet;
-    wxFFileInputStream file(location);
+    ArchiveFileStream file(location);
     if (!file.IsOk())
         throw new LoaderException(wxString::Format(wxS("'%s' can not be read."), location));
     wxZipInputStream zip(file, EntryNameConversion());
@@ -123,7 +189,7 @@ wxInputStream* JarLoader::Load(const wxString& entryPath) {
     if (entry == nullptr)
         return nullptr;
     wxLogNull quiet;
-    wxFFileInputStream* file = new wxFFileInputStream(location);
+    ArchiveFileStream* file = new ArchiveFileStream(location);
     if (!file->IsOk()) {
         delete file;
         return nullptr;

@@ -8,8 +8,9 @@ class wxZipEntry;
 
 /// A loader over an archive. The central directory is read once, when the loader is
 /// created; every Load reopens the archive file and hands out a stream on one entry.
-/// Entries whose names could point outside the archive ("../x", "/x", "C:x", "a\\b") are
-/// left out, and of entries with the same name only the first counts.
+/// Entries whose names could point outside the archive ("../x", "C:x", "a\\b") are left
+/// out (the toolkit already turns "/x" and "./x" into "x"), and of entries with the same
+/// name only the first counts.
 class JarLoader : public BaseLoader {
 public:
     /// Reads the archive's entries; throws LoaderException when the file cannot be opened

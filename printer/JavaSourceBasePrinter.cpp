@@ -1,10 +1,7 @@
-// The source printer family: recording with styles and links, buffers, rendering into a page.
+// The recording source printer: styles, links, line marks, own class files and versions.
 #include "printer/JavaSourceBasePrinter.h"
 
 #include "printer/JavaSourceBufferPrinter.h"
-#include "printer/JavaSourcePrinter.h"
-#include "printer/LineAlignment.h"
-#include "printer/SourceRenderer.h"
 
 JavaSourceBasePrinter::JavaSourceBasePrinter(PtrList<VkLinkInfo>* links,
                                              StringToValueMap<unsigned char>* ownClassFiles,
@@ -32,50 +29,4 @@ void JavaSourceBasePrinter::StartOfClass(const wxString& classFile, uint16_t maj
 
 BufferPrinter* JavaSourceBasePrinter::CreateBuffer() {
     return new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
-}
-
-JavaSourceBufferPrinter::JavaSourceBufferPrinter(PtrList<VkLinkInfo>* links,
-                                                 StringToValueMap<unsigned char>* ownClassFiles,
-                                                 const wxString& indentation)
-    : JavaSourceBasePrinter(links, ownClassFiles, indentation) {}
-
-void JavaSourceBufferPrinter::Start() {
-    ClearRecording();
-}
-
-bool JavaSourceBufferPrinter::End() {
-    return items.IsEmpty();
-}
-
-JavaSourcePrinter::JavaSourcePrinter(RenderTarget* page, PtrList<VkLinkInfo>* links)
-    : JavaSourceBasePrinter(links, &ownClassFiles, wxString()), page(page) {}
-
-void JavaSourcePrinter::Start() {}
-
-bool JavaSourcePrinter::End() {
-    if (page != nullptr) {
-        LineAlignment::Align(items);
-        uint16_t largestLine = SourceRenderer::Render(items, *page, links);
-
-        // Types declared in the document itself are not links. One compacting pass keeps
-        // the others in their order.
-        if (links != nullptr) {
-            uint32_t count = links->GetCount();
-            uint32_t kept = 0;
-            for (uint32_t i = 0; i < count; ++i) {
-                VkLinkInfo* link = links->Get(i);
-                if (ownClassFiles.Contains(link->target))
-                    delete link;
-                else
-                    links->Set(kept++, link);
-            }
-            while (links->GetCount() > kept)
-                links->RemoveAt(links->GetCount() - 1);
-        }
-
-        page->SetLineNumberMargin(SourceRenderer::WidestLineLabel(largestLine));
-        page->Finish();
-    }
-    ResetDocument();
-    return true;
 }

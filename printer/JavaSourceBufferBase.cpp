@@ -2,9 +2,10 @@
 #include "printer/JavaSourceBufferBase.h"
 
 JavaSourceBufferBlock::JavaSourceBufferBlock(uint16_t line, const wxString& indentation)
-    : JavaSourceBufferBase(TextBlock, line), styles(10), links(10), marks(10), indentation(indentation),
-      lastLine(line) {
-    text.reserve(256);
+    : JavaSourceBufferBase(TextBlock, line), indentation(indentation), lastLine(line) {
+    // The lists take their first 10 entries on their first use and most blocks hold a
+    // statement or two, so neither the lists nor the text are allocated ahead: a document
+    // of 100,000 lines would otherwise spend tens of megabytes on empty capacity.
 }
 
 bool JavaSourceBufferStartSingleStatementCurlyBracket::Need() {

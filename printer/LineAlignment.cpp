@@ -1,6 +1,8 @@
 // Alignment of layout items to source line numbers.
 #include "printer/LineAlignment.h"
 
+#include <wx/log.h>
+
 namespace {
 
 JavaSourceBufferVariableSize* VariableSizeAt(LineAlignment::Items& items, uint32_t i) {
@@ -169,12 +171,24 @@ void LineAlignment::Align(Items& items) {
     uint32_t previous = 0;
     uint16_t lastLine = 0;
     uint32_t itemCount = items.GetCount();
+    // Each step works on the items since the last block that ended on a line. Usually
+    // these ranges follow each other and add up to the document once, but blocks whose
+    // last print has no line (an "if (...)" whose ")" has none, before "break;") leave the
+    // start behind, and a long run of them would make every step rework the whole run.
+    // Past a budget of a few times the document the rest keeps the default layout.
+    uint64_t budget = uint64_t(itemCount) * 8 + 100000;
     for (uint32_t i = 0; i < itemCount; ++i) {
         JavaSourceBufferBase* item = items[i];
         uint16_t firstLine = item->firstLine;
         if (firstLine == 0)
             continue;
         if (havePrevious && lastLine != 0 && firstLine >= lastLine) {
+            uint64_t cost = i - previous;
+            if (cost > budget) {
+                wxLogDebug(wxS("LineAlignment::Align: Alignment stopped after item %u of %u."), i, itemCount);
+                return;
+            }
+            budget -= cost;
             uint32_t target = uint32_t(firstLine - lastLine);
             uint32_t current = CountLines(items, previous, i);
             if (target < current)

@@ -125,7 +125,8 @@ uint16_t SourceRenderer::Render(PtrList<JavaSourceBufferBase>& items, RenderTarg
     for (JavaSourceBufferBase* item : items) {
         if (item->GetLastLine() > largestLine)
             largestLine = item->GetLastLine();
-        JavaSourceBufferVariableSize* sized = static_cast<JavaSourceBufferVariableSize*>(item);
+        JavaSourceBufferVariableSize* sized =
+            item->kind == TextBlock ? nullptr : static_cast<JavaSourceBufferVariableSize*>(item);
         switch (item->kind) {
         case BlankLines:
             if (lineOpen)

@@ -157,6 +157,11 @@ TEST(ClassFileReader, SetsMethodShortcutsWithAndWithoutDebugInformation) {
                 hasLocals = true;
             }
         EXPECT_EQ(hasLocals, v.debug);
+        // The method's own table starts as a copy of those rows.
+        ASSERT_EQ(sum->localVariables.GetCount(), v.debug ? 2u : 0u);
+        if (v.debug) {
+            EXPECT_EQ(Text(c->constantPool, sum->localVariables.Get(1)->nameIndex), "b");
+        }
     }
 
     auto n = ReadFixture("g", kNesting);
@@ -342,4 +347,15 @@ TEST(ClassFileReader, InternsWellKnownEntriesAtTheirTexts) {
     EXPECT_EQ(Text(pool, pool.GetThisLocalVariableNameIndex()), "this");
     // The class's own Code attributes name the well-known entry.
     EXPECT_EQ(FindMethod(*c, "sum")->GetCodeAttribute()->nameIndex, pool.GetCodeAttributeNameIndex());
+}
+
+TEST(Field, ReplacingTheInitialValueDeletesTheOldOne) {
+    // The sanitizer run shows a leak or a double delete if ownership is wrong.
+    Field field;
+    field.SetInitialValue(new ValueAndLocalVariables(new Instruction(0, 0, 0), nullptr));
+    ValueAndLocalVariables* second = new ValueAndLocalVariables(new Instruction(1, 0, 0), nullptr);
+    field.SetInitialValue(second);
+    field.SetInitialValue(second);
+    EXPECT_EQ(field.initialValue, second);
+    EXPECT_EQ(field.initialValue->value->opcode, 1);
 }

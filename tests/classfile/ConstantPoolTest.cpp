@@ -160,8 +160,10 @@ TEST(ClassFileReader, SkipsUnknownAttributesAndKeepsTheirName) {
     uint16_t vendor = b.Utf8("VendorData");
     b.AddClassAttribute(vendor, Bytes(1000, 0xAB));
     b.AddClassAttribute(b.Utf8("Deprecated"), {});
+    Bytes bytes = b.Build();
+    bytes.insert(bytes.end(), {0xDE, 0xAD}); // bytes after the last attribute are ignored
     ClassFile classFile;
-    ASSERT_EQ(Read(b.Build(), classFile).exception, "");
+    ASSERT_EQ(Read(bytes, classFile).exception, "");
     ASSERT_EQ(classFile.attributes.GetSize(), 2u);
     EXPECT_EQ(classFile.attributes[0]->kind, Attribute::kUnknown);
     EXPECT_EQ(classFile.attributes[0]->nameIndex, vendor);

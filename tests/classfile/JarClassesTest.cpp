@@ -1,14 +1,15 @@
-// Every class of real-world archives reads, and every top-level class loads with its
-// member classes.
+// Every class of real-world archives reads through the archive loader, and every top-level
+// class loads with its member classes.
 #include "classfile/ClassFileUtil.h"
 
+#include "loader/JarLoader.h"
 #include "tests/classfile/ClassFileTestSupport.h"
 
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
+#include <wx/filename.h>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 using namespace classfile_testing;
@@ -16,62 +17,51 @@ using testing_support::Utf8;
 
 namespace {
 
-// The class entries of an archive, read with the toolkit's ZIP stream.
-bool ReadClassEntries(const std::string& jar, std::map<std::string, Bytes>& entries) {
-    wxFFileInputStream file(wxString::FromUTF8(jar));
-    if (!file.IsOk())
-        return false;
-    wxZipInputStream zip(file);
-    std::unique_ptr<wxZipEntry> entry;
-    while (entry.reset(zip.GetNextEntry()), entry != nullptr) {
-        std::string name = Utf8(entry->GetInternalName());
-        if (entry->IsDir() || name.size() < 7 || name.compare(name.size() - 6, 6, ".class") != 0)
-            continue;
-        Bytes bytes;
-        uint8_t buffer[65536];
-        while (true) {
-            zip.Read(buffer, sizeof buffer);
-            size_t got = zip.LastRead();
-            if (got == 0)
-                break;
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        entries[name] = std::move(bytes);
-    }
-    return true;
-}
-
 class JarClasses : public testing::TestWithParam<const char*> {};
 
 } // namespace
 
 TEST_P(JarClasses, EveryClassLoadsWithItsMemberClasses) {
-    std::string jar = std::string("/usr/share/java/") + GetParam();
-    MapLoader loader;
-    if (!ReadClassEntries(jar, loader.entries))
-        GTEST_SKIP() << jar << " is not installed";
-    ASSERT_GT(loader.entries.size(), 50u);
+    wxString jar = wxS("/usr/share/java/") + wxString::FromUTF8(GetParam());
+    if (!wxFileName::FileExists(jar))
+        GTEST_SKIP() << Utf8(jar) << " is not installed";
+    JarLoader loader(jar);
 
-    size_t topLevel = 0, members = 0;
-    for (const auto& entry : loader.entries) {
-        const std::string& name = entry.first;
-        const Bytes& bytes = entry.second;
-        ClassFile classFile;
-        ReadOutcome outcome = Read(bytes, classFile);
-        ASSERT_EQ(outcome.exception, "") << name << ": " << outcome.message;
-        EXPECT_EQ(Utf8(classFile.thisClassName) + ".class", name);
-
-        if (name.find('$') != std::string::npos || name.find("module-info") != std::string::npos)
+    // Every class file on its own, member classes included.
+    wxArrayString files = loader.GetFiles();
+    size_t classFiles = 0;
+    for (const wxString& name : files) {
+        if (!name.EndsWith(wxS(".class")) || name.Contains(wxS("module-info")) ||
+            name.StartsWith(wxS("META-INF/")))
             continue;
+        ++classFiles;
+        wxInputStream* stream = loader.Load(name);
+        ASSERT_NE(stream, nullptr) << Utf8(name);
+        ClassFile classFile;
+        ReadOutcome outcome = Catch([&] { ClassFileUtil::ReadClassFile(stream, classFile); });
+        ASSERT_EQ(outcome.exception, "") << Utf8(name) << ": " << outcome.message;
+        // Multi-release and module descriptors live under other paths than their names.
+        if (!name.StartsWith(wxS("META-INF/"))) {
+            EXPECT_EQ(Utf8(classFile.thisClassName + wxS(".class")), Utf8(name));
+        }
+    }
+    ASSERT_GT(classFiles, 100u);
+
+    // Every top-level class with its member classes, the way a page opens it.
+    wxArrayString topLevel;
+    loader.CollectClassNames(topLevel);
+    size_t members = 0;
+    for (const wxString& name : topLevel) {
         ClassFile loaded;
-        outcome = Catch([&] { ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(name), loaded); });
-        ASSERT_EQ(outcome.exception, "") << name << ": " << outcome.message;
-        ++topLevel;
+        ReadOutcome outcome = Catch([&] { ClassFileUtil::LoadClassFile(loader, name, loaded); });
+        ASSERT_EQ(outcome.exception, "") << Utf8(name) << ": " << outcome.message;
+        ASSERT_FALSE(loaded.thisClassName.empty()) << Utf8(name);
         members += loaded.innerClasses.GetCount();
     }
-    std::cout << GetParam() << ": " << loader.entries.size() << " class files, " << topLevel
+    std::cout << GetParam() << ": " << classFiles << " class files, " << topLevel.size()
               << " top-level classes, " << members << " direct member classes\n";
-    EXPECT_GT(topLevel, 10u);
+    EXPECT_GT(topLevel.size(), 10u);
+    EXPECT_GT(members, 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(UsrShareJava, JarClasses,

@@ -540,3 +540,24 @@ TEST(JavaSourcePrinter, EnumValuesAndSwitchLabels) {
               r.target.text);
     EXPECT_EQ("[0]  [4]A[0], [4]B[0];", r.target.MarkedLine(2));
 }
+
+TEST(JavaSourcePrinter, DoTryAndUnnumberedWhileBecomeKeywordItemsWithoutLines) {
+    struct Case {
+        const char* keyword;
+        uint16_t line;
+        const char* labels;
+    };
+    // A keyword item has no line: a do or try keeps none even when the call gives one.
+    const Case cases[] = {
+        {"do", 7, ""}, {"try", 7, ""}, {"while", 0, ""}, {"while", 7, "0:7"}, {"if", 7, "0:7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        Rendered r;
+        JavaSourcePrinter printer(&r.target, &r.links);
+        printer.PrintKeyword(c.line, wxString::FromUTF8(c.keyword));
+        printer.End();
+        EXPECT_EQ(std::string("[1]") + c.keyword, r.target.Marked());
+        EXPECT_EQ(c.labels, r.target.Labels());
+        EXPECT_EQ(c.line != 0 && c.labels[0] != 0 ? "9" : "", r.target.margin);
+    }
+}

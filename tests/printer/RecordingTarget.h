@@ -3,6 +3,7 @@
 
 #include "printer/RenderTarget.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ public:
     void AppendText(const char* utf8, uint32_t length) override {
         if (readOnly)
             errors.push_back("text appended after Finish");
+        for (uint32_t i = 0; i < length; ++i)
+            if (utf8[i] == '\n')
+                lineStarts.push_back(text.size() + i + 1);
         text.append(utf8, length);
         styles.resize(text.size(), 0);
     }
@@ -29,10 +33,9 @@ public:
             errors.push_back("label beyond the text");
             return;
         }
-        int line = 0;
-        for (uint32_t i = 0; i < position; ++i)
-            if (text[i] == '\n')
-                ++line;
+        // The line whose start is the last one at or before position.
+        int line = int(std::upper_bound(lineStarts.begin(), lineStarts.end(), size_t(position)) -
+                       lineStarts.begin());
         labels[line] = sourceLine;
     }
     void SetLineNumberMargin(const wxString& widestLabel) override {
@@ -107,6 +110,7 @@ public:
     }
 
     std::string text;
+    std::vector<size_t> lineStarts; ///< Start of every line but the first
     std::vector<int> styles;
     std::map<int, int> labels;
     std::vector<std::string> errors;

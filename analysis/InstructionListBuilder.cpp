@@ -1,0 +1,1114 @@
+// The instruction list builder: a pre-scan for branch and subroutine targets, then one
+// decoding pass with a factory per opcode over a simulated operand stack.
+#include "analysis/InstructionListBuilder.h"
+
+#include "classfile/ClassFile.h"
+#include "classfile/ConstantPool.h"
+#include "classfile/Method.h"
+#include "util/Exception.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Operand decoding. Every read is checked against the code length: hostile code must fail
+// with the program's exception, never read past the buffer.
+
+uint8_t ReadU1(const uint8_t* code, uint32_t codeLength, int64_t offset) {
+    if (offset < 0 || offset >= int64_t(codeLength))
+        throw new OutOfBoundException(wxString());
+    return code[offset];
+}
+
+int32_t ReadS1(const uint8_t* code, uint32_t codeLength, int64_t offset) {
+    return static_cast<int8_t>(ReadU1(code, codeLength, offset));
+}
+
+uint16_t ReadU2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
+    return static_cast<uint16_t>((ReadU1(code, codeLength, offset) << 8) | ReadU1(code, codeLength, offset + 1));
+}
+
+int32_t ReadS2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
+    return static_cast<int16_t>(ReadU2(code, codeLength, offset));
+}
+
+int32_t ReadS4(const uint8_t* code, uint32_t codeLength, int64_t offset) {
+    uint32_t value = (uint32_t(ReadU2(code, codeLength, offset)) << 16) | ReadU2(code, codeLength, offset + 2);
+    return static_cast<int32_t>(value);
+}
+
+uint8_t U1(FactoryContext& c, int64_t offset) { return ReadU1(c.code, c.codeLength, offset); }
+int32_t S1(FactoryContext& c, int64_t offset) { return ReadS1(c.code, c.codeLength, offset); }
+uint16_t U2(FactoryContext& c, int64_t offset) { return ReadU2(c.code, c.codeLength, offset); }
+int32_t S2(FactoryContext& c, int64_t offset) { return ReadS2(c.code, c.codeLength, offset); }
+int32_t S4(FactoryContext& c, int64_t offset) { return ReadS4(c.code, c.codeLength, offset); }
+
+int64_t SwitchOperandsStart(int32_t offset) { return (int64_t(offset) + 4) & ~int64_t(3); }
+
+// ---------------------------------------------------------------------------------------
+// Stack and list helpers
+
+Instruction* PopValue(FactoryContext& c) { return c.stack->Pop(); }
+
+void Push(FactoryContext& c, Instruction* node) { c.stack->Push(node); }
+
+/// Pushes a node that the operand stack will own until an instruction consumes it.
+template <typename T> void PushNew(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
+    if (typed)
+        c.typedInstructions->Add(node.get());
+    c.stack->Push(node.release());
+}
+
+template <typename T> void AddStatement(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
+    if (typed)
+        c.typedInstructions->Add(node.get());
+    c.statements->Add(node.release());
+}
+
+ConstantPool& Pool(FactoryContext& c) { return c.classFile->constantPool; }
+
+[[noreturn]] void InvalidEntry() { throw new DeserializationException(wxS("Invalid constant pool entry.")); }
+
+void CheckClassIndex(FactoryContext& c, uint32_t index) {
+    if (Pool(c).GetConstantClass(index) == nullptr)
+        InvalidEntry();
+}
+
+void CheckFieldIndex(FactoryContext& c, uint32_t index) {
+    if (Pool(c).GetConstantFieldref(index) == nullptr)
+        InvalidEntry();
+}
+
+void CheckLoadableIndex(FactoryContext& c, uint32_t index) {
+    if (Pool(c).GetConstant(index) == nullptr)
+        InvalidEntry();
+}
+
+bool IsWide(FactoryContext& c, Instruction* node) {
+    wxString signature = node->GetReturnedSignature(&Pool(c), &c.method->localVariables);
+    return signature == wxS("J") || signature == wxS("D");
+}
+
+bool IsJumpTarget(FactoryContext& c, int32_t offset) {
+    return offset >= 0 && uint32_t(offset) < c.codeLength && c.jumpTargets[offset] != 0;
+}
+
+// Comparison code of each conditional branch, indexed from ifeq (153) to if_acmpne (166).
+const uint8_t kBranchComparison[14] = {kCmpEqual, kCmpNotEqual, kCmpLess,           kCmpGreaterOrEqual,
+                                       kCmpGreater, kCmpLessOrEqual, kCmpEqual,     kCmpNotEqual,
+                                       kCmpLess,    kCmpGreaterOrEqual, kCmpGreater, kCmpLessOrEqual,
+                                       kCmpEqual,   kCmpNotEqual};
+
+const wxChar* const kTypeLetters[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
+
+// ---------------------------------------------------------------------------------------
+// Factories
+
+int32_t Nothing(FactoryContext& c, int32_t offset) {
+    return OpcodeOperandLengths[c.code[offset]];
+}
+
+int32_t AConstNullFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<AConstNull>(c.lineNumber, offset);
+    PushNew(c, node, false);
+    return 0;
+}
+
+int32_t ConstFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    std::unique_ptr<Instruction> node;
+    if (op <= kIconst5)
+        node.reset(new IConst(c.lineNumber, offset, op - 3));
+    else if (op <= kLconst1)
+        node.reset(new LConst(c.lineNumber, offset, op - 9));
+    else if (op <= kFconst2)
+        node.reset(new FConst(c.lineNumber, offset, op - 11));
+    else
+        node.reset(new DConst(c.lineNumber, offset, op - 14));
+    PushNew(c, node, false);
+    return 0;
+}
+
+int32_t BIPushFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<BIPush>(c.lineNumber, offset, S1(c, offset + 1));
+    PushNew(c, node, false);
+    return 1;
+}
+
+int32_t SIPushFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<SIPush>(c.lineNumber, offset, S2(c, offset + 1));
+    PushNew(c, node, false);
+    return 2;
+}
+
+int32_t LdcFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    uint32_t index = op == kLdc ? U1(c, offset + 1) : U2(c, offset + 1);
+    CheckLoadableIndex(c, index);
+    std::unique_ptr<Instruction> node;
+    if (op == kLdc2W)
+        node.reset(new Ldc2W(c.lineNumber, offset, int32_t(index)));
+    else
+        node.reset(new Ldc(c.lineNumber, offset, int32_t(index)));
+    PushNew(c, node, false);
+    return op == kLdc ? 1 : 2;
+}
+
+/// iload: ++i and --i compile to iinc then iload on one line; the pair becomes one PREINC.
+void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
+    auto load = std::make_unique<ILoad>(c.lineNumber, offset, slot);
+    PtrList<Instruction>& statements = *c.statements;
+    if (!statements.IsEmpty() && !IsJumpTarget(c, offset)) {
+        Instruction* last = statements.GetLast();
+        if (last->opcode == kIinc) {
+            IInc* increment = static_cast<IInc*>(last);
+            if (increment->index == slot && increment->lineNumber == c.lineNumber) {
+                statements.RemoveAt(statements.GetCount() - 1);
+                List<Instruction*>& typed = *c.typedInstructions;
+                if (!typed.IsEmpty() && typed.GetLast() == increment)
+                    typed.RemoveAt(typed.GetCount() - 1);
+                int32_t count = increment->count;
+                delete increment;
+                c.typedInstructions->Add(load.get());
+                auto preIncrement = std::make_unique<IncInstruction>(PREINC, c.lineNumber, offset, load.get(), count);
+                load.release();
+                PushNew(c, preIncrement, false);
+                return;
+            }
+        }
+    }
+    PushNew(c, load, true);
+}
+
+int32_t LoadFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    int32_t slot;
+    int32_t length = 0;
+    int kind; // 0 int, 1 long, 2 float, 3 double, 4 reference
+    if (op >= kIload && op <= kAload) {
+        slot = U1(c, offset + 1);
+        length = 1;
+        kind = op - kIload;
+    } else {
+        kind = (op - kIload0) / 4;
+        slot = (op - kIload0) % 4;
+    }
+    if (kind == 0) {
+        PushIntLoad(c, offset, slot);
+    } else if (kind == 4) {
+        auto node = std::make_unique<ALoad>(c.lineNumber, offset, slot);
+        PushNew(c, node, true);
+    } else {
+        auto node = std::make_unique<LoadInstruction>(LOAD, c.lineNumber, offset, slot, kTypeLetters[kind]);
+        PushNew(c, node, true);
+    }
+    return length;
+}
+
+int32_t ArrayLoadFactory(FactoryContext& c, int32_t offset) {
+    static const wxChar* const kSignatures[8] = {wxS("I"), wxS("J"), wxS("F"), wxS("D"),
+                                                 nullptr,  wxS("B"), wxS("C"), wxS("S")};
+    uint8_t op = c.code[offset];
+    std::unique_ptr<ArrayLoadInstruction> node;
+    if (op == kAaload)
+        node.reset(new AALoad(c.lineNumber, offset, nullptr, nullptr));
+    else
+        node.reset(new ArrayLoadInstruction(ARRAYLOAD, c.lineNumber, offset, kSignatures[op - kIaload], nullptr,
+                                            nullptr));
+    node->indexref = PopValue(c);
+    node->arrayref = PopValue(c);
+    PushNew(c, node, true);
+    return 0;
+}
+
+void AddStore(FactoryContext& c, int32_t offset, int kind, int32_t slot) {
+    std::unique_ptr<StoreInstruction> node;
+    if (kind == 0)
+        node.reset(new IStore(c.lineNumber, offset, slot, nullptr));
+    else if (kind == 4)
+        node.reset(new AStore(c.lineNumber, offset, slot, nullptr));
+    else
+        node.reset(new StoreInstruction(STORE, c.lineNumber, offset, slot, kTypeLetters[kind], nullptr));
+    node->valueref = PopValue(c);
+    AddStatement(c, node, true);
+}
+
+int32_t StoreFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    if (op >= kIstore && op <= kAstore) {
+        AddStore(c, offset, op - kIstore, U1(c, offset + 1));
+        return 1;
+    }
+    AddStore(c, offset, (op - kIstore0) / 4, (op - kIstore0) % 4);
+    return 0;
+}
+
+int32_t ArrayStoreFactory(FactoryContext& c, int32_t offset) {
+    static const wxChar* const kSignatures[8] = {wxS("I"), wxS("J"), wxS("F"), wxS("D"),
+                                                 nullptr,  wxS("B"), wxS("C"), wxS("S")};
+    uint8_t op = c.code[offset];
+    std::unique_ptr<ArrayStoreInstruction> node;
+    if (op == kAastore)
+        node.reset(new AAStore(c.lineNumber, offset, nullptr, nullptr, nullptr));
+    else
+        node.reset(new ArrayStoreInstruction(ARRAYSTORE, c.lineNumber, offset, kSignatures[op - kIastore], nullptr,
+                                             nullptr, nullptr));
+    node->valueref = PopValue(c);
+    node->indexref = PopValue(c);
+    node->arrayref = PopValue(c);
+    AddStatement(c, node, true);
+    return 0;
+}
+
+int32_t PopFactory(FactoryContext& c, int32_t offset) {
+    // pop2 removes one node whatever the width of the values: the stack holds one node per
+    // value, not per slot.
+    auto node = std::make_unique<Pop>(c.lineNumber, offset, nullptr);
+    node->objectref = PopValue(c);
+    AddStatement(c, node, false);
+    return 0;
+}
+
+DupStore* AddDupStore(FactoryContext& c, int32_t offset, std::unique_ptr<Instruction>& value) {
+    auto store = std::make_unique<DupStore>(c.lineNumber, offset, value.release());
+    DupStore* result = store.get();
+    c.statements->Add(store.release());
+    return result;
+}
+
+int32_t DupFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    std::unique_ptr<Instruction> t(PopValue(c));
+    switch (op) {
+    case kDup: {
+        DupStore* a = AddDupStore(c, offset, t);
+        Push(c, a->dupLoad1);
+        Push(c, a->dupLoad2);
+        break;
+    }
+    case kDupX1: {
+        std::unique_ptr<Instruction> u(PopValue(c));
+        DupStore* a = AddDupStore(c, offset, t);
+        Push(c, a->dupLoad1);
+        Push(c, u.release());
+        Push(c, a->dupLoad2);
+        break;
+    }
+    case kDupX2: {
+        std::unique_ptr<Instruction> u(PopValue(c));
+        if (IsWide(c, u.get())) {
+            DupStore* a = AddDupStore(c, offset, t);
+            Push(c, a->dupLoad1);
+            Push(c, u.release());
+            Push(c, a->dupLoad2);
+        } else {
+            std::unique_ptr<Instruction> w(PopValue(c));
+            DupStore* a = AddDupStore(c, offset, t);
+            Push(c, a->dupLoad1);
+            Push(c, w.release());
+            Push(c, u.release());
+            Push(c, a->dupLoad2);
+        }
+        break;
+    }
+    case kDup2: {
+        if (IsWide(c, t.get())) {
+            DupStore* a = AddDupStore(c, offset, t);
+            Push(c, a->dupLoad1);
+            Push(c, a->dupLoad2);
+        } else {
+            std::unique_ptr<Instruction> u(PopValue(c));
+            DupStore* a = AddDupStore(c, offset, t);
+            DupStore* b = AddDupStore(c, offset, u);
+            Push(c, b->dupLoad1);
+            Push(c, a->dupLoad1);
+            Push(c, b->dupLoad2);
+            Push(c, a->dupLoad2);
+        }
+        break;
+    }
+    case kDup2X1: {
+        std::unique_ptr<Instruction> u(PopValue(c));
+        if (IsWide(c, t.get())) {
+            DupStore* a = AddDupStore(c, offset, t);
+            Push(c, a->dupLoad1);
+            Push(c, u.release());
+            Push(c, a->dupLoad2);
+        } else {
+            std::unique_ptr<Instruction> w(PopValue(c));
+            DupStore* a = AddDupStore(c, offset, t);
+            DupStore* b = AddDupStore(c, offset, u);
+            Push(c, b->dupLoad1);
+            Push(c, a->dupLoad1);
+            Push(c, w.release());
+            Push(c, b->dupLoad2);
+            Push(c, a->dupLoad2);
+        }
+        break;
+    }
+    default: { // dup2_x2
+        std::unique_ptr<Instruction> u(PopValue(c));
+        std::unique_ptr<Instruction> w(PopValue(c));
+        if (IsWide(c, t.get())) {
+            DupStore* a = AddDupStore(c, offset, t);
+            Push(c, a->dupLoad1);
+            Push(c, w.release());
+            Push(c, u.release());
+            Push(c, a->dupLoad2);
+        } else {
+            std::unique_ptr<Instruction> z(PopValue(c));
+            DupStore* a = AddDupStore(c, offset, t);
+            DupStore* b = AddDupStore(c, offset, u);
+            Push(c, b->dupLoad1);
+            Push(c, a->dupLoad1);
+            Push(c, z.release());
+            Push(c, w.release());
+            Push(c, b->dupLoad2);
+            Push(c, a->dupLoad2);
+        }
+        break;
+    }
+    }
+    return 0;
+}
+
+int32_t SwapFactory(FactoryContext& c, int32_t) {
+    std::unique_ptr<Instruction> t(PopValue(c));
+    std::unique_ptr<Instruction> u(PopValue(c));
+    Push(c, t.release());
+    Push(c, u.release());
+    return 0;
+}
+
+int32_t ArithmeticFactory(FactoryContext& c, int32_t offset) {
+    static const wxChar* const kOperators[5] = {wxS("+"), wxS("-"), wxS("*"), wxS("/"), wxS("%")};
+    static const uint8_t kPriorities[5] = {kPriorityAdditive, kPriorityAdditive, kPriorityMultiplicative,
+                                           kPriorityMultiplicative, kPriorityMultiplicative};
+    uint8_t op = c.code[offset];
+    std::unique_ptr<BinaryOperatorInstruction> node;
+    if (op <= kDrem) {
+        int group = (op - kIadd) / 4;
+        node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kPriorities[group],
+                                                 kTypeLetters[(op - kIadd) % 4], kOperators[group], nullptr,
+                                                 nullptr));
+    } else if (op <= kLushr) {
+        static const wxChar* const kShifts[3] = {wxS("<<"), wxS(">>"), wxS(">>>")};
+        node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kPriorityShift,
+                                                 kTypeLetters[(op - kIshl) % 2], kShifts[(op - kIshl) / 2],
+                                                 nullptr, nullptr));
+    } else {
+        static const wxChar* const kBitwise[3] = {wxS("&"), wxS("|"), wxS("^")};
+        static const uint8_t kBitwisePriorities[3] = {kPriorityAnd, kPriorityOr, kPriorityXor};
+        int group = (op - kIand) / 2;
+        if ((op - kIand) % 2 == 0)
+            node.reset(new IBinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group],
+                                                      kBitwise[group], nullptr, nullptr));
+        else
+            node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group], wxS("J"),
+                                                     kBitwise[group], nullptr, nullptr));
+    }
+    node->value2 = PopValue(c);
+    node->value1 = PopValue(c);
+    PushNew(c, node, true);
+    return 0;
+}
+
+int32_t NegFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    auto node = std::make_unique<UnaryOperatorInstruction>(c.lineNumber, offset, kTypeLetters[op - kIneg], nullptr);
+    node->value = PopValue(c);
+    PushNew(c, node, false);
+    return 0;
+}
+
+int32_t IincFactory(FactoryContext& c, int32_t offset) {
+    int32_t slot = U1(c, offset + 1);
+    int32_t count = S1(c, offset + 2);
+    // i++ used as a value compiles to iload then iinc: the load on top becomes a POSTINC.
+    if (!c.stack->IsEmpty() && !IsJumpTarget(c, offset)) {
+        Instruction* top = c.stack->Peek();
+        if (top->opcode == kIload && static_cast<IndexInstruction*>(top)->index == slot) {
+            auto node = std::make_unique<IncInstruction>(POSTINC, c.lineNumber, offset, nullptr, count);
+            node->value = PopValue(c);
+            PushNew(c, node, true);
+            return 2;
+        }
+    }
+    auto node = std::make_unique<IInc>(c.lineNumber, offset, slot, count);
+    AddStatement(c, node, true);
+    return 2;
+}
+
+int32_t ConvertFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    const wxChar* signature;
+    switch (op) {
+    case kL2i:
+    case kF2i:
+    case kD2i:
+        signature = wxS("I");
+        break;
+    case kF2l:
+    case kD2l:
+        signature = wxS("J");
+        break;
+    case kL2f:
+    case kD2f:
+        signature = wxS("F");
+        break;
+    case kI2b:
+        signature = wxS("B");
+        break;
+    case kI2c:
+        signature = wxS("C");
+        break;
+    default:
+        signature = wxS("S");
+        break;
+    }
+    auto node = std::make_unique<ConvertInstruction>(c.lineNumber, offset, signature, nullptr);
+    node->value = PopValue(c);
+    PushNew(c, node, false);
+    return 0;
+}
+
+int32_t CompareFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<BinaryOperatorInstruction>(c.lineNumber, offset, kPriorityRelational, wxS("Z"),
+                                                            wxS("<"), nullptr, nullptr);
+    node->value2 = PopValue(c);
+    node->value1 = PopValue(c);
+    PushNew(c, node, true);
+    return 0;
+}
+
+int32_t IfFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    int32_t branch = S2(c, offset + 1);
+    if (op >= kIfeq && op <= kIfle) {
+        auto node = std::make_unique<IfInstruction>(IF, c.lineNumber, offset, kBranchComparison[op - kIfeq], branch,
+                                                    nullptr);
+        node->value = PopValue(c);
+        AddStatement(c, node, false);
+    } else if (op == kIfnull || op == kIfnonnull) {
+        auto node = std::make_unique<IfInstruction>(IFXNULL, c.lineNumber, offset,
+                                                    op == kIfnull ? kCmpEqual : kCmpNotEqual, branch, nullptr);
+        node->value = PopValue(c);
+        AddStatement(c, node, false);
+    } else {
+        auto node =
+            std::make_unique<IfCmp>(c.lineNumber, offset, kBranchComparison[op - kIfeq], branch, nullptr, nullptr);
+        node->value2 = PopValue(c);
+        node->value1 = PopValue(c);
+        AddStatement(c, node, true);
+    }
+    return 2;
+}
+
+bool HasConditionalStatement(FactoryContext& c) {
+    PtrList<Instruction>& statements = *c.statements;
+    for (uint32_t i = statements.GetCount(); i > 0; --i) {
+        uint16_t op = statements[i - 1]->opcode;
+        if (op == IF || op == IFCMP || op == IFXNULL)
+            return true;
+    }
+    return false;
+}
+
+int32_t GotoFactory(FactoryContext& c, int32_t offset) {
+    int32_t branch = S2(c, offset + 1);
+    // cond ? a : b leaves a on the stack before the goto over b; a is kept in a TernaryOpStore
+    // that the expression passes later join with the condition and b.
+    if (!c.stack->IsEmpty() && !c.statements->IsEmpty() && HasConditionalStatement(c)) {
+        int64_t target = int64_t(offset) + branch;
+        int32_t end = target > int64_t(c.codeLength) ? int32_t(c.codeLength) : int32_t(target);
+        int32_t last = FindLastValueInstructionOffset(c.code, c.codeLength, offset, end);
+        Instruction* value = c.stack->Peek();
+        auto store = std::make_unique<TernaryOpStore>(value->lineNumber, value->offset, nullptr, last);
+        store->objectref = PopValue(c);
+        AddStatement(c, store, true);
+    }
+    auto node = std::make_unique<Goto>(c.lineNumber, offset, branch);
+    AddStatement(c, node, false);
+    return 2;
+}
+
+int32_t GotoWFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<Goto>(c.lineNumber, offset, S4(c, offset + 1));
+    AddStatement(c, node, false);
+    return 4;
+}
+
+int32_t JsrFactory(FactoryContext& c, int32_t offset) {
+    bool wide = c.code[offset] == kJsrW;
+    auto node = std::make_unique<Jsr>(c.lineNumber, offset, wide ? S4(c, offset + 1) : S2(c, offset + 1));
+    AddStatement(c, node, false);
+    return wide ? 4 : 2;
+}
+
+int32_t RetFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<Ret>(c.lineNumber, offset, U1(c, offset + 1));
+    AddStatement(c, node, false);
+    return 1;
+}
+
+int32_t TableSwitchFactory(FactoryContext& c, int32_t offset) {
+    int32_t end = GetTableSwitchEnd(c.code, c.codeLength, offset);
+    int64_t a = SwitchOperandsStart(offset);
+    auto node = std::make_unique<TableSwitch>(c.lineNumber, offset);
+    node->defaultOffset = S4(c, a);
+    node->low = S4(c, a + 4);
+    node->high = S4(c, a + 8);
+    uint32_t count = uint32_t(int64_t(node->high) - node->low + 1);
+    node->offsets.SetSize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        node->offsets[i] = S4(c, a + 12 + int64_t(i) * 4);
+    node->key = PopValue(c);
+    AddStatement(c, node, false);
+    return end - offset;
+}
+
+int32_t LookupSwitchFactory(FactoryContext& c, int32_t offset) {
+    int32_t end = GetLookupSwitchEnd(c.code, c.codeLength, offset);
+    int64_t a = SwitchOperandsStart(offset);
+    auto node = std::make_unique<LookupSwitch>(c.lineNumber, offset);
+    node->defaultOffset = S4(c, a);
+    int32_t pairs = S4(c, a + 4);
+    uint32_t count = pairs > 0 ? uint32_t(pairs) : 0;
+    node->keys.SetSize(count);
+    node->offsets.SetSize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        node->keys[i] = S4(c, a + 8 + int64_t(i) * 8);
+        node->offsets[i] = S4(c, a + 12 + int64_t(i) * 8);
+    }
+    node->key = PopValue(c);
+    AddStatement(c, node, false);
+    return end - offset;
+}
+
+int32_t ReturnFactory(FactoryContext& c, int32_t offset) {
+    if (c.code[offset] == kReturn) {
+        auto node = std::make_unique<Return>(c.lineNumber, offset);
+        AddStatement(c, node, false);
+        return 0;
+    }
+    auto node = std::make_unique<ReturnInstruction>(c.lineNumber, offset, nullptr);
+    node->valueref = PopValue(c);
+    AddStatement(c, node, true);
+    return 0;
+}
+
+int32_t FieldFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    uint32_t index = U2(c, offset + 1);
+    CheckFieldIndex(c, index);
+    switch (op) {
+    case kGetstatic: {
+        auto node = std::make_unique<GetStatic>(c.lineNumber, offset, int32_t(index));
+        PushNew(c, node, false);
+        break;
+    }
+    case kPutstatic: {
+        auto node = std::make_unique<PutStatic>(c.lineNumber, offset, int32_t(index), nullptr);
+        node->valueref = PopValue(c);
+        AddStatement(c, node, true);
+        break;
+    }
+    case kGetfield: {
+        auto node = std::make_unique<GetField>(c.lineNumber, offset, int32_t(index), nullptr);
+        node->objectref = PopValue(c);
+        PushNew(c, node, false);
+        break;
+    }
+    default: {
+        auto node = std::make_unique<PutField>(c.lineNumber, offset, int32_t(index), nullptr, nullptr);
+        node->valueref = PopValue(c);
+        node->objectref = PopValue(c);
+        AddStatement(c, node, true);
+        break;
+    }
+    }
+    return 2;
+}
+
+void ReverseArguments(PtrList<Instruction>& args) {
+    uint32_t n = args.GetCount();
+    for (uint32_t i = 0; i < n / 2; ++i)
+        std::swap(args[i], args[n - 1 - i]);
+}
+
+int32_t InvokeFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    uint32_t index = U2(c, offset + 1);
+    ConstantMethodref* method = Pool(c).GetConstantMethodref(index);
+    if (method == nullptr)
+        InvalidEntry();
+    PrepareMethodReference(Pool(c), method);
+    std::unique_ptr<InvokeInstruction> node;
+    switch (op) {
+    case kInvokevirtual:
+        node.reset(new Invokevirtual(c.lineNumber, offset, int32_t(index)));
+        break;
+    case kInvokespecial:
+        node.reset(new Invokespecial(c.lineNumber, offset, int32_t(index)));
+        break;
+    case kInvokestatic:
+        node.reset(new Invokestatic(c.lineNumber, offset, int32_t(index)));
+        break;
+    default:
+        node.reset(new Invokeinterface(c.lineNumber, offset, int32_t(index)));
+        break;
+    }
+    uint32_t count = static_cast<uint32_t>(method->parameterSignatures.GetCount());
+    for (uint32_t i = 0; i < count; ++i)
+        node->args.Add(PopValue(c));
+    ReverseArguments(node->args);
+    if (op != kInvokestatic)
+        static_cast<InvokeNoStaticInstruction*>(node.get())->objectref = PopValue(c);
+    if (method->returnSignature == wxS("V"))
+        AddStatement(c, node, true);
+    else
+        PushNew(c, node, true);
+    return op == kInvokeinterface ? 4 : 2;
+}
+
+int32_t InvokeDynamicFactory(FactoryContext&, int32_t offset) {
+    throw new UnexpectedInstructionException(wxString::Format(wxS("invokedynamic at offset %d"), int(offset)));
+}
+
+int32_t NewFactory(FactoryContext& c, int32_t offset) {
+    uint32_t index = U2(c, offset + 1);
+    CheckClassIndex(c, index);
+    auto node = std::make_unique<New>(c.lineNumber, offset, int32_t(index));
+    PushNew(c, node, true);
+    return 2;
+}
+
+int32_t NewArrayFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<NewArray>(c.lineNumber, offset, U1(c, offset + 1), nullptr);
+    node->dimension = PopValue(c);
+    PushNew(c, node, false);
+    return 1;
+}
+
+int32_t ANewArrayFactory(FactoryContext& c, int32_t offset) {
+    uint32_t index = U2(c, offset + 1);
+    CheckClassIndex(c, index);
+    auto node = std::make_unique<ANewArray>(c.lineNumber, offset, int32_t(index), nullptr);
+    node->dimension = PopValue(c);
+    PushNew(c, node, true);
+    return 2;
+}
+
+int32_t ArrayLengthFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<ArrayLength>(c.lineNumber, offset, nullptr);
+    node->arrayref = PopValue(c);
+    PushNew(c, node, false);
+    return 0;
+}
+
+int32_t AThrowFactory(FactoryContext& c, int32_t offset) {
+    auto node = std::make_unique<AThrow>(c.lineNumber, offset, nullptr);
+    node->value = PopValue(c);
+    AddStatement(c, node, false);
+    return 0;
+}
+
+int32_t TypeCheckFactory(FactoryContext& c, int32_t offset) {
+    uint32_t index = U2(c, offset + 1);
+    CheckClassIndex(c, index);
+    if (c.code[offset] == kCheckcast) {
+        auto node = std::make_unique<CheckCast>(c.lineNumber, offset, int32_t(index), nullptr);
+        node->objectref = PopValue(c);
+        PushNew(c, node, false);
+    } else {
+        auto node = std::make_unique<InstanceOf>(c.lineNumber, offset, int32_t(index), nullptr);
+        node->objectref = PopValue(c);
+        PushNew(c, node, false);
+    }
+    return 2;
+}
+
+int32_t MonitorFactory(FactoryContext& c, int32_t offset) {
+    std::unique_ptr<MonitorInstruction> node;
+    if (c.code[offset] == kMonitorenter)
+        node.reset(new MonitorEnter(c.lineNumber, offset, nullptr));
+    else
+        node.reset(new MonitorExit(c.lineNumber, offset, nullptr));
+    node->objectref = PopValue(c);
+    AddStatement(c, node, false);
+    return 0;
+}
+
+int32_t WideFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = U1(c, offset + 1);
+    if (op == kIinc) {
+        auto node = std::make_unique<IInc>(c.lineNumber, offset, U2(c, offset + 2), S2(c, offset + 4));
+        AddStatement(c, node, true);
+        return 5;
+    }
+    int32_t slot = U2(c, offset + 2);
+    if (op >= kIload && op <= kDload) {
+        static const wxChar* const kSignatures[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
+        auto node = std::make_unique<LoadInstruction>(op == kIload ? uint16_t(kIload) : uint16_t(LOAD), c.lineNumber,
+                                                      offset, slot, kSignatures[op - kIload]);
+        PushNew(c, node, true);
+    } else if (op == kAload) {
+        auto node = std::make_unique<ALoad>(c.lineNumber, offset, slot);
+        PushNew(c, node, true);
+    } else if (op >= kIstore && op <= kDstore) {
+        static const wxChar* const kSignatures[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
+        auto node = std::make_unique<StoreInstruction>(op == kIstore ? uint16_t(kIstore) : uint16_t(STORE),
+                                                       c.lineNumber, offset, slot, kSignatures[op - kIstore], nullptr);
+        node->valueref = PopValue(c);
+        AddStatement(c, node, true);
+    } else if (op == kAstore) {
+        auto node = std::make_unique<AStore>(c.lineNumber, offset, slot, nullptr);
+        node->valueref = PopValue(c);
+        AddStatement(c, node, true);
+    } else if (op == kRet) {
+        auto node = std::make_unique<Ret>(c.lineNumber, offset, slot);
+        AddStatement(c, node, false);
+    }
+    return 3;
+}
+
+int32_t MultiANewArrayFactory(FactoryContext& c, int32_t offset) {
+    uint32_t index = U2(c, offset + 1);
+    CheckClassIndex(c, index);
+    uint8_t dimensions = U1(c, offset + 3);
+    auto node = std::make_unique<MultiANewArray>(c.lineNumber, offset, int32_t(index), dimensions);
+    for (uint32_t i = 0; i < dimensions; ++i)
+        node->dimensions[i] = PopValue(c);
+    PushNew(c, node, true);
+    return 3;
+}
+
+struct FactoryTable {
+    InstructionFactory entries[256];
+};
+
+constexpr void SetFactories(FactoryTable& table, int from, int to, InstructionFactory factory) {
+    for (int op = from; op <= to; ++op)
+        table.entries[op] = factory;
+}
+
+constexpr FactoryTable MakeFactoryTable() {
+    FactoryTable table{};
+    {
+        SetFactories(table, kNop, kNop, Nothing);
+        SetFactories(table, kAconstNull, kAconstNull, AConstNullFactory);
+        SetFactories(table, kIconstM1, kDconst1, ConstFactory);
+        SetFactories(table, kBipush, kBipush, BIPushFactory);
+        SetFactories(table, kSipush, kSipush, SIPushFactory);
+        SetFactories(table, kLdc, kLdc2W, LdcFactory);
+        SetFactories(table, kIload, kAload3, LoadFactory);
+        SetFactories(table, kIaload, kSaload, ArrayLoadFactory);
+        SetFactories(table, kIstore, kAstore3, StoreFactory);
+        SetFactories(table, kIastore, kSastore, ArrayStoreFactory);
+        SetFactories(table, kPop, kPop2, PopFactory);
+        SetFactories(table, kDup, kDup2X2, DupFactory);
+        SetFactories(table, kSwap, kSwap, SwapFactory);
+        SetFactories(table, kIadd, kDrem, ArithmeticFactory);
+        SetFactories(table, kIneg, kDneg, NegFactory);
+        SetFactories(table, kIshl, kLxor, ArithmeticFactory);
+        SetFactories(table, kIinc, kIinc, IincFactory);
+        SetFactories(table, kI2l, kI2s, ConvertFactory);
+        SetFactories(table, kI2l, kI2d, Nothing);
+        SetFactories(table, kL2d, kL2d, Nothing);
+        SetFactories(table, kF2d, kF2d, Nothing);
+        SetFactories(table, kLcmp, kDcmpg, CompareFactory);
+        SetFactories(table, kIfeq, kIfAcmpne, IfFactory);
+        SetFactories(table, kGoto, kGoto, GotoFactory);
+        SetFactories(table, kJsr, kJsr, JsrFactory);
+        SetFactories(table, kRet, kRet, RetFactory);
+        SetFactories(table, kTableswitch, kTableswitch, TableSwitchFactory);
+        SetFactories(table, kLookupswitch, kLookupswitch, LookupSwitchFactory);
+        SetFactories(table, kIreturn, kReturn, ReturnFactory);
+        SetFactories(table, kGetstatic, kPutfield, FieldFactory);
+        SetFactories(table, kInvokevirtual, kInvokeinterface, InvokeFactory);
+        SetFactories(table, kInvokedynamic, kInvokedynamic, InvokeDynamicFactory);
+        SetFactories(table, kNew, kNew, NewFactory);
+        SetFactories(table, kNewarray, kNewarray, NewArrayFactory);
+        SetFactories(table, kAnewarray, kAnewarray, ANewArrayFactory);
+        SetFactories(table, kArraylength, kArraylength, ArrayLengthFactory);
+        SetFactories(table, kAthrow, kAthrow, AThrowFactory);
+        SetFactories(table, kCheckcast, kInstanceof, TypeCheckFactory);
+        SetFactories(table, kMonitorenter, kMonitorexit, MonitorFactory);
+        SetFactories(table, kWide, kWide, WideFactory);
+        SetFactories(table, kMultianewarray, kMultianewarray, MultiANewArrayFactory);
+        SetFactories(table, kIfnull, kIfnonnull, IfFactory);
+        SetFactories(table, kGotoW, kGotoW, GotoWFactory);
+        SetFactories(table, kJsrW, kJsrW, JsrFactory);
+    }
+    return table;
+}
+
+constexpr FactoryTable kFactoryTable = MakeFactoryTable();
+
+// ---------------------------------------------------------------------------------------
+// Build
+
+bool IsBranchWithShortDisplacement(uint8_t op) {
+    return (op >= kIfeq && op <= kGoto) || op == kIfnull || op == kIfnonnull;
+}
+
+/// Nodes left on the stack at the end belong to no statement; they are deleted and dropped
+/// from the typed list so that nothing points at them afterwards.
+void DropStack(Stack<Instruction*>& stack, List<Instruction*>& typedInstructions) {
+    if (stack.IsEmpty())
+        return;
+    List<Instruction*> dropped;
+    List<Instruction*> work;
+    List<Instruction**> slots;
+    while (!stack.IsEmpty())
+        work.Add(stack.Pop());
+    List<Instruction*> roots;
+    for (Instruction* root : work)
+        roots.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        dropped.Add(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+    std::sort(dropped.begin(), dropped.end());
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < typedInstructions.GetCount(); ++i) {
+        Instruction* node = typedInstructions[i];
+        if (!std::binary_search(dropped.begin(), dropped.end(), node))
+            typedInstructions[kept++] = node;
+    }
+    while (typedInstructions.GetCount() > kept)
+        typedInstructions.RemoveAt(typedInstructions.GetCount() - 1);
+    for (Instruction* root : roots)
+        delete root;
+}
+
+void SortExceptionTable(PtrArray<CodeException>* table) {
+    if (table == nullptr || table->GetSize() == 0)
+        return;
+    CodeException** rows = table->GetData();
+    // Null rows cannot come from the reader; they sort last and are skipped.
+    std::stable_sort(rows, rows + table->GetSize(), [](const CodeException* a, const CodeException* b) {
+        if (a == nullptr || b == nullptr)
+            return a != nullptr && b == nullptr;
+        if (a->handlerPc != b->handlerPc)
+            return a->handlerPc < b->handlerPc;
+        if (a->endPc != b->endPc)
+            return a->endPc < b->endPc;
+        return a->startPc < b->startPc;
+    });
+}
+
+} // namespace
+
+const InstructionFactory* const InstructionFactoryTable = kFactoryTable.entries;
+
+// ---------------------------------------------------------------------------------------
+
+int32_t GetTableSwitchEnd(const uint8_t* code, uint32_t codeLength, int32_t offset) {
+    int64_t a = SwitchOperandsStart(offset);
+    int32_t low = ReadS4(code, codeLength, a + 4);
+    int32_t high = ReadS4(code, codeLength, a + 8);
+    // A table whose bounds are reversed or run past the code is malformed; the end must lie
+    // inside the code so that decoding always moves forward.
+    int64_t end = a + (int64_t(high) - int64_t(low)) * 4 + 15;
+    if (high < low || end >= int64_t(codeLength))
+        throw new OutOfBoundException(wxString());
+    return int32_t(end);
+}
+
+int32_t GetLookupSwitchEnd(const uint8_t* code, uint32_t codeLength, int32_t offset) {
+    int64_t a = SwitchOperandsStart(offset);
+    int32_t pairs = ReadS4(code, codeLength, a + 4);
+    // A negative pair count reads no pairs; counting it in would move decoding backwards.
+    int64_t end = a + int64_t(pairs > 0 ? pairs : 0) * 8 + 7;
+    if (end >= int64_t(codeLength))
+        throw new OutOfBoundException(wxString());
+    return int32_t(end);
+}
+
+int32_t GetWideEnd(const uint8_t* code, uint32_t codeLength, int32_t offset) {
+    return ReadU1(code, codeLength, int64_t(offset) + 1) == kIinc ? offset + 5 : offset + 3;
+}
+
+int32_t GetNextInstructionOffset(const uint8_t* code, uint32_t codeLength, int32_t offset) {
+    uint8_t op = ReadU1(code, codeLength, offset);
+    switch (op) {
+    case kTableswitch:
+        return GetTableSwitchEnd(code, codeLength, offset) + 1;
+    case kLookupswitch:
+        return GetLookupSwitchEnd(code, codeLength, offset) + 1;
+    case kWide:
+        return GetWideEnd(code, codeLength, offset) + 1;
+    default: {
+        int16_t length = OpcodeOperandLengths[op];
+        return offset + 1 + (length > 0 ? length : 0);
+    }
+    }
+}
+
+int32_t FindLastValueInstructionOffset(const uint8_t* code, uint32_t codeLength, int32_t fromOffset,
+                                       int32_t toOffset) {
+    int32_t last = fromOffset;
+    int32_t offset = fromOffset;
+    while (offset < toOffset && offset >= 0 && uint32_t(offset) < codeLength) {
+        uint8_t op = code[offset];
+        bool producesValue = !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
+                               op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
+                               op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
+        if (producesValue)
+            last = offset;
+        offset = GetNextInstructionOffset(code, codeLength, offset);
+    }
+    return last;
+}
+
+void PrepareMethodReference(ConstantPool& constants, ConstantMethodref* method) {
+    if (!method->returnSignature.IsEmpty())
+        return;
+    ConstantNameAndType* nameAndType = constants.GetConstantNameAndType(method->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        InvalidEntry();
+    const wxString& descriptor = constants.GetConstantUtf8Text(nameAndType->descriptorIndex);
+    size_t length = descriptor.length();
+    if (length == 0 || descriptor[0] != wxS('('))
+        throw new SignatureFormatException(descriptor);
+    wxArrayString parameters;
+    size_t i = 1;
+    while (i < length && descriptor[i] != wxS(')')) {
+        size_t start = i;
+        while (i < length && descriptor[i] == wxS('['))
+            ++i;
+        if (i >= length)
+            throw new SignatureFormatException(descriptor);
+        if (descriptor[i] == wxS('L')) {
+            size_t end = descriptor.find(wxS(';'), i);
+            if (end == wxString::npos)
+                throw new SignatureFormatException(descriptor);
+            i = end + 1;
+        } else if (wxString(wxS("BCDFIJSZ")).Find(descriptor[i]) != wxNOT_FOUND) {
+            ++i;
+        } else {
+            throw new SignatureFormatException(descriptor);
+        }
+        parameters.Add(descriptor.Mid(start, i - start));
+    }
+    if (i >= length - 1)
+        throw new SignatureFormatException(descriptor);
+    method->parameterSignatures = parameters;
+    method->returnSignature = descriptor.Mid(i + 1);
+}
+
+void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction*>* typedInstructions) {
+    if (method->code == nullptr)
+        return;
+    const uint8_t* code = method->code->GetData();
+    uint32_t codeLength = method->code->GetSize();
+    if (codeLength == 0)
+        return;
+
+    // Pre-scan: branch targets (a load there cannot join an increment) and subroutine entries.
+    Array<uint8_t> jumpTargets(codeLength);
+    List<int32_t> jsrTargets;
+    for (int64_t offset = 0; offset < codeLength;) {
+        uint8_t op = code[offset];
+        if (IsBranchWithShortDisplacement(op) || op == kJsr || op == kGotoW || op == kJsrW) {
+            bool wide = op == kGotoW || op == kJsrW;
+            int64_t target =
+                offset + (wide ? ReadS4(code, codeLength, offset + 1) : ReadS2(code, codeLength, offset + 1));
+            if (target >= 0 && target < codeLength) {
+                if (op == kJsr || op == kJsrW)
+                    jsrTargets.Add(int32_t(target));
+                else
+                    jumpTargets[uint32_t(target)] = 1;
+            }
+        }
+        offset = GetNextInstructionOffset(code, codeLength, int32_t(offset));
+    }
+    std::sort(jsrTargets.begin(), jsrTargets.end());
+
+    SortExceptionTable(method->exceptionTable);
+    uint32_t handlerCount = method->exceptionTable != nullptr ? method->exceptionTable->GetSize() : 0;
+    uint32_t handlerCursor = 0;
+    uint32_t jsrCursor = 0;
+
+    // The line table in offset order; the first group's line holds until the next start.
+    struct LineRow {
+        uint32_t startPc;
+        uint16_t line;
+    };
+    List<LineRow> lines;
+    if (method->lineNumbers != nullptr)
+        for (LineNumber* row : *method->lineNumbers)
+            if (row != nullptr)
+                lines.Add(LineRow{row->startPc, row->lineNumber});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const LineRow& a, const LineRow& b) { return a.startPc < b.startPc; });
+    uint16_t lineNumber = 0;
+    uint32_t lineCursor = 0;
+    if (!lines.IsEmpty()) {
+        uint32_t first = lines[0].startPc;
+        while (lineCursor < lines.GetCount() && lines[lineCursor].startPc == first)
+            lineNumber = lines[lineCursor++].line;
+    }
+
+    Stack<Instruction*> stack;
+    FactoryContext context{classFile,  method,         &method->instructions, typedInstructions, &stack,
+                           code,       codeLength,     0,                     jumpTargets.GetData()};
+    ConstantPool& constants = classFile->constantPool;
+    try {
+        for (uint32_t offset = 0; offset < codeLength;) {
+            InstructionFactory factory = InstructionFactoryTable[code[offset]];
+            if (factory == nullptr) {
+                ++offset;
+                continue;
+            }
+            while (handlerCursor < handlerCount && (*method->exceptionTable)[handlerCursor] != nullptr &&
+                   (*method->exceptionTable)[handlerCursor]->handlerPc < offset)
+                ++handlerCursor;
+            if (handlerCursor < handlerCount && (*method->exceptionTable)[handlerCursor] != nullptr &&
+                (*method->exceptionTable)[handlerCursor]->handlerPc == offset) {
+                uint32_t catchType = (*method->exceptionTable)[handlerCursor]->catchType;
+                uint32_t nameIndex = 0;
+                if (catchType != 0) {
+                    nameIndex = constants.FindOrAddUtf8(wxS("L") + constants.GetConstantClassName(catchType) +
+                                                        wxS(";"));
+                    if (nameIndex > 0xFFFF)
+                        throw new OutOfBoundException(wxS("Index out of bounds"));
+                }
+                auto load = std::make_unique<ExceptionLoad>(lineNumber, int32_t(offset), uint16_t(nameIndex));
+                typedInstructions->Add(load.get());
+                stack.Push(load.release());
+                while (handlerCursor < handlerCount && (*method->exceptionTable)[handlerCursor] != nullptr &&
+                       (*method->exceptionTable)[handlerCursor]->handlerPc == offset)
+                    ++handlerCursor;
+            }
+            while (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) < offset)
+                ++jsrCursor;
+            if (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) == offset) {
+                stack.Push(new ReturnAddressLoad(lineNumber, int32_t(offset)));
+                while (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) == offset)
+                    ++jsrCursor;
+            }
+            if (lineCursor < lines.GetCount() && lines[lineCursor].startPc <= offset) {
+                while (lineCursor < lines.GetCount() && lines[lineCursor].startPc <= offset)
+                    lineNumber = lines[lineCursor++].line;
+            }
+            context.lineNumber = lineNumber;
+            int32_t length = factory(context, int32_t(offset));
+            offset += uint32_t(length) + 1;
+        }
+    } catch (Exception*) {
+        while (!stack.IsEmpty())
+            delete stack.Pop();
+        typedInstructions->Clear();
+        throw;
+    }
+    DropStack(stack, *typedInstructions);
+}

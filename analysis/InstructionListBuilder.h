@@ -1,0 +1,59 @@
+// Decoding of one method's bytecode into statement trees by simulating the operand stack.
+#pragma once
+
+#include "analysis/Instruction.h"
+#include "util/List.h"
+#include "util/Stack.h"
+
+#include <cstdint>
+
+class ClassFile;
+class ConstantMethodref;
+class ConstantPool;
+class Method;
+
+/// What a factory works on while one method is decoded.
+struct FactoryContext {
+    ClassFile* classFile;
+    Method* method;
+    PtrList<Instruction>* statements;      ///< The method's statement list, receives statements
+    List<Instruction*>* typedInstructions; ///< Nodes the local-variable analysis must see, not owned
+    Stack<Instruction*>* stack;            ///< The simulated operand stack; its nodes are unowned roots
+    const uint8_t* code;                   ///< The method's byte code
+    uint32_t codeLength;                   ///< Bytes of code
+    uint16_t lineNumber;                   ///< Source line in force at the current instruction
+    const uint8_t* jumpTargets;            ///< 1 at each branch target, codeLength entries
+};
+
+/// Decodes the instruction whose opcode byte is at offset and returns the number of bytes it
+/// occupies after the opcode byte.
+typedef int32_t (*InstructionFactory)(FactoryContext& context, int32_t offset);
+
+/// One factory per opcode (256 entries); null entries (202-255) make the builder skip the byte.
+extern const InstructionFactory* const InstructionFactoryTable;
+
+/// Fills method's statement list from its code and collects into typedInstructions (owned by
+/// the caller) the nodes the local-variable analysis reads. Does nothing for a method without
+/// code. Raises the program's exceptions on malformed code (the caller marks the method as
+/// failed); on a failure nothing is left on the stack and typedInstructions is emptied.
+void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction*>* typedInstructions);
+
+/// Offset of the last byte of the tableswitch at offset.
+int32_t GetTableSwitchEnd(const uint8_t* code, uint32_t codeLength, int32_t offset);
+/// Offset of the last byte of the lookupswitch at offset.
+int32_t GetLookupSwitchEnd(const uint8_t* code, uint32_t codeLength, int32_t offset);
+/// Offset of the last byte of the wide instruction at offset.
+int32_t GetWideEnd(const uint8_t* code, uint32_t codeLength, int32_t offset);
+
+/// Offset of the instruction that follows the one at offset (switches and wide by their
+/// end helpers, illegal opcodes as one byte).
+int32_t GetNextInstructionOffset(const uint8_t* code, uint32_t codeLength, int32_t offset);
+
+/// Offset of the last instruction producing a value in [fromOffset, toOffset); fromOffset
+/// when there is none.
+int32_t FindLastValueInstructionOffset(const uint8_t* code, uint32_t codeLength, int32_t fromOffset,
+                                       int32_t toOffset);
+
+/// Fills the parameter and return signatures of a method reference from its descriptor when
+/// they are still empty. Raises SignatureFormatException for a malformed descriptor.
+void PrepareMethodReference(ConstantPool& constants, ConstantMethodref* method);

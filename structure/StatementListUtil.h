@@ -1,0 +1,20 @@
+// Helpers on statement lists shared by the structuring passes.
+#pragma once
+
+#include "analysis/Instruction.h"
+#include "util/List.h"
+
+#include <cstdint>
+
+/// Index of the first statement whose offset is not below offset, by binary search.
+/// -1 for an empty list and for a single statement below offset; the last index when every
+/// statement of a longer list lies below offset.
+int FindStatementIndex(const PtrList<Instruction>& list, int32_t offset);
+
+/// Moves the statements [from, to) to the end of destination; ownership moves with them.
+/// Raises OutOfBoundException for a range outside the list.
+void MoveRange(PtrList<Instruction>& list, uint32_t from, uint32_t to, PtrList<Instruction>& destination);
+
+/// Puts labelN (N = offset) on the statement at offset, inside a compound statement when
+/// one of its lists holds it. False when the list has no statement there.
+bool InsertLabel(PtrList<Instruction>& list, int32_t offset);

@@ -1,0 +1,695 @@
+// Loops, if/else and jumps: the driver of structuring and its recognisers.
+#include "structure/StructureMethod.h"
+
+#include "analysis/LocalVariables.h"
+#include "classfile/ClassFile.h"
+#include "classfile/Method.h"
+#include "structure/ComplexBranchList.h"
+#include "structure/Conditions.h"
+#include "structure/FastInstructions.h"
+#include "structure/StatementListUtil.h"
+
+#include <memory>
+
+namespace {
+
+// Each nested statement costs a few frames of recursion; deeper code is refused cleanly.
+constexpr int kMaxStructureDepth = 256;
+
+struct Context {
+    Method* method;
+    LabelSet& labels;
+};
+
+void CheckDepth(int depth) {
+    if (depth > kMaxStructureDepth)
+        throw new Exception(wxS("StructureRegion: statements nested too deeply"));
+}
+
+bool IsGoto(const Instruction* instruction) {
+    return instruction != nullptr && instruction->opcode == kGoto;
+}
+
+int32_t GotoBranch(const Instruction* instruction) {
+    return static_cast<const Goto*>(instruction)->branch;
+}
+
+int32_t BranchOf(const Instruction* instruction) {
+    return static_cast<const BranchInstruction*>(instruction)->branch;
+}
+
+bool IsReturn(const Instruction* instruction) {
+    return instruction != nullptr && (instruction->opcode == kReturn || instruction->opcode == XRETURN);
+}
+
+bool IsLocalStore(const Instruction* instruction) {
+    return instruction != nullptr &&
+           (instruction->opcode == kIstore || instruction->opcode == kAstore || instruction->opcode == STORE);
+}
+
+int32_t SlotOf(const Instruction* instruction) {
+    return static_cast<const IndexInstruction*>(instruction)->index;
+}
+
+// A statement that may stand in a for header: a plain expression statement, no jump,
+// return or compound statement.
+bool IsForPart(const Instruction* instruction) {
+    if (instruction == nullptr || IsFastOpcode(instruction->opcode) || IsConditionalBranch(instruction))
+        return false;
+    switch (instruction->opcode) {
+    case kGoto:
+    case kReturn:
+    case XRETURN:
+    case kAthrow:
+    case kTableswitch:
+    case kLookupswitch:
+    case kMonitorenter:
+    case kMonitorexit:
+    case kJsr:
+    case kRet:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool InRange(int32_t target, int32_t from, int32_t to) {
+    return from < target && target <= to;
+}
+
+int32_t RegionEnd(const PtrList<Instruction>& list, const StructureRegionBounds& bounds) {
+    if (bounds.regionEnd != -1)
+        return bounds.regionEnd;
+    return list.IsEmpty() ? -1 : list[list.GetCount() - 1]->offset;
+}
+
+// The variable a store writes: its range usually starts at the instruction after the store.
+LocalVariable* FindStoredVariable(LocalVariables& variables, int32_t slot, int32_t offset) {
+    LocalVariable* variable = variables.SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (variable != nullptr)
+        return variable;
+    LocalVariable* best = nullptr;
+    for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+        LocalVariable* candidate = variables.Get(i);
+        if (candidate->index != slot || candidate->startPc <= offset || candidate->startPc > offset + 4)
+            continue;
+        if (best == nullptr || candidate->startPc < best->startPc)
+            best = candidate;
+    }
+    return best;
+}
+
+void StructureRegionAt(PtrList<Instruction>& list, Context& context, const StructureRegionBounds& bounds,
+                       int depth);
+
+// Removes forward gotos that land on the element right after them:
+//   goto L; L: x => x
+void RemoveGotosToNext(PtrList<Instruction>& list, uint32_t keepLast) {
+    if (list.GetCount() <= keepLast)
+        return;
+    for (uint32_t i = list.GetCount() - keepLast; i > 0; --i) {
+        uint32_t at = i - 1;
+        Instruction* element = list[at];
+        if (!IsGoto(element) || GotoBranch(element) < 0 || at + 1 >= list.GetCount())
+            continue;
+        if (GetBranchTarget(element) <= list[at + 1]->offset)
+            delete list.RemoveAt(at);
+    }
+}
+
+Instruction* NewReturn(uint16_t lineNumber, int32_t offset) {
+    return new Return(lineNumber, offset);
+}
+
+// Takes the statements [from, to) out of list into a fresh list.
+std::unique_ptr<PtrList<Instruction>> Cut(PtrList<Instruction>& list, uint32_t from, uint32_t to) {
+    auto part = std::make_unique<PtrList<Instruction>>();
+    if (from < to)
+        MoveRange(list, from, to, *part);
+    return part;
+}
+
+void MoveAll(PtrList<Instruction>& from, PtrList<Instruction>& to) {
+    if (!from.IsEmpty())
+        MoveRange(from, 0, from.GetCount(), to);
+}
+
+// The first statement of a loop body, past declarations without initialiser.
+int FirstBodyStatement(const PtrList<Instruction>& body) {
+    for (uint32_t i = 0; i < body.GetCount(); ++i) {
+        const Instruction* statement = body[i];
+        if (statement->opcode == FAST_DECLARE &&
+            static_cast<const FastDeclaration*>(statement)->instruction == nullptr)
+            continue;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The shape of a loop whose exit test javac put at the top: a leading if-break (or an
+// if-return when the loop is followed by the same return). Returns the index of that
+// statement in the body, or -1.
+int FindTopExitTest(const PtrList<Instruction>& body, const PtrList<Instruction>& list, uint32_t gotoIndex) {
+    int first = FirstBodyStatement(body);
+    if (first < 0)
+        return -1;
+    const Instruction* statement = body[static_cast<uint32_t>(first)];
+    const Instruction* afterLoop = gotoIndex + 1 < list.GetCount() ? list[gotoIndex + 1] : nullptr;
+    if (statement->opcode == FAST_IF_SIMPLE) {
+        const FastTestList* ifStatement = static_cast<const FastTestList*>(statement);
+        // Only a return without value can be moved behind the loop unchanged.
+        if (ifStatement->instructions.GetCount() == 1 && ifStatement->instructions[0]->opcode == kReturn &&
+            afterLoop != nullptr && afterLoop->opcode == kReturn)
+            return first;
+        return -1;
+    }
+    if (statement->opcode == FAST_IF_BREAK) {
+        const Instruction* branch = static_cast<const FastInstruction*>(statement)->instruction;
+        int32_t target = GetBranchTarget(branch);
+        int32_t gotoOffset = list[gotoIndex]->offset;
+        if (target > gotoOffset && (afterLoop == nullptr || target <= afterLoop->offset))
+            return first;
+    }
+    return -1;
+}
+
+// Takes the exit condition out of the statement at index of body and deletes the statement;
+// the condition is inverted so that it states when the loop goes on.
+Instruction* TakeExitTest(PtrList<Instruction>& body, uint32_t index) {
+    Instruction* statement = body.RemoveAt(index);
+    Instruction* test;
+    if (statement->opcode == FAST_IF_SIMPLE) {
+        FastTestList* ifStatement = static_cast<FastTestList*>(statement);
+        test = ifStatement->test;
+        ifStatement->test = nullptr;
+    } else {
+        FastInstruction* ifBreak = static_cast<FastInstruction*>(statement);
+        test = ifBreak->instruction;
+        ifBreak->instruction = nullptr;
+    }
+    delete statement;
+    InvertCondition(test);
+    return test;
+}
+
+// Builds the for or while node for a loop with test at the top. list[loopIndex] is where the
+// loop goes; the init candidate, when used, is at loopIndex - 1 and is taken over.
+Instruction* MakeTopTestLoop(PtrList<Instruction>& list, uint32_t& loopIndex,
+                             std::unique_ptr<PtrList<Instruction>> body, Instruction* test,
+                             int32_t loopOffset) {
+    Instruction* init = loopIndex > 0 ? list[loopIndex - 1] : nullptr;
+    Instruction* inc = body->IsEmpty() ? nullptr : body->GetLast();
+    int decision = 0;
+    if (init != nullptr && inc != nullptr && IsForPart(init) && IsForPart(inc)) {
+        uint16_t previousLine = body->GetCount() >= 2 ? (*body)[body->GetCount() - 2]->lineNumber : 0;
+        decision = DecideForLoop(test, inc, init, previousLine);
+    }
+    Instruction* loop;
+    if (decision == 0) {
+        FastTestList* whileLoop = new FastTestList(FAST_WHILE, test->lineNumber, loopOffset, test);
+        MoveAll(*body, whileLoop->instructions);
+        loop = whileLoop;
+    } else {
+        Instruction* forInit = nullptr;
+        Instruction* forInc = nullptr;
+        if (decision == 1 || decision == 3) {
+            forInit = list.RemoveAt(loopIndex - 1);
+            --loopIndex;
+        }
+        if (decision == 2 || decision == 3)
+            forInc = body->RemoveAt(body->GetCount() - 1);
+        uint16_t line = forInit != nullptr ? forInit->lineNumber : test->lineNumber;
+        FastFor* forLoop = new FastFor(FAST_FOR, line, loopOffset, forInit, test, forInc);
+        MoveAll(*body, forLoop->instructions);
+        loop = forLoop;
+    }
+    return loop;
+}
+
+// Backward goto at index: the loop body is the run of elements from the goto's target on.
+//   S: body; goto S => while (true) { body }
+//   S: if (!c) break; body; goto S => while (c) { body } (or for)
+// Returns the index of the new loop node.
+uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& context,
+                          const StructureRegionBounds& outer, int depth) {
+    Instruction* jump = list[index];
+    int32_t start = GetBranchTarget(jump);
+    uint32_t first = index;
+    while (first > 0 && list[first - 1]->offset >= start)
+        --first;
+    int32_t gotoOffset = jump->offset;
+    std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
+    index = first;
+
+    StructureRegionBounds bounds;
+    bounds.returnOffset = outer.returnOffset;
+    bounds.continueFrom = body->IsEmpty() ? gotoOffset - 1 : body->GetLast()->offset;
+    bounds.continueTo = gotoOffset;
+    bounds.loopStart = start;
+    // A for loop's continue jumps to its increment, the body's last element: foresee it
+    // when the raw body already has the shape of a counting loop.
+    if (body->GetCount() >= 2 && first > 0 && IsConditionalBranch((*body)[0]) && BranchOf((*body)[0]) > 0 &&
+        IsForPart(list[first - 1]) && IsForPart(body->GetLast())) {
+        uint16_t previousLine = (*body)[body->GetCount() - 2]->lineNumber;
+        int decision = DecideForLoop((*body)[0], body->GetLast(), list[first - 1], previousLine);
+        if (decision == 2 || decision == 3)
+            bounds.continueFrom = (*body)[body->GetCount() - 2]->offset;
+    }
+    bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
+    bounds.breakFrom = gotoOffset;
+    bounds.breakTo = index + 1 < list.GetCount() ? list[index + 1]->offset : RegionEnd(list, outer);
+    bounds.regionEnd = gotoOffset;
+    StructureRegionAt(*body, context, bounds, depth + 1);
+
+    int exitTest = FindTopExitTest(*body, list, index);
+    Instruction* loop;
+    if (exitTest >= 0) {
+        Instruction* test = TakeExitTest(*body, static_cast<uint32_t>(exitTest));
+        loop = MakeTopTestLoop(list, index, std::move(body), test, gotoOffset);
+    } else {
+        FastList* endless = new FastList(FAST_INFINITE_LOOP, 0, gotoOffset);
+        MoveAll(*body, endless->instructions);
+        loop = endless;
+    }
+    delete list.Set(index, loop);
+    return index;
+}
+
+// Backward conditional branch at index: a loop whose test is at the bottom.
+//   S: body; if (c) goto S => do { body } while (c);
+//   goto T; S: body; T: if (c) goto S => while (c) { body } (or for)
+uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context& context,
+                            const StructureRegionBounds& outer, int depth) {
+    Instruction* branch = list[index];
+    int32_t start = GetBranchTarget(branch);
+    int32_t branchOffset = branch->offset;
+    uint32_t first = index;
+    while (first > 0 && list[first - 1]->offset >= start)
+        --first;
+
+    StructureRegionBounds bounds;
+    bounds.returnOffset = outer.returnOffset;
+    bounds.breakFrom = branchOffset;
+    bounds.breakTo = index + 1 < list.GetCount() ? list[index + 1]->offset : RegionEnd(list, outer);
+
+    Instruction* before = first > 0 ? list[first - 1] : nullptr;
+    int32_t bodyEnd = first < index ? list[index - 1]->offset : (before != nullptr ? before->offset : start);
+    if (before != nullptr && IsGoto(before) && GotoBranch(before) > 0 && GetBranchTarget(before) > bodyEnd &&
+        GetBranchTarget(before) <= branchOffset) {
+        // while or for compiled with a jump to the test at the bottom.
+        int32_t gotoOffset = before->offset;
+        uint16_t gotoLine = before->lineNumber;
+        delete list.RemoveAt(first - 1);
+        --first;
+        --index;
+        std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
+        index = first;
+        Instruction* init = first > 0 ? list[first - 1] : nullptr;
+        Instruction* inc = body->IsEmpty() ? nullptr : body->GetLast();
+        int decision = 0;
+        if (init != nullptr && inc != nullptr && IsForPart(init) && IsForPart(inc)) {
+            uint16_t previousLine = body->GetCount() >= 2 ? (*body)[body->GetCount() - 2]->lineNumber : 0;
+            decision = DecideForLoop(branch, inc, init, previousLine);
+        }
+        bounds.regionStart = gotoOffset;
+        Instruction* loop;
+        if (decision != 0) {
+            bounds.continueFrom = body->GetCount() >= 2 ? (*body)[body->GetCount() - 2]->offset : gotoOffset;
+            bounds.continueTo = inc->offset;
+            bounds.regionEnd = inc->offset;
+            StructureRegionAt(*body, context, bounds, depth + 1);
+            Instruction* forInit = nullptr;
+            Instruction* forInc = nullptr;
+            if ((decision == 2 || decision == 3) && !body->IsEmpty() && body->GetLast() == inc)
+                forInc = body->RemoveAt(body->GetCount() - 1);
+            if (decision == 1 || decision == 3) {
+                forInit = list.RemoveAt(index - 1);
+                --index;
+            }
+            uint16_t line = forInit != nullptr ? forInit->lineNumber : branch->lineNumber;
+            FastFor* forLoop = new FastFor(FAST_FOR, line, branchOffset, forInit, branch, forInc);
+            MoveAll(*body, forLoop->instructions);
+            loop = forLoop;
+        } else {
+            bounds.continueFrom = body->IsEmpty() ? gotoOffset : body->GetLast()->offset;
+            bounds.continueTo = branchOffset;
+            bounds.regionEnd = branchOffset;
+            StructureRegionAt(*body, context, bounds, depth + 1);
+            FastTestList* whileLoop = new FastTestList(FAST_WHILE, gotoLine, branchOffset, branch);
+            MoveAll(*body, whileLoop->instructions);
+            loop = whileLoop;
+        }
+        list.Set(index, loop);
+        return index;
+    }
+
+    std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
+    index = first;
+    bounds.continueFrom = body->IsEmpty() ? branchOffset - 1 : body->GetLast()->offset;
+    bounds.continueTo = branchOffset;
+    bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
+    bounds.regionEnd = branchOffset;
+    StructureRegionAt(*body, context, bounds, depth + 1);
+    FastTestList* doWhile = new FastTestList(FAST_DO_WHILE, 0, branchOffset, branch);
+    MoveAll(*body, doWhile->instructions);
+    list.Set(index, doWhile);
+    return index;
+}
+
+StructureRegionBounds Inner(const StructureRegionBounds& outer, int32_t regionStart, int32_t regionEnd) {
+    StructureRegionBounds bounds = outer;
+    bounds.regionStart = regionStart;
+    bounds.regionEnd = regionEnd;
+    return bounds;
+}
+
+// Forward conditional branch at index whose condition states when the code after it runs:
+//   if (c) goto T; A; T: => if (c) { A }
+//   if (c) goto E; A; goto T; E: B; T: => if (c) { A } else { B }
+void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const StructureRegionBounds& outer,
+            int depth) {
+    Instruction* branch = list[index];
+    int32_t target = GetBranchTarget(branch);
+    if (target > RegionEnd(list, outer))
+        return;
+    uint16_t line = branch->lineNumber;
+    int32_t branchOffset = branch->offset;
+    if (index + 1 == list.GetCount()) {
+        list.Set(index, new FastTestList(FAST_IF_SIMPLE, line, branchOffset, branch));
+        return;
+    }
+    uint32_t thenEnd = index + 1;
+    while (thenEnd < list.GetCount() && list[thenEnd]->offset < target)
+        ++thenEnd;
+    if (thenEnd > index + 1 && IsGoto(list[thenEnd - 1])) {
+        Instruction* jump = list[thenEnd - 1];
+        int32_t elseTarget = GetBranchTarget(jump);
+        int32_t regionEnd = RegionEnd(list, outer);
+        if (elseTarget <= regionEnd && GotoBranch(jump) > 0) {
+            uint32_t elseEnd = thenEnd;
+            while (elseEnd < list.GetCount() && list[elseEnd]->offset < elseTarget)
+                ++elseEnd;
+            if (elseEnd > thenEnd) {
+                int32_t gotoOffset = jump->offset;
+                if (thenEnd == index + 2) {
+                    // An empty then-part: if (c) {} else { B } => if (!c) { B }
+                    std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
+                    delete list.RemoveAt(index + 1);
+                    StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
+                    InvertCondition(branch);
+                    int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
+                    FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
+                    MoveAll(*elseList, ifStatement->instructions);
+                    list.Set(index, ifStatement);
+                    return;
+                }
+                std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
+                std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd - 1);
+                delete list.RemoveAt(index + 1);
+                StructureRegionAt(*thenList, context, Inner(outer, branchOffset, elseTarget), depth + 1);
+                StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
+                int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
+                FastTest2Lists* ifElse = new FastTest2Lists(FAST_IF_ELSE, line, offset, branch);
+                MoveAll(*thenList, ifElse->instructions);
+                MoveAll(*elseList, ifElse->instructions2);
+                list.Set(index, ifElse);
+                return;
+            }
+        }
+    }
+    std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd);
+    StructureRegionAt(*thenList, context, Inner(outer, branchOffset, target), depth + 1);
+    int32_t offset = thenList->IsEmpty() ? branchOffset : thenList->GetLast()->offset;
+    FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
+    MoveAll(*thenList, ifStatement->instructions);
+    list.Set(index, ifStatement);
+}
+
+bool IsBooleanConstantReturn(const Instruction* instruction) {
+    if (instruction == nullptr || instruction->opcode != XRETURN)
+        return false;
+    const Instruction* value = static_cast<const ReturnInstruction*>(instruction)->valueref;
+    if (value == nullptr || (value->opcode != ICONST && value->opcode != kBipush))
+        return false;
+    return static_cast<const IConst*>(value)->signature == wxS("Z");
+}
+
+// if (c) goto L; return true; L: return false; => return c;
+void RewriteBooleanReturns(PtrList<Instruction>& list) {
+    for (uint32_t i = list.GetCount(); i >= 3; --i) {
+        uint32_t at = i - 3;
+        if (at + 2 >= list.GetCount())
+            continue;
+        Instruction* branch = list[at];
+        Instruction* first = list[at + 1];
+        Instruction* second = list[at + 2];
+        if (!IsConditionalBranch(branch) || !IsBooleanConstantReturn(first) ||
+            !IsBooleanConstantReturn(second))
+            continue;
+        int32_t target = GetBranchTarget(branch);
+        if (target <= first->offset || target > second->offset)
+            continue;
+        ReturnInstruction* result = static_cast<ReturnInstruction*>(first);
+        IConst* firstValue = static_cast<IConst*>(result->valueref);
+        IConst* secondValue = static_cast<IConst*>(static_cast<ReturnInstruction*>(second)->valueref);
+        if ((firstValue->value == 0) == (secondValue->value == 0))
+            continue;
+        if (firstValue->value == 0)
+            InvertCondition(branch);
+        delete list.RemoveAt(at + 2);
+        list.RemoveAt(at);
+        delete result->valueref;
+        result->valueref = branch;
+        result->lineNumber = branch->lineNumber;
+        result->offset = branch->offset;
+    }
+}
+
+bool SameStoreKind(const Instruction* store, const Instruction* load) {
+    switch (store->opcode) {
+    case kIstore:
+        return load->opcode == kIload;
+    case kAstore:
+        return load->opcode == kAload;
+    case STORE:
+        return load->opcode == LOAD;
+    default:
+        return false;
+    }
+}
+
+// x = value; return x; => return value;
+void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
+    for (uint32_t i = list.GetCount(); i >= 2; --i) {
+        uint32_t at = i - 1;
+        if (at >= list.GetCount())
+            continue;
+        Instruction* ret = list[at];
+        Instruction* store = list[at - 1];
+        if (ret->opcode != XRETURN || !IsLocalStore(store) || ret->lineNumber != store->lineNumber)
+            continue;
+        ReturnInstruction* returned = static_cast<ReturnInstruction*>(ret);
+        Instruction* load = returned->valueref;
+        if (load == nullptr || !SameStoreKind(store, load) || SlotOf(load) != SlotOf(store))
+            continue;
+        StoreInstruction* stored = static_cast<StoreInstruction*>(store);
+        LocalVariables& variables = method->localVariables;
+        LocalVariable* variable = variables.SearchLocalVariableWithIndexAndOffset(SlotOf(load), load->offset);
+        returned->valueref = stored->valueref;
+        stored->valueref = nullptr;
+        delete load;
+        int32_t slot = SlotOf(store);
+        int32_t storeOffset = store->offset;
+        delete list.RemoveAt(at - 1);
+        if (variable != nullptr &&
+            variable->index >= static_cast<int32_t>(variables.indexOfFirstLocalVariable) &&
+            variable->startPc >= storeOffset && variable->startPc + variable->length <= returned->offset + 1)
+            variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
+    }
+}
+
+bool Declarable(const LocalVariable* variable, const LocalVariables& variables, int32_t regionStart,
+                int32_t lastOffset) {
+    return variable != nullptr && !variable->declarationFlag &&
+           variable->index >= static_cast<int32_t>(variables.indexOfFirstLocalVariable) &&
+           variable->startPc > regionStart && variable->startPc + variable->length - 1 <= lastOffset;
+}
+
+// Wraps stores that open a variable's scope in this list into declarations, and declares
+// the other variables whose scope lies within the list at its top.
+void AddDeclarations(PtrList<Instruction>& list, Method* method, const StructureRegionBounds& bounds) {
+    if (list.IsEmpty())
+        return;
+    LocalVariables& variables = method->localVariables;
+    int32_t lastOffset = list.GetLast()->offset;
+    if (bounds.regionEnd > lastOffset)
+        lastOffset = bounds.regionEnd;
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        Instruction* statement = list[i];
+        if (IsLocalStore(statement)) {
+            LocalVariable* variable = FindStoredVariable(variables, SlotOf(statement), statement->offset);
+            if (!Declarable(variable, variables, bounds.regionStart, lastOffset))
+                continue;
+            variable->declarationFlag = 1;
+            list.Set(i, new FastDeclaration(FAST_DECLARE, statement->lineNumber, statement->offset,
+                                            SlotOf(statement), statement));
+        } else if (statement->opcode == FAST_FOR) {
+            FastFor* forLoop = static_cast<FastFor*>(statement);
+            if (!IsLocalStore(forLoop->init))
+                continue;
+            LocalVariable* variable =
+                FindStoredVariable(variables, SlotOf(forLoop->init), forLoop->init->offset);
+            if (!Declarable(variable, variables, bounds.regionStart, lastOffset))
+                continue;
+            variable->declarationFlag = 1;
+            forLoop->init = new FastDeclaration(FAST_DECLARE, forLoop->init->lineNumber,
+                                                forLoop->init->offset, SlotOf(forLoop->init), forLoop->init);
+        }
+    }
+    uint32_t inserted = 0;
+    for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+        LocalVariable* variable = variables.Get(i);
+        if (!Declarable(variable, variables, bounds.regionStart, lastOffset) ||
+            variable->exceptionOrReturnAddress)
+            continue;
+        variable->declarationFlag = 1;
+        list.Insert(inserted++,
+                    new FastDeclaration(FAST_DECLARE, 0, variable->startPc, variable->index, nullptr));
+    }
+}
+
+void StructureRegionAt(PtrList<Instruction>& list, Context& context, const StructureRegionBounds& bounds,
+                       int depth) {
+    CheckDepth(depth);
+    // Loops first, from the end, so that inner loops are found inside their outer loop's body.
+    for (uint32_t i = list.GetCount(); i > 0;) {
+        --i;
+        Instruction* element = list[i];
+        if (IsGoto(element) && GotoBranch(element) < 0)
+            i = MakeLoopFromGoto(list, i, context, bounds, depth);
+        else if (IsConditionalBranch(element) && BranchOf(element) < 0)
+            i = MakeLoopFromBranch(list, i, context, bounds, depth);
+    }
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        if (list[i]->opcode == kTableswitch || list[i]->opcode == kLookupswitch)
+            throw new UnexpectedInstructionException(
+                wxS("StructureRegion: switch statements cannot be structured"));
+    RewriteBooleanReturns(list);
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        if (IsConditionalBranch(list[i]) && BranchOf(list[i]) > 0)
+            MakeIf(list, i, context, bounds, depth);
+    RemoveGotosToNext(list, 2);
+    FoldStoredReturns(list, context.method);
+    AddDeclarations(list, context.method, bounds);
+    ConvertJumps(list, context.labels, bounds);
+}
+
+} // namespace
+
+int DecideForLoop(Instruction* test, Instruction* inc, Instruction* init, uint16_t previousLine) {
+    uint16_t testLine = test->lineNumber;
+    if (testLine != 0) {
+        if (previousLine != 0) {
+            if (inc->lineNumber < previousLine)
+                return init->lineNumber == testLine ? 3 : 2;
+            return init->lineNumber == testLine ? 1 : 0;
+        }
+        if (init->lineNumber != testLine)
+            return inc->lineNumber == testLine ? 2 : 0;
+        return inc->lineNumber == testLine ? 3 : 1;
+    }
+    if (init->opcode == kIstore) {
+        if ((inc->opcode == kIstore || inc->opcode == kIinc) && SlotOf(inc) == SlotOf(init))
+            return 3;
+        return 0;
+    }
+    if (init->opcode == STORE || init->opcode == kAstore) {
+        if (inc->opcode == init->opcode && SlotOf(inc) == SlotOf(init))
+            return 3;
+        return 0;
+    }
+    if (init->opcode == kPutfield) {
+        if (inc->opcode == kPutfield && SlotOf(inc) == SlotOf(init))
+            return 3;
+    }
+    return 0;
+}
+
+void ConvertJumps(PtrList<Instruction>& list, LabelSet& labels, const StructureRegionBounds& bounds) {
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        Instruction* element = list[i];
+        bool isGoto = IsGoto(element);
+        if (!isGoto && !IsConditionalBranch(element))
+            continue;
+        int32_t target = GetBranchTarget(element);
+        uint16_t line = element->lineNumber;
+        int32_t offset = element->offset;
+        bool isContinue = InRange(target, bounds.continueFrom, bounds.continueTo) ||
+                          (bounds.loopStart >= 0 && target == bounds.loopStart);
+        if (isGoto) {
+            Instruction* replacement;
+            if (target == bounds.returnOffset) {
+                replacement = NewReturn(line, offset);
+            } else if (isContinue) {
+                replacement = new FastInstruction(FAST_GOTO_CONTINUE, line, offset, nullptr);
+            } else if (InRange(target, bounds.breakFrom, bounds.breakTo)) {
+                replacement = new FastInstruction(FAST_GOTO_BREAK, line, offset, nullptr);
+            } else {
+                labels.Put(target, target);
+                list.Set(i, new FastInstruction(FAST_GOTO_LABELED_BREAK, line, offset, element));
+                continue;
+            }
+            delete list.Set(i, replacement);
+            continue;
+        }
+        InvertCondition(element);
+        if (target == bounds.returnOffset) {
+            FastTestList* ifReturn = new FastTestList(FAST_IF_SIMPLE, line, offset, element);
+            ifReturn->instructions.Add(NewReturn(line, offset));
+            list.Set(i, ifReturn);
+        } else if (isContinue) {
+            list.Set(i, new FastInstruction(FAST_IF_CONTINUE, line, offset, element));
+        } else if (InRange(target, bounds.breakFrom, bounds.breakTo)) {
+            list.Set(i, new FastInstruction(FAST_IF_BREAK, line, offset, element));
+        } else {
+            labels.Put(target, target);
+            list.Set(i, new FastInstruction(FAST_IF_LABELED_BREAK, line, offset, element));
+        }
+    }
+}
+
+void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& labels,
+                     const StructureRegionBounds& bounds, int depth) {
+    Context context{method, labels};
+    StructureRegionAt(list, context, bounds, depth);
+}
+
+void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, LabelSet& labels,
+                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
+    CheckDepth(depth);
+    AggregateConditions(list);
+    RemoveGotosToNext(list, 0);
+    StructureRegionBounds bounds;
+    bounds.continueFrom = continueFrom;
+    bounds.continueTo = continueTo;
+    bounds.returnOffset = returnOffset;
+    StructureRegion(list, method, labels, bounds, depth);
+}
+
+void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
+    PtrList<Instruction>& list = method->instructions;
+    if (list.IsEmpty())
+        return;
+    if (method->exceptionTable != nullptr && method->exceptionTable->GetSize() > 0)
+        throw new UnexpectedInstructionException(
+            wxS("StructureMethod: exception handlers cannot be structured"));
+    int32_t returnOffset = IsReturn(list.GetLast()) ? list.GetLast()->offset : -1;
+    LabelSet labels(128);
+    StructureList(list, method, classFile, labels, -1, -1, returnOffset);
+    if (labels.GetCount() == 0)
+        return;
+    List<int32_t> offsets(labels.GetCount());
+    labels.ForEach([&](LabelSet::Entry& entry) { offsets.Add(entry.GetKey()); });
+    for (uint32_t i = offsets.GetCount(); i > 0; --i)
+        InsertLabel(list, offsets[i - 1]);
+}
