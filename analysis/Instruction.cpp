@@ -105,7 +105,8 @@ wxString Ldc::GetReturnedSignature(ConstantPool* constants, LocalVariables*, int
     case Constant::kString:
         return wxS("Ljava/lang/String;");
     case Constant::kClass:
-        return ClassDescriptor(constants->GetConstantClassName(static_cast<uint32_t>(index)));
+        // X.class is a java.lang.Class, whatever X is.
+        return wxS("Ljava/lang/Class;");
     default:
         return wxString();
     }

@@ -27,7 +27,8 @@ int32_t ReadS1(const uint8_t* code, uint32_t codeLength, int64_t offset) {
 }
 
 uint16_t ReadU2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
-    return static_cast<uint16_t>((ReadU1(code, codeLength, offset) << 8) | ReadU1(code, codeLength, offset + 1));
+    return static_cast<uint16_t>((ReadU1(code, codeLength, offset) << 8) |
+                                 ReadU1(code, codeLength, offset + 1));
 }
 
 int32_t ReadS2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
@@ -35,30 +36,57 @@ int32_t ReadS2(const uint8_t* code, uint32_t codeLength, int64_t offset) {
 }
 
 int32_t ReadS4(const uint8_t* code, uint32_t codeLength, int64_t offset) {
-    uint32_t value = (uint32_t(ReadU2(code, codeLength, offset)) << 16) | ReadU2(code, codeLength, offset + 2);
+    uint32_t value =
+        (uint32_t(ReadU2(code, codeLength, offset)) << 16) | ReadU2(code, codeLength, offset + 2);
     return static_cast<int32_t>(value);
 }
 
-uint8_t U1(FactoryContext& c, int64_t offset) { return ReadU1(c.code, c.codeLength, offset); }
-int32_t S1(FactoryContext& c, int64_t offset) { return ReadS1(c.code, c.codeLength, offset); }
-uint16_t U2(FactoryContext& c, int64_t offset) { return ReadU2(c.code, c.codeLength, offset); }
-int32_t S2(FactoryContext& c, int64_t offset) { return ReadS2(c.code, c.codeLength, offset); }
-int32_t S4(FactoryContext& c, int64_t offset) { return ReadS4(c.code, c.codeLength, offset); }
+uint8_t U1(FactoryContext& c, int64_t offset) {
+    return ReadU1(c.code, c.codeLength, offset);
+}
+int32_t S1(FactoryContext& c, int64_t offset) {
+    return ReadS1(c.code, c.codeLength, offset);
+}
+uint16_t U2(FactoryContext& c, int64_t offset) {
+    return ReadU2(c.code, c.codeLength, offset);
+}
+int32_t S2(FactoryContext& c, int64_t offset) {
+    return ReadS2(c.code, c.codeLength, offset);
+}
+int32_t S4(FactoryContext& c, int64_t offset) {
+    return ReadS4(c.code, c.codeLength, offset);
+}
 
-int64_t SwitchOperandsStart(int32_t offset) { return (int64_t(offset) + 4) & ~int64_t(3); }
+int64_t SwitchOperandsStart(int32_t offset) {
+    return (int64_t(offset) + 4) & ~int64_t(3);
+}
 
 // ---------------------------------------------------------------------------------------
 // Stack and list helpers
 
-Instruction* PopValue(FactoryContext& c) { return c.stack->Pop(); }
+// The widening conversions leave no node, so the node below an i2l still answers "I"; the
+// duplication rules learn from this flag that the entry is two slots wide.
 
-void Push(FactoryContext& c, Instruction* node) { c.stack->Push(node); }
+Instruction* PopValue(FactoryContext& c, bool* widened = nullptr) {
+    Instruction* node = c.stack->Pop();
+    bool flag = false;
+    if (!c.widened->IsEmpty())
+        flag = c.widened->RemoveAt(c.widened->GetCount() - 1) != 0;
+    if (widened != nullptr)
+        *widened = flag;
+    return node;
+}
+
+void Push(FactoryContext& c, Instruction* node, bool widened = false) {
+    c.stack->Push(node);
+    c.widened->Add(widened ? 1 : 0);
+}
 
 /// Pushes a node that the operand stack will own until an instruction consumes it.
 template <typename T> void PushNew(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
     if (typed)
         c.typedInstructions->Add(node.get());
-    c.stack->Push(node.release());
+    Push(c, node.release());
 }
 
 template <typename T> void AddStatement(FactoryContext& c, std::unique_ptr<T>& node, bool typed) {
@@ -67,9 +95,13 @@ template <typename T> void AddStatement(FactoryContext& c, std::unique_ptr<T>& n
     c.statements->Add(node.release());
 }
 
-ConstantPool& Pool(FactoryContext& c) { return c.classFile->constantPool; }
+ConstantPool& Pool(FactoryContext& c) {
+    return c.classFile->constantPool;
+}
 
-[[noreturn]] void InvalidEntry() { throw new DeserializationException(wxS("Invalid constant pool entry.")); }
+[[noreturn]] void InvalidEntry() {
+    throw new DeserializationException(wxS("Invalid constant pool entry."));
+}
 
 void CheckClassIndex(FactoryContext& c, uint32_t index) {
     if (Pool(c).GetConstantClass(index) == nullptr)
@@ -86,7 +118,9 @@ void CheckLoadableIndex(FactoryContext& c, uint32_t index) {
         InvalidEntry();
 }
 
-bool IsWide(FactoryContext& c, Instruction* node) {
+bool IsWide(FactoryContext& c, Instruction* node, bool widened) {
+    if (widened)
+        return true;
     wxString signature = node->GetReturnedSignature(&Pool(c), &c.method->localVariables);
     return signature == wxS("J") || signature == wxS("D");
 }
@@ -96,8 +130,8 @@ bool IsJumpTarget(FactoryContext& c, int32_t offset) {
 }
 
 // Comparison code of each conditional branch, indexed from ifeq (153) to if_acmpne (166).
-const uint8_t kBranchComparison[14] = {kCmpEqual, kCmpNotEqual, kCmpLess,           kCmpGreaterOrEqual,
-                                       kCmpGreater, kCmpLessOrEqual, kCmpEqual,     kCmpNotEqual,
+const uint8_t kBranchComparison[14] = {kCmpEqual,   kCmpNotEqual,       kCmpLess,    kCmpGreaterOrEqual,
+                                       kCmpGreater, kCmpLessOrEqual,    kCmpEqual,   kCmpNotEqual,
                                        kCmpLess,    kCmpGreaterOrEqual, kCmpGreater, kCmpLessOrEqual,
                                        kCmpEqual,   kCmpNotEqual};
 
@@ -108,6 +142,13 @@ const wxChar* const kTypeLetters[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
 
 int32_t Nothing(FactoryContext& c, int32_t offset) {
     return OpcodeOperandLengths[c.code[offset]];
+}
+
+int32_t WideningFactory(FactoryContext& c, int32_t offset) {
+    uint8_t op = c.code[offset];
+    if ((op == kI2l || op == kI2d || op == kF2d) && !c.widened->IsEmpty())
+        c.widened->GetLast() = 1;
+    return 0;
 }
 
 int32_t AConstNullFactory(FactoryContext& c, int32_t offset) {
@@ -172,7 +213,8 @@ void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
                 int32_t count = increment->count;
                 delete increment;
                 c.typedInstructions->Add(load.get());
-                auto preIncrement = std::make_unique<IncInstruction>(PREINC, c.lineNumber, offset, load.get(), count);
+                auto preIncrement =
+                    std::make_unique<IncInstruction>(PREINC, c.lineNumber, offset, load.get(), count);
                 load.release();
                 PushNew(c, preIncrement, false);
                 return;
@@ -215,8 +257,8 @@ int32_t ArrayLoadFactory(FactoryContext& c, int32_t offset) {
     if (op == kAaload)
         node.reset(new AALoad(c.lineNumber, offset, nullptr, nullptr));
     else
-        node.reset(new ArrayLoadInstruction(ARRAYLOAD, c.lineNumber, offset, kSignatures[op - kIaload], nullptr,
-                                            nullptr));
+        node.reset(new ArrayLoadInstruction(ARRAYLOAD, c.lineNumber, offset, kSignatures[op - kIaload],
+                                            nullptr, nullptr));
     node->indexref = PopValue(c);
     node->arrayref = PopValue(c);
     PushNew(c, node, true);
@@ -253,8 +295,8 @@ int32_t ArrayStoreFactory(FactoryContext& c, int32_t offset) {
     if (op == kAastore)
         node.reset(new AAStore(c.lineNumber, offset, nullptr, nullptr, nullptr));
     else
-        node.reset(new ArrayStoreInstruction(ARRAYSTORE, c.lineNumber, offset, kSignatures[op - kIastore], nullptr,
-                                             nullptr, nullptr));
+        node.reset(new ArrayStoreInstruction(ARRAYSTORE, c.lineNumber, offset, kSignatures[op - kIastore],
+                                             nullptr, nullptr, nullptr));
     node->valueref = PopValue(c);
     node->indexref = PopValue(c);
     node->arrayref = PopValue(c);
@@ -278,95 +320,124 @@ DupStore* AddDupStore(FactoryContext& c, int32_t offset, std::unique_ptr<Instruc
     return result;
 }
 
+/// A popped stack entry with its width flag.
+struct Entry {
+    std::unique_ptr<Instruction> node;
+    bool widened = false;
+};
+
+void PopEntry(FactoryContext& c, Entry& entry) {
+    entry.node.reset(PopValue(c, &entry.widened));
+}
+
+void PushEntry(FactoryContext& c, Entry& entry) {
+    bool widened = entry.widened;
+    Push(c, entry.node.release(), widened);
+}
+
+/// The two loads of a new store for entry's value; they keep the value's width.
+struct Loads {
+    DupLoad* load1;
+    DupLoad* load2;
+    bool widened;
+};
+
+Loads Store(FactoryContext& c, int32_t offset, Entry& entry) {
+    bool widened = entry.widened;
+    DupStore* store = AddDupStore(c, offset, entry.node);
+    return Loads{store->dupLoad1, store->dupLoad2, widened};
+}
+
 int32_t DupFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
-    std::unique_ptr<Instruction> t(PopValue(c));
+    Entry t, u, w, z;
+    PopEntry(c, t);
     switch (op) {
     case kDup: {
-        DupStore* a = AddDupStore(c, offset, t);
-        Push(c, a->dupLoad1);
-        Push(c, a->dupLoad2);
+        Loads a = Store(c, offset, t);
+        Push(c, a.load1, a.widened);
+        Push(c, a.load2, a.widened);
         break;
     }
     case kDupX1: {
-        std::unique_ptr<Instruction> u(PopValue(c));
-        DupStore* a = AddDupStore(c, offset, t);
-        Push(c, a->dupLoad1);
-        Push(c, u.release());
-        Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        Loads a = Store(c, offset, t);
+        Push(c, a.load1, a.widened);
+        PushEntry(c, u);
+        Push(c, a.load2, a.widened);
         break;
     }
     case kDupX2: {
-        std::unique_ptr<Instruction> u(PopValue(c));
-        if (IsWide(c, u.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        if (IsWide(c, u.node.get(), u.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> w(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, w.release());
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+            PopEntry(c, w);
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, w);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
     case kDup2: {
-        if (IsWide(c, t.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, a->dupLoad2);
+        if (IsWide(c, t.node.get(), t.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> u(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            DupStore* b = AddDupStore(c, offset, u);
-            Push(c, b->dupLoad1);
-            Push(c, a->dupLoad1);
-            Push(c, b->dupLoad2);
-            Push(c, a->dupLoad2);
+            PopEntry(c, u);
+            Loads a = Store(c, offset, t);
+            Loads b = Store(c, offset, u);
+            Push(c, b.load1, b.widened);
+            Push(c, a.load1, a.widened);
+            Push(c, b.load2, b.widened);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
     case kDup2X1: {
-        std::unique_ptr<Instruction> u(PopValue(c));
-        if (IsWide(c, t.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        if (IsWide(c, t.node.get(), t.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> w(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            DupStore* b = AddDupStore(c, offset, u);
-            Push(c, b->dupLoad1);
-            Push(c, a->dupLoad1);
-            Push(c, w.release());
-            Push(c, b->dupLoad2);
-            Push(c, a->dupLoad2);
+            PopEntry(c, w);
+            Loads a = Store(c, offset, t);
+            Loads b = Store(c, offset, u);
+            Push(c, b.load1, b.widened);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, w);
+            Push(c, b.load2, b.widened);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
     default: { // dup2_x2
-        std::unique_ptr<Instruction> u(PopValue(c));
-        std::unique_ptr<Instruction> w(PopValue(c));
-        if (IsWide(c, t.get())) {
-            DupStore* a = AddDupStore(c, offset, t);
-            Push(c, a->dupLoad1);
-            Push(c, w.release());
-            Push(c, u.release());
-            Push(c, a->dupLoad2);
+        PopEntry(c, u);
+        PopEntry(c, w);
+        if (IsWide(c, t.node.get(), t.widened)) {
+            Loads a = Store(c, offset, t);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, w);
+            PushEntry(c, u);
+            Push(c, a.load2, a.widened);
         } else {
-            std::unique_ptr<Instruction> z(PopValue(c));
-            DupStore* a = AddDupStore(c, offset, t);
-            DupStore* b = AddDupStore(c, offset, u);
-            Push(c, b->dupLoad1);
-            Push(c, a->dupLoad1);
-            Push(c, z.release());
-            Push(c, w.release());
-            Push(c, b->dupLoad2);
-            Push(c, a->dupLoad2);
+            PopEntry(c, z);
+            Loads a = Store(c, offset, t);
+            Loads b = Store(c, offset, u);
+            Push(c, b.load1, b.widened);
+            Push(c, a.load1, a.widened);
+            PushEntry(c, z);
+            PushEntry(c, w);
+            Push(c, b.load2, b.widened);
+            Push(c, a.load2, a.widened);
         }
         break;
     }
@@ -375,10 +446,11 @@ int32_t DupFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t SwapFactory(FactoryContext& c, int32_t) {
-    std::unique_ptr<Instruction> t(PopValue(c));
-    std::unique_ptr<Instruction> u(PopValue(c));
-    Push(c, t.release());
-    Push(c, u.release());
+    Entry t, u;
+    PopEntry(c, t);
+    PopEntry(c, u);
+    PushEntry(c, t);
+    PushEntry(c, u);
     return 0;
 }
 
@@ -406,8 +478,8 @@ int32_t ArithmeticFactory(FactoryContext& c, int32_t offset) {
             node.reset(new IBinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group],
                                                       kBitwise[group], nullptr, nullptr));
         else
-            node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group], wxS("J"),
-                                                     kBitwise[group], nullptr, nullptr));
+            node.reset(new BinaryOperatorInstruction(c.lineNumber, offset, kBitwisePriorities[group],
+                                                     wxS("J"), kBitwise[group], nullptr, nullptr));
     }
     node->value2 = PopValue(c);
     node->value1 = PopValue(c);
@@ -417,7 +489,8 @@ int32_t ArithmeticFactory(FactoryContext& c, int32_t offset) {
 
 int32_t NegFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
-    auto node = std::make_unique<UnaryOperatorInstruction>(c.lineNumber, offset, kTypeLetters[op - kIneg], nullptr);
+    auto node =
+        std::make_unique<UnaryOperatorInstruction>(c.lineNumber, offset, kTypeLetters[op - kIneg], nullptr);
     node->value = PopValue(c);
     PushNew(c, node, false);
     return 0;
@@ -475,8 +548,8 @@ int32_t ConvertFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t CompareFactory(FactoryContext& c, int32_t offset) {
-    auto node = std::make_unique<BinaryOperatorInstruction>(c.lineNumber, offset, kPriorityRelational, wxS("Z"),
-                                                            wxS("<"), nullptr, nullptr);
+    auto node = std::make_unique<BinaryOperatorInstruction>(c.lineNumber, offset, kPriorityRelational,
+                                                            wxS("Z"), wxS("<"), nullptr, nullptr);
     node->value2 = PopValue(c);
     node->value1 = PopValue(c);
     PushNew(c, node, true);
@@ -487,18 +560,18 @@ int32_t IfFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
     int32_t branch = S2(c, offset + 1);
     if (op >= kIfeq && op <= kIfle) {
-        auto node = std::make_unique<IfInstruction>(IF, c.lineNumber, offset, kBranchComparison[op - kIfeq], branch,
-                                                    nullptr);
+        auto node = std::make_unique<IfInstruction>(IF, c.lineNumber, offset, kBranchComparison[op - kIfeq],
+                                                    branch, nullptr);
         node->value = PopValue(c);
         AddStatement(c, node, false);
     } else if (op == kIfnull || op == kIfnonnull) {
-        auto node = std::make_unique<IfInstruction>(IFXNULL, c.lineNumber, offset,
-                                                    op == kIfnull ? kCmpEqual : kCmpNotEqual, branch, nullptr);
+        auto node = std::make_unique<IfInstruction>(
+            IFXNULL, c.lineNumber, offset, op == kIfnull ? kCmpEqual : kCmpNotEqual, branch, nullptr);
         node->value = PopValue(c);
         AddStatement(c, node, false);
     } else {
-        auto node =
-            std::make_unique<IfCmp>(c.lineNumber, offset, kBranchComparison[op - kIfeq], branch, nullptr, nullptr);
+        auto node = std::make_unique<IfCmp>(c.lineNumber, offset, kBranchComparison[op - kIfeq], branch,
+                                            nullptr, nullptr);
         node->value2 = PopValue(c);
         node->value1 = PopValue(c);
         AddStatement(c, node, true);
@@ -674,7 +747,8 @@ int32_t InvokeFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t InvokeDynamicFactory(FactoryContext&, int32_t offset) {
-    throw new UnexpectedInstructionException(wxString::Format(wxS("invokedynamic at offset %d"), int(offset)));
+    throw new UnexpectedInstructionException(
+        wxString::Format(wxS("invokedynamic at offset %d"), int(offset)));
 }
 
 int32_t NewFactory(FactoryContext& c, int32_t offset) {
@@ -751,8 +825,8 @@ int32_t WideFactory(FactoryContext& c, int32_t offset) {
     int32_t slot = U2(c, offset + 2);
     if (op >= kIload && op <= kDload) {
         static const wxChar* const kSignatures[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
-        auto node = std::make_unique<LoadInstruction>(op == kIload ? uint16_t(kIload) : uint16_t(LOAD), c.lineNumber,
-                                                      offset, slot, kSignatures[op - kIload]);
+        auto node = std::make_unique<LoadInstruction>(op == kIload ? uint16_t(kIload) : uint16_t(LOAD),
+                                                      c.lineNumber, offset, slot, kSignatures[op - kIload]);
         PushNew(c, node, true);
     } else if (op == kAload) {
         auto node = std::make_unique<ALoad>(c.lineNumber, offset, slot);
@@ -760,7 +834,8 @@ int32_t WideFactory(FactoryContext& c, int32_t offset) {
     } else if (op >= kIstore && op <= kDstore) {
         static const wxChar* const kSignatures[4] = {wxS("I"), wxS("J"), wxS("F"), wxS("D")};
         auto node = std::make_unique<StoreInstruction>(op == kIstore ? uint16_t(kIstore) : uint16_t(STORE),
-                                                       c.lineNumber, offset, slot, kSignatures[op - kIstore], nullptr);
+                                                       c.lineNumber, offset, slot, kSignatures[op - kIstore],
+                                                       nullptr);
         node->valueref = PopValue(c);
         AddStatement(c, node, true);
     } else if (op == kAstore) {
@@ -815,9 +890,9 @@ constexpr FactoryTable MakeFactoryTable() {
         SetFactories(table, kIshl, kLxor, ArithmeticFactory);
         SetFactories(table, kIinc, kIinc, IincFactory);
         SetFactories(table, kI2l, kI2s, ConvertFactory);
-        SetFactories(table, kI2l, kI2d, Nothing);
-        SetFactories(table, kL2d, kL2d, Nothing);
-        SetFactories(table, kF2d, kF2d, Nothing);
+        SetFactories(table, kI2l, kI2d, WideningFactory);
+        SetFactories(table, kL2d, kL2d, WideningFactory);
+        SetFactories(table, kF2d, kF2d, WideningFactory);
         SetFactories(table, kLcmp, kDcmpg, CompareFactory);
         SetFactories(table, kIfeq, kIfAcmpne, IfFactory);
         SetFactories(table, kGoto, kGoto, GotoFactory);
@@ -959,9 +1034,10 @@ int32_t FindLastValueInstructionOffset(const uint8_t* code, uint32_t codeLength,
     int32_t offset = fromOffset;
     while (offset < toOffset && offset >= 0 && uint32_t(offset) < codeLength) {
         uint8_t op = code[offset];
-        bool producesValue = !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
-                               op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
-                               op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
+        bool producesValue =
+            !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
+              op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
+              op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
         if (producesValue)
             last = offset;
         offset = GetNextInstructionOffset(code, codeLength, offset);
@@ -1059,8 +1135,10 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
     }
 
     Stack<Instruction*> stack;
-    FactoryContext context{classFile,  method,         &method->instructions, typedInstructions, &stack,
-                           code,       codeLength,     0,                     jumpTargets.GetData()};
+    List<uint8_t> widened;
+    FactoryContext context{
+        classFile,  method, &method->instructions, typedInstructions, &stack, &widened, code,
+        codeLength, 0,      jumpTargets.GetData()};
     ConstantPool& constants = classFile->constantPool;
     try {
         for (uint32_t offset = 0; offset < codeLength;) {
@@ -1084,7 +1162,7 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                 }
                 auto load = std::make_unique<ExceptionLoad>(lineNumber, int32_t(offset), uint16_t(nameIndex));
                 typedInstructions->Add(load.get());
-                stack.Push(load.release());
+                Push(context, load.release());
                 while (handlerCursor < handlerCount && (*method->exceptionTable)[handlerCursor] != nullptr &&
                        (*method->exceptionTable)[handlerCursor]->handlerPc == offset)
                     ++handlerCursor;
@@ -1092,7 +1170,7 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
             while (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) < offset)
                 ++jsrCursor;
             if (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) == offset) {
-                stack.Push(new ReturnAddressLoad(lineNumber, int32_t(offset)));
+                Push(context, new ReturnAddressLoad(lineNumber, int32_t(offset)));
                 while (jsrCursor < jsrTargets.GetCount() && uint32_t(jsrTargets[jsrCursor]) == offset)
                     ++jsrCursor;
             }

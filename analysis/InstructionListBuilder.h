@@ -19,10 +19,11 @@ struct FactoryContext {
     PtrList<Instruction>* statements;      ///< The method's statement list, receives statements
     List<Instruction*>* typedInstructions; ///< Nodes the local-variable analysis must see, not owned
     Stack<Instruction*>* stack;            ///< The simulated operand stack; its nodes are unowned roots
-    const uint8_t* code;                   ///< The method's byte code
-    uint32_t codeLength;                   ///< Bytes of code
-    uint16_t lineNumber;                   ///< Source line in force at the current instruction
-    const uint8_t* jumpTargets;            ///< 1 at each branch target, codeLength entries
+    List<uint8_t>* widened;     ///< Per stack entry: 1 when a widening conversion made it long or double
+    const uint8_t* code;        ///< The method's byte code
+    uint32_t codeLength;        ///< Bytes of code
+    uint16_t lineNumber;        ///< Source line in force at the current instruction
+    const uint8_t* jumpTargets; ///< 1 at each branch target, codeLength entries
 };
 
 /// Decodes the instruction whose opcode byte is at offset and returns the number of bytes it

@@ -1,7 +1,6 @@
 // The class file reader and the loading of member classes.
 #include "classfile/ClassFileUtil.h"
 
-#include "analysis/LocalVariables.h"
 #include "loader/Loader.h"
 #include "util/Exception.h"
 
@@ -439,23 +438,6 @@ template <typename T> T* ReadMember(Reader& reader, ClassFile& classFile) {
     return new T(accessFlags, nameIndex, descriptorIndex);
 }
 
-// The analysis works on the method's own table, which starts as a copy of the rows of the
-// last LocalVariableTable of the code; the attribute keeps its rows as read.
-void CopyLocalVariableTable(Method& method) {
-    AttributeCode* code = method.GetCodeAttribute();
-    if (code == nullptr)
-        return;
-    for (uint32_t i = code->attributes.GetSize(); i > 0; --i) {
-        Attribute* attribute = code->attributes[i - 1];
-        if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTable)
-            continue;
-        for (LocalVariable* row : static_cast<AttributeLocalVariableTable*>(attribute)->localVariableTable)
-            if (row != nullptr)
-                method.localVariables.Add(new LocalVariable(*row));
-        return;
-    }
-}
-
 void SetDerivedValues(ClassFile& classFile) {
     ConstantPool& pool = classFile.constantPool;
     classFile.thisClassName = pool.GetConstantClassName(classFile.thisClass);
@@ -690,7 +672,6 @@ void ClassFileUtil::DeserializeMethods(ClassFileInput& input, ClassFile& classFi
         classFile.methods[i] = method;
         ReadAttributes(reader, classFile.constantPool, method->attributes, 0);
         method->SetAttributePointers();
-        CopyLocalVariableTable(*method);
     }
 }
 

@@ -1,9 +1,14 @@
 // The decompilation pipeline: one class of a class source turned into Java text.
 #include "classfile/Decompiler.h"
 
+#include "analysis/InstructionListBuilder.h"
+#include "analysis/LocalVariableAnalysis.h"
+#include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "printer/Printer.h"
+#include "structure/FastInstructions.h"
+#include "structure/StructureMethod.h"
 #include "util/Exception.h"
 #include "writer/ClassWriter.h"
 #include "writer/FieldNameGenerator.h"
@@ -50,7 +55,8 @@ void Decompiler::PrepareMethodReferences(ClassFile& classFile) {
     ConstantPool& pool = classFile.constantPool;
     for (uint32_t i = pool.GetCount(); i > 1; --i) {
         Constant* constant = pool.GetConstant(i - 1);
-        if (constant == nullptr || (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
+        if (constant == nullptr ||
+            (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
             continue;
         auto* methodref = static_cast<ConstantMethodref*>(constant);
         const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
@@ -93,25 +99,301 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
 }
 
 void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method) {
-    // The instruction list builder, the local variable analysis, the expression passes and
-    // the structurer run here, in that order, for a method with code; a method without code
-    // only gets its parameters named. Until they exist the bodies stay empty.
-    (void)referenceMap;
-    (void)classFile;
-    (void)method;
+    // The expression passes run between the local variable analysis and the structurer once
+    // they exist.
+    // A generator per method gives the same names as one per class: its field names are the
+    // class's, and the names given in a method are forgotten before the next one.
+    VariableNameGenerator nameGenerator(classFile);
+    if (method.code == nullptr) {
+        AnalyzeLocalVariables(&classFile, &method, &nameGenerator, nullptr);
+        return;
+    }
+    List<Instruction*> typedInstructions(10);
+    BuildInstructionList(&classFile, &method, &typedInstructions);
+    AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
+    StructureMethod(&classFile, &method, &referenceMap);
+    AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }
 
+namespace {
+
+constexpr uint16_t kStaticFlag = 0x0008;
+constexpr uint16_t kSyntheticFlag = 0x1000;
+
+// The method reference's name, or empty when the index names no method.
+wxString MethodName(const ConstantPool& pool, int32_t index) {
+    const Constant* constant =
+        index > 0 && uint32_t(index) < pool.GetCount() ? pool.GetConstant(index) : nullptr;
+    if (constant == nullptr ||
+        (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
+        return wxString();
+    const ConstantNameAndType* nameAndType =
+        pool.GetConstantNameAndType(static_cast<const ConstantMethodref*>(constant)->nameAndTypeIndex);
+    return nameAndType != nullptr ? pool.GetConstantUtf8Text(nameAndType->nameIndex) : wxString();
+}
+
+bool IsThis(const Instruction* node) {
+    return node != nullptr && node->opcode == kAload &&
+           static_cast<const IndexInstruction*>(node)->index == 0;
+}
+
+// super(...) or this(...): invokespecial <init> on local 0.
+bool IsConstructorCall(const ConstantPool& pool, const Instruction* node) {
+    if (node == nullptr || node->opcode != kInvokespecial)
+        return false;
+    const auto* call = static_cast<const Invokespecial*>(node);
+    return IsThis(call->objectref) && MethodName(pool, call->index) == wxT("<init>");
+}
+
+// Position after the first constructor call of the body, 0 without one.
+uint32_t BodyStart(const ConstantPool& pool, const Method& method) {
+    for (uint32_t i = 0; i < method.instructions.GetCount(); ++i)
+        if (IsConstructorCall(pool, method.instructions[i]))
+            return i + 1;
+    return 0;
+}
+
+// The field reference's name-and-type when it designates a field of this class.
+const ConstantNameAndType* OwnFieldReference(const ClassFile& classFile, int32_t index) {
+    const ConstantPool& pool = classFile.constantPool;
+    const Constant* constant =
+        index > 0 && uint32_t(index) < pool.GetCount() ? pool.GetConstant(index) : nullptr;
+    if (constant == nullptr || constant->tag != Constant::kFieldref)
+        return nullptr;
+    const auto* fieldref = static_cast<const ConstantFieldref*>(constant);
+    if (pool.GetConstantClassName(fieldref->classIndex) != classFile.thisClassName)
+        return nullptr;
+    return pool.GetConstantNameAndType(fieldref->nameAndTypeIndex);
+}
+
+// Calls f on every node of the tree, without recursion.
+template <typename F> void ForEachNode(Instruction* root, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    if (root != nullptr)
+        work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}
+
+// A value that reads or writes a local variable (or a stack temporary shared with another
+// statement) cannot move out of its constructor.
+bool UsesLocalVariables(Instruction* value) {
+    bool uses = false;
+    ForEachNode(value, [&uses](Instruction* node) {
+        uint16_t op = node->opcode;
+        if ((op >= kIload && op <= kAload) || (op >= 54 && op <= 58) || op == kIinc || op == LOAD ||
+            op == STORE || op == PREINC || op == POSTINC || op == EXCEPTIONLOAD || op == RETURNADDRESSLOAD ||
+            op == DUPLOAD || op == DUPSTORE)
+            uses = true;
+    });
+    return uses;
+}
+
+// First code offset of a statement's tree.
+int32_t FirstOffset(Instruction* statement) {
+    int32_t first = statement->offset;
+    ForEachNode(statement, [&first](Instruction* node) {
+        if (node->offset < first)
+            first = node->offset;
+    });
+    return first;
+}
+
+// Two statements of two constructors are the same when they came from the same bytes on the
+// same source line: javac copies a field initialiser into every constructor that calls super().
+bool SameStatement(const Method& a, uint32_t ia, const Method& b, uint32_t ib) {
+    Instruction* sa = a.instructions[ia];
+    Instruction* sb = b.instructions[ib];
+    if (sa->lineNumber != sb->lineNumber || sa->opcode != sb->opcode || ia + 1 >= a.instructions.GetCount() ||
+        ib + 1 >= b.instructions.GetCount())
+        return false;
+    int32_t startA = FirstOffset(sa), endA = FirstOffset(a.instructions[ia + 1]);
+    int32_t startB = FirstOffset(sb), endB = FirstOffset(b.instructions[ib + 1]);
+    if (startA < 0 || startB < 0 || endA - startA != endB - startB || endA <= startA ||
+        uint32_t(endA) > a.code->GetSize() || uint32_t(endB) > b.code->GetSize())
+        return false;
+    for (int32_t i = 0; i < endA - startA; ++i)
+        if ((*a.code)[uint32_t(startA + i)] != (*b.code)[uint32_t(startB + i)])
+            return false;
+    return true;
+}
+
+bool IsAnalysed(const Method* method) {
+    return method != nullptr && (method->accessFlags & kSyntheticOrBridge) == 0 && method->code != nullptr &&
+           !method->failed;
+}
+
+} // namespace
+
 void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
-    // Needs the analysed statement lists of the static initialiser and the constructors.
-    (void)classFile;
+    const ConstantPool& pool = classFile.constantPool;
+
+    // Static fields: a leading run of assignments, in declaration order.
+    // "static { a = 1; b = 2; f(); }" => "static int a = 1; static int b = 2; static { f(); }"
+    Method* initializer = classFile.staticInitializer;
+    if (IsAnalysed(initializer) && classFile.fields.GetSize() > 0) {
+        uint32_t nextField = 0;
+        while (!initializer->instructions.IsEmpty()) {
+            Instruction* statement = initializer->instructions[0];
+            if (statement == nullptr || statement->opcode != kPutstatic)
+                break;
+            auto* store = static_cast<PutStatic*>(statement);
+            const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
+            if (nameAndType == nullptr)
+                break;
+            Field* found = nullptr;
+            for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
+                Field* field = classFile.fields[i];
+                if (field != nullptr && (field->accessFlags & kStaticFlag) != 0 &&
+                    field->nameIndex == nameAndType->nameIndex &&
+                    field->descriptorIndex == nameAndType->descriptorIndex) {
+                    found = field;
+                    nextField = i + 1;
+                }
+            }
+            if (found == nullptr)
+                break;
+            found->SetInitialValue(new ValueAndLocalVariables(store->valueref, &initializer->localVariables));
+            store->valueref = nullptr;
+            delete initializer->instructions.RemoveAt(0);
+        }
+    }
+
+    // Instance fields: the assignments every constructor that calls super() starts with.
+    // "C() { super(); this.a = 1; }" => "int a = 1; C() {}"
+    List<Method*> constructors(4);
+    for (Method* method : classFile.methods) {
+        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->code == nullptr ||
+            pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
+            continue;
+        if (method->failed)
+            return; // its statements cannot be compared
+        constructors.Add(method);
+    }
+    Method* source = nullptr;
+    for (uint32_t i = constructors.GetCount(); i > 0 && source == nullptr; --i)
+        if (!constructors[i - 1]->instructions.IsEmpty())
+            source = constructors[i - 1];
+    if (source == nullptr)
+        return;
+    uint32_t start = BodyStart(pool, *source);
+    uint32_t count = 0;
+    while (start + count < source->instructions.GetCount()) {
+        Instruction* statement = source->instructions[start + count];
+        if (statement == nullptr || statement->opcode != kPutfield)
+            break;
+        auto* store = static_cast<PutField*>(statement);
+        if (!IsThis(store->objectref) || OwnFieldReference(classFile, store->index) == nullptr ||
+            UsesLocalVariables(store->valueref))
+            break;
+        ++count;
+    }
+    // Assignments on the lines of the constructor's own body stay in it.
+    if (count > 0 && start > 0) {
+        uint16_t first = source->instructions[start - 1]->lineNumber;
+        uint16_t last = source->instructions[start + count - 1]->lineNumber;
+        if (first != 0) {
+            uint32_t kept = 0;
+            while (kept < count) {
+                uint16_t line = source->instructions[start + kept]->lineNumber;
+                if (line >= first && line <= last)
+                    break;
+                ++kept;
+            }
+            count = kept;
+        }
+    }
+    for (uint32_t c = constructors.GetCount(); c > 0 && count > 0; --c) {
+        Method* other = constructors[c - 1];
+        if (other == source)
+            continue;
+        uint32_t otherStart = BodyStart(pool, *other);
+        uint32_t available = other->instructions.GetCount() - otherStart;
+        if (count > available)
+            count = available;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!SameStatement(*source, start + i, *other, otherStart + i)) {
+                count = i;
+                break;
+            }
+    }
+    // Matched in declaration order; the first candidate without a field further on ends it.
+    uint32_t nextField = 0;
+    uint32_t moved = 0;
+    for (; moved < count; ++moved) {
+        auto* store = static_cast<PutField*>(source->instructions[start + moved]);
+        const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
+        Field* found = nullptr;
+        for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
+            Field* field = classFile.fields[i];
+            if (field != nullptr && (field->accessFlags & kStaticFlag) == 0 &&
+                field->nameIndex == nameAndType->nameIndex &&
+                field->descriptorIndex == nameAndType->descriptorIndex) {
+                found = field;
+                nextField = i + 1;
+            }
+        }
+        if (found == nullptr)
+            break;
+        found->SetInitialValue(new ValueAndLocalVariables(store->valueref, &source->localVariables));
+        store->valueref = nullptr;
+    }
+    for (Method* constructor : constructors) {
+        uint32_t at = BodyStart(pool, *constructor);
+        for (uint32_t i = 0; i < moved && at < constructor->instructions.GetCount(); ++i)
+            delete constructor->instructions.RemoveAt(at);
+    }
 }
 
 void Decompiler::TrimMethodBodies(ClassFile& classFile) {
-    // Needs the analysed statement lists.
-    (void)classFile;
+    const ConstantPool& pool = classFile.constantPool;
+    for (Method* method : classFile.methods) {
+        if (!IsAnalysed(method))
+            continue;
+        PtrList<Instruction>& body = method->instructions;
+        // "super(); ..." => "...": the implicit call goes, one with arguments stays.
+        if (pool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")) {
+            while (!body.IsEmpty() && !IsConstructorCall(pool, body[0]))
+                delete body.RemoveAt(0);
+            if (!body.IsEmpty() && static_cast<InvokeInstruction*>(body[0])->args.IsEmpty())
+                delete body.RemoveAt(0);
+        }
+        // "...; return;" => "..."
+        if (body.IsEmpty() || body.GetLast() == nullptr)
+            continue;
+        Instruction* last = body.GetLast();
+        if (last->opcode == kReturn) {
+            delete body.RemoveAt(body.GetCount() - 1);
+        } else if (last->opcode == FAST_LABEL) {
+            auto* label = static_cast<FastLabel*>(last);
+            if (label->instruction != nullptr && label->instruction->opcode == kReturn) {
+                delete label->instruction;
+                label->instruction = nullptr;
+            }
+        }
+    }
 }
 
 void Decompiler::MoveEnumValues(ClassFile& classFile) {
-    // Needs the analysed initial value of the enum's values array.
-    (void)classFile;
+    // "static final C[] $VALUES = new C[] {new C("A", 0), ...}" => the constants A, ...
+    wxString arrayDescriptor = wxT("[") + classFile.thisClassSignature;
+    for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
+        Field* field = classFile.fields[i - 1];
+        if (field == nullptr || (field->accessFlags & (kSyntheticFlag | kEnum)) == 0 ||
+            classFile.constantPool.GetConstantUtf8Text(field->descriptorIndex) != arrayDescriptor ||
+            field->initialValue == nullptr || field->initialValue->value == nullptr ||
+            field->initialValue->value->opcode != INITARRAY)
+            continue;
+        auto* array = static_cast<InitArrayInstruction*>(field->initialValue->value);
+        classFile.enumValues.MoveAllFrom(array->values);
+        return;
+    }
 }

@@ -48,6 +48,7 @@ int Usage(const wxString& message) {
 // Prints the reason the input check logged (a warning naming the failed step) and the
 // user-facing message.
 int InvalidInput(const wxString& path) {
+    wxLog::FlushActive();
     Error(wxString::Format(wxT("Invalid input file '%s'"), path));
     return kExitUsage;
 }
@@ -178,7 +179,8 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage(wxT("No command given."));
     const char* command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+        std::strcmp(command, "help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
     }

@@ -24,8 +24,7 @@ const long kNotebookStyle = wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOV
 VkNotebook::VkNotebook(wxWindow* parent, VkFrame* frame, LoaderManager* loaderManager,
                        VkRootNotebook* rootNotebook)
     : wxAuiNotebook(parent, kNotebookId, wxDefaultPosition, wxDefaultSize, kNotebookStyle), frame(frame),
-      loaderManager(loaderManager),
-      rootNotebook(rootNotebook != nullptr ? rootNotebook : static_cast<VkRootNotebook*>(this)) {
+      loaderManager(loaderManager), rootNotebook(rootNotebook) {
     Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &VkNotebook::OnPageChanged, this);
     Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSED, &VkNotebook::OnPageClosed, this);
 }

@@ -13,7 +13,7 @@ class VkTextWithLinksPage;
 /// an archive page holds a notebook of its own for the archive's entries.
 class VkNotebook : public wxAuiNotebook {
 public:
-    /// rootNotebook is null for the root notebook itself.
+    /// rootNotebook is null for the root notebook itself, which sets it to itself.
     VkNotebook(wxWindow* parent, VkFrame* frame, LoaderManager* loaderManager, VkRootNotebook* rootNotebook);
 
     /// Selects the page of location, creating it when there is none.

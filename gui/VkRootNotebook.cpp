@@ -11,7 +11,9 @@
 #include <wx/utils.h>
 
 VkRootNotebook::VkRootNotebook(wxWindow* parent, VkFrame* frame, LoaderManager* loaderManager)
-    : VkNotebook(parent, frame, loaderManager, nullptr) {}
+    : VkNotebook(parent, frame, loaderManager, nullptr) {
+    rootNotebook = this; // only now is this object a root notebook
+}
 
 void VkRootNotebook::OpenLocation(const wxString& location) {
     for (size_t i = 0; i < GetPageCount(); ++i) {

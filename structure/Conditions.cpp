@@ -27,10 +27,16 @@ void InvertCondition(Instruction* instruction, int depth) {
     }
 }
 
+// A target lands on the statement whose last byte is the first offset not below it:
+// statements carry the offset of their last instruction, jumps the offset of their first.
+bool LandsIn(int32_t target, int32_t after, int32_t upTo) {
+    return after < target && target <= upTo;
+}
+
 // A run of branches [from, to] is a short-circuit condition with two exits: falling out
-// after its last branch (fall) or jumping to the last branch's target. It splits into a
-// prefix whose own jump exit is one of those two exits and whose every branch stays inside
-// the prefix, and the rest. The prefix exit decides the operator:
+// after its last branch (to the element at fall) or jumping to the last branch's target. It
+// splits into a prefix whose own jump exit is one of those two exits and whose every branch
+// stays inside the prefix, and the rest. The prefix exit decides the operator:
 //   prefix jumps where the whole jumps  => whole falls when prefix && rest
 //   prefix jumps where the whole falls  => whole falls when !prefix || rest
 // Returns the split index k (prefix = [from, k]) or -1.
@@ -38,20 +44,13 @@ int FindSplit(List<BranchInstruction*>& run, uint32_t from, uint32_t to, int32_t
     int32_t jump = GetBranchTarget(run[to]);
     for (uint32_t k = from; k < to; ++k) {
         int32_t prefixJump = GetBranchTarget(run[k]);
-        if (prefixJump != jump && prefixJump != fall)
+        if (prefixJump != jump && !LandsIn(prefixJump, run[to]->offset, fall))
             continue;
         int32_t prefixFall = run[k + 1]->offset;
         bool closed = true;
         for (uint32_t m = from; m < k && closed; ++m) {
             int32_t target = GetBranchTarget(run[m]);
-            if (target == prefixFall || target == prefixJump)
-                continue;
-            closed = false;
-            for (uint32_t x = m + 1; x <= k; ++x)
-                if (run[x]->offset == target) {
-                    closed = true;
-                    break;
-                }
+            closed = target == prefixJump || LandsIn(target, run[m]->offset, prefixFall);
         }
         if (closed)
             return static_cast<int>(k);

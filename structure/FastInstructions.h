@@ -31,11 +31,14 @@ enum FastOpcode : uint16_t {
     FAST_TRY = 315,                ///< FastTry
     FAST_SYNCHRONIZED = 316,       ///< FastSynchronized
     FAST_LABEL = 317,              ///< FastLabel: labelN: statement
+    // A continue of an enclosing loop cannot be told by a label on its target statement.
+    FAST_IF_LABELED_CONTINUE = 318,   ///< FastInstruction holding the branch: if (cond) continue labelN;
+    FAST_GOTO_LABELED_CONTINUE = 319, ///< FastInstruction holding the goto: continue labelN;
 };
 
 /// True for the opcodes of the statement nodes above.
 inline bool IsFastOpcode(uint16_t opcode) {
-    return opcode >= FAST_WHILE && opcode <= FAST_LABEL;
+    return opcode >= FAST_WHILE && opcode <= FAST_GOTO_LABELED_CONTINUE;
 }
 
 /// A statement with one body: the endless loop, and the base of every statement with a body.

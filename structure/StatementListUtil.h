@@ -18,3 +18,7 @@ void MoveRange(PtrList<Instruction>& list, uint32_t from, uint32_t to, PtrList<I
 /// Puts labelN (N = offset) on the statement at offset, inside a compound statement when
 /// one of its lists holds it. False when the list has no statement there.
 bool InsertLabel(PtrList<Instruction>& list, int32_t offset);
+
+/// Wraps the loop statement whose offset is loopOffset, searched through every nested list,
+/// into labelN (N = label). False when there is no such loop.
+bool InsertLoopLabel(PtrList<Instruction>& list, int32_t loopOffset, int32_t label);

@@ -102,6 +102,44 @@ LocalVariable* FindStoredVariable(LocalVariables& variables, int32_t slot, int32
 void StructureRegionAt(PtrList<Instruction>& list, Context& context, const StructureRegionBounds& bounds,
                        int depth);
 
+bool Continues(int32_t target, int32_t continueFrom, int32_t continueTo, int32_t loopStart) {
+    return InRange(target, continueFrom, continueTo) || (loopStart >= 0 && target == loopStart);
+}
+
+bool ContinuesSomeLoop(int32_t target, const StructureRegionBounds& bounds) {
+    if (Continues(target, bounds.continueFrom, bounds.continueTo, bounds.loopStart))
+        return true;
+    for (const LoopScope* scope = bounds.loop; scope != nullptr; scope = scope->outer)
+        if (Continues(target, scope->continueFrom, scope->continueTo, scope->loopStart))
+            return true;
+    return false;
+}
+
+// The enclosing loop (beyond the innermost) that a jump to target continues (continues is
+// set) or leaves; null when none does.
+const LoopScope* FindOuterLoop(int32_t target, const StructureRegionBounds& bounds, bool& continues) {
+    for (const LoopScope* scope = bounds.loop != nullptr ? bounds.loop->outer : nullptr; scope != nullptr;
+         scope = scope->outer) {
+        if (Continues(target, scope->continueFrom, scope->continueTo, scope->loopStart)) {
+            continues = true;
+            return scope;
+        }
+        if (InRange(target, scope->breakFrom, scope->breakTo)) {
+            continues = false;
+            return scope;
+        }
+    }
+    return nullptr;
+}
+
+void AddLabel(LabelSet& labels, int32_t target, int32_t loopOffset) {
+    LabelSet::Entry* entry = labels.GetEntry(target);
+    if (entry == nullptr)
+        labels.Put(target, loopOffset);
+    else if (loopOffset != kLabelAtTarget)
+        entry->GetValue() = loopOffset;
+}
+
 // Removes forward gotos that land on the element right after them:
 //   goto L; L: x => x
 void RemoveGotosToNext(PtrList<Instruction>& list, uint32_t keepLast) {
@@ -259,6 +297,9 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     bounds.breakFrom = gotoOffset;
     bounds.breakTo = index + 1 < list.GetCount() ? list[index + 1]->offset : RegionEnd(list, outer);
     bounds.regionEnd = gotoOffset;
+    LoopScope scope{bounds.continueFrom, bounds.continueTo, bounds.loopStart, bounds.breakFrom,
+                    bounds.breakTo,      gotoOffset,        outer.loop};
+    bounds.loop = &scope;
     StructureRegionAt(*body, context, bounds, depth + 1);
 
     int exitTest = FindTopExitTest(*body, list, index);
@@ -317,6 +358,9 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
             bounds.continueFrom = body->GetCount() >= 2 ? (*body)[body->GetCount() - 2]->offset : gotoOffset;
             bounds.continueTo = inc->offset;
             bounds.regionEnd = inc->offset;
+            LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
+                            bounds.breakTo,      branchOffset,      outer.loop};
+            bounds.loop = &scope;
             StructureRegionAt(*body, context, bounds, depth + 1);
             Instruction* forInit = nullptr;
             Instruction* forInc = nullptr;
@@ -334,6 +378,9 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
             bounds.continueFrom = body->IsEmpty() ? gotoOffset : body->GetLast()->offset;
             bounds.continueTo = branchOffset;
             bounds.regionEnd = branchOffset;
+            LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
+                            bounds.breakTo,      branchOffset,      outer.loop};
+            bounds.loop = &scope;
             StructureRegionAt(*body, context, bounds, depth + 1);
             FastTestList* whileLoop = new FastTestList(FAST_WHILE, gotoLine, branchOffset, branch);
             MoveAll(*body, whileLoop->instructions);
@@ -349,6 +396,9 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
     bounds.continueTo = branchOffset;
     bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
     bounds.regionEnd = branchOffset;
+    LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
+                    bounds.breakTo,      branchOffset,      outer.loop};
+    bounds.loop = &scope;
     StructureRegionAt(*body, context, bounds, depth + 1);
     FastTestList* doWhile = new FastTestList(FAST_DO_WHILE, 0, branchOffset, branch);
     MoveAll(*body, doWhile->instructions);
@@ -479,6 +529,14 @@ bool SameStoreKind(const Instruction* store, const Instruction* load) {
 }
 
 // x = value; return x; => return value;
+// The leading rows of the table are this and the parameters, declared by the method header.
+bool IsParameter(const LocalVariable* variable, const LocalVariables& variables) {
+    for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
+        if (variables.Get(i) == variable)
+            return true;
+    return false;
+}
+
 void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
     for (uint32_t i = list.GetCount(); i >= 2; --i) {
         uint32_t at = i - 1;
@@ -501,17 +559,15 @@ void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
         int32_t slot = SlotOf(store);
         int32_t storeOffset = store->offset;
         delete list.RemoveAt(at - 1);
-        if (variable != nullptr &&
-            variable->index >= static_cast<int32_t>(variables.indexOfFirstLocalVariable) &&
-            variable->startPc >= storeOffset && variable->startPc + variable->length <= returned->offset + 1)
+        if (variable != nullptr && !IsParameter(variable, variables) && variable->startPc >= storeOffset &&
+            variable->startPc + variable->length <= returned->offset + 1)
             variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
     }
 }
 
 bool Declarable(const LocalVariable* variable, const LocalVariables& variables, int32_t regionStart,
                 int32_t lastOffset) {
-    return variable != nullptr && !variable->declarationFlag &&
-           variable->index >= static_cast<int32_t>(variables.indexOfFirstLocalVariable) &&
+    return variable != nullptr && !variable->declarationFlag && !IsParameter(variable, variables) &&
            variable->startPc > regionStart && variable->startPc + variable->length - 1 <= lastOffset;
 }
 
@@ -565,6 +621,10 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
     for (uint32_t i = list.GetCount(); i > 0;) {
         --i;
         Instruction* element = list[i];
+        // A backward jump to the head of an enclosing loop is a continue, not a new loop.
+        if ((IsGoto(element) || IsConditionalBranch(element)) &&
+            ContinuesSomeLoop(GetBranchTarget(element), bounds))
+            continue;
         if (IsGoto(element) && GotoBranch(element) < 0)
             i = MakeLoopFromGoto(list, i, context, bounds, depth);
         else if (IsConditionalBranch(element) && BranchOf(element) < 0)
@@ -624,36 +684,42 @@ void ConvertJumps(PtrList<Instruction>& list, LabelSet& labels, const StructureR
         int32_t target = GetBranchTarget(element);
         uint16_t line = element->lineNumber;
         int32_t offset = element->offset;
-        bool isContinue = InRange(target, bounds.continueFrom, bounds.continueTo) ||
-                          (bounds.loopStart >= 0 && target == bounds.loopStart);
-        if (isGoto) {
-            Instruction* replacement;
-            if (target == bounds.returnOffset) {
-                replacement = NewReturn(line, offset);
-            } else if (isContinue) {
-                replacement = new FastInstruction(FAST_GOTO_CONTINUE, line, offset, nullptr);
-            } else if (InRange(target, bounds.breakFrom, bounds.breakTo)) {
-                replacement = new FastInstruction(FAST_GOTO_BREAK, line, offset, nullptr);
+        bool isContinue = Continues(target, bounds.continueFrom, bounds.continueTo, bounds.loopStart);
+        bool isBreak = InRange(target, bounds.breakFrom, bounds.breakTo);
+        // Forward branches state the condition of the code after them; a backward one still
+        // states when it jumps.
+        if (!isGoto && BranchOf(element) > 0)
+            InvertCondition(element);
+        uint16_t opcode;
+        if (target == bounds.returnOffset) {
+            if (isGoto) {
+                delete list.Set(i, NewReturn(line, offset));
             } else {
-                labels.Put(target, target);
-                list.Set(i, new FastInstruction(FAST_GOTO_LABELED_BREAK, line, offset, element));
-                continue;
+                FastTestList* ifReturn = new FastTestList(FAST_IF_SIMPLE, line, offset, element);
+                ifReturn->instructions.Add(NewReturn(line, offset));
+                list.Set(i, ifReturn);
             }
-            delete list.Set(i, replacement);
+            continue;
+        } else if (isContinue) {
+            opcode = isGoto ? FAST_GOTO_CONTINUE : FAST_IF_CONTINUE;
+        } else if (isBreak) {
+            opcode = isGoto ? FAST_GOTO_BREAK : FAST_IF_BREAK;
+        } else {
+            bool continues = false;
+            const LoopScope* scope = FindOuterLoop(target, bounds, continues);
+            if (scope != nullptr && continues)
+                opcode = isGoto ? FAST_GOTO_LABELED_CONTINUE : FAST_IF_LABELED_CONTINUE;
+            else
+                opcode = isGoto ? FAST_GOTO_LABELED_BREAK : FAST_IF_LABELED_BREAK;
+            AddLabel(labels, target, scope != nullptr ? scope->nodeOffset : kLabelAtTarget);
+            list.Set(i, new FastInstruction(opcode, line, offset, element));
             continue;
         }
-        InvertCondition(element);
-        if (target == bounds.returnOffset) {
-            FastTestList* ifReturn = new FastTestList(FAST_IF_SIMPLE, line, offset, element);
-            ifReturn->instructions.Add(NewReturn(line, offset));
-            list.Set(i, ifReturn);
-        } else if (isContinue) {
-            list.Set(i, new FastInstruction(FAST_IF_CONTINUE, line, offset, element));
-        } else if (InRange(target, bounds.breakFrom, bounds.breakTo)) {
-            list.Set(i, new FastInstruction(FAST_IF_BREAK, line, offset, element));
+        // Plain break and continue keep no jump; the conditional forms keep their condition.
+        if (isGoto) {
+            delete list.Set(i, new FastInstruction(opcode, line, offset, nullptr));
         } else {
-            labels.Put(target, target);
-            list.Set(i, new FastInstruction(FAST_IF_LABELED_BREAK, line, offset, element));
+            list.Set(i, new FastInstruction(opcode, line, offset, element));
         }
     }
 }
@@ -668,6 +734,11 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
                    int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth) {
     CheckDepth(depth);
     AggregateConditions(list);
+    // A conditional expression the expression passes could not rebuild would be taken
+    // apart into statements that mean something else.
+    for (Instruction* statement : list)
+        if (statement->opcode == TERNARYOPSTORE)
+            throw new UnexpectedInstructionException(wxS("StructureList: unresolved conditional expression"));
     RemoveGotosToNext(list, 0);
     StructureRegionBounds bounds;
     bounds.continueFrom = continueFrom;
@@ -690,6 +761,11 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         return;
     List<int32_t> offsets(labels.GetCount());
     labels.ForEach([&](LabelSet::Entry& entry) { offsets.Add(entry.GetKey()); });
-    for (uint32_t i = offsets.GetCount(); i > 0; --i)
-        InsertLabel(list, offsets[i - 1]);
+    for (uint32_t i = offsets.GetCount(); i > 0; --i) {
+        int32_t label = offsets[i - 1];
+        int32_t loopOffset = labels.Get(label);
+        // A label named after a loop goes on that loop, which encloses every jump to it.
+        if (loopOffset == kLabelAtTarget || !InsertLoopLabel(list, loopOffset, label))
+            InsertLabel(list, label);
+    }
 }

@@ -12,8 +12,24 @@ class ClassFile;
 class Method;
 class ReferenceMap;
 
-/// Target offsets of labelled breaks, collected over one method.
+/// Labels to place after structuring, keyed by label number (a jump target). The value is
+/// the offset of the loop statement the label names, or kLabelAtTarget for a label on the
+/// statement at the target itself.
 using LabelSet = NumericToValueMap<int32_t, int32_t>;
+
+constexpr int32_t kLabelAtTarget = -1;
+
+/// The jumps that leave or restart one loop, kept while its body is structured so that
+/// jumps from nested loops to it become labelled break and continue statements.
+struct LoopScope {
+    int32_t continueFrom; ///< Continue range (continueFrom, continueTo]
+    int32_t continueTo;
+    int32_t loopStart; ///< Start of a loop with its test on top (a continue target too), or -1
+    int32_t breakFrom; ///< Break range (breakFrom, breakTo]
+    int32_t breakTo;
+    int32_t nodeOffset;     ///< Offset the loop statement will have
+    const LoopScope* outer; ///< The enclosing loop, or null
+};
 
 /// What a jump out of a statement list means. A jump to T is a continue when
 /// continueFrom < T <= continueTo (or T is loopStart), a break when breakFrom < T <= breakTo,
@@ -29,6 +45,7 @@ struct StructureRegionBounds {
     int32_t breakTo = -1;
     int32_t regionEnd = -1;
     int32_t returnOffset = -1;
+    const LoopScope* loop = nullptr; ///< The loop whose body holds the list, or null
 };
 
 /// Structures the instruction list of method in place. Raises the program's exceptions

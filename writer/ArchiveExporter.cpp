@@ -84,7 +84,9 @@ void ArchiveExporter::Open() {
             uint8_t action = kCopy;
             if (!entry->IsDir() && name.EndsWith(wxT(".class"))) {
                 int dollar = name.Find(wxT('$'), true);
-                action = dollar != wxNOT_FOUND && loader.CanLoad(name.Left(dollar) + wxT(".class")) ? kSkip : kDecompile;
+                action = dollar != wxNOT_FOUND && loader.CanLoad(name.Left(dollar) + wxT(".class"))
+                             ? kSkip
+                             : kDecompile;
             }
             if (action == kDecompile) {
                 Job* job = new Job();

@@ -6,11 +6,22 @@
 
 namespace {
 
-const wxChar* const kNewArrayTypes[] = {
-    wxT("<illegal type>"), wxT("<illegal type>"), wxT("<illegal type>"), wxT("<illegal type>"),
-    wxT("boolean"),        wxT("char"),           wxT("float"),          wxT("double"),
-    wxT("byte"),           wxT("short"),          wxT("int"),            wxT("long"),
-    wxT("void"),           wxT("array"),          wxT("object"),         wxT("unknown")};
+const wxChar* const kNewArrayTypes[] = {wxT("<illegal type>"),
+                                        wxT("<illegal type>"),
+                                        wxT("<illegal type>"),
+                                        wxT("<illegal type>"),
+                                        wxT("boolean"),
+                                        wxT("char"),
+                                        wxT("float"),
+                                        wxT("double"),
+                                        wxT("byte"),
+                                        wxT("short"),
+                                        wxT("int"),
+                                        wxT("long"),
+                                        wxT("void"),
+                                        wxT("array"),
+                                        wxT("object"),
+                                        wxT("unknown")};
 
 // Big-endian reads through the code array's checked access.
 class CodeReader {
@@ -19,9 +30,7 @@ public:
     uint32_t U1(uint32_t offset) const { return code.Get(offset); }
     uint32_t U2(uint32_t offset) const { return (U1(offset) << 8) | U1(offset + 1); }
     int32_t S2(uint32_t offset) const { return static_cast<int16_t>(U2(offset)); }
-    int32_t S4(uint32_t offset) const {
-        return static_cast<int32_t>((U2(offset) << 16) | U2(offset + 2));
-    }
+    int32_t S4(uint32_t offset) const { return static_cast<int32_t>((U2(offset) << 16) | U2(offset + 2)); }
 
 private:
     const AttributeCode::Code& code;
@@ -52,7 +61,8 @@ wxString MemberReference(const ConstantPool& pool, uint32_t index, bool isField)
     return text;
 }
 
-wxString TwoByteOperand(const ConstantPool& pool, const CodeReader& reader, unsigned opcode, uint32_t offset) {
+wxString TwoByteOperand(const ConstantPool& pool, const CodeReader& reader, unsigned opcode,
+                        uint32_t offset) {
     uint32_t operand = offset + 1;
     if (opcode == kIinc)
         return wxString::Format(wxT("%u %u"), reader.U1(operand), reader.U1(operand + 1));
@@ -97,7 +107,8 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
         } else if (operandLength == 1) {
             uint32_t operand = reader.U1(offset + 1);
             if (opcode == kNewarray)
-                operands = wxT(" ") + wxString(operand < 16 ? kNewArrayTypes[operand] : wxT("<illegal type>"));
+                operands =
+                    wxT(" ") + wxString(operand < 16 ? kNewArrayTypes[operand] : wxT("<illegal type>"));
             else
                 operands = wxString::Format(wxT(" %u"), operand);
             offset += 2;
@@ -129,7 +140,8 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
             for (uint32_t i = 0; i < pairs; ++i, position += 8) {
                 int32_t key = reader.S4(position);
                 int32_t target = reader.S4(position + 4);
-                operands += wxString::Format(wxT(", %d:+%d->%d"), key, target, static_cast<int32_t>(offset) + target);
+                operands +=
+                    wxString::Format(wxT(", %d:+%d->%d"), key, target, static_cast<int32_t>(offset) + target);
             }
             offset = position;
         } else if (opcode == kInvokeinterface) {
@@ -139,7 +151,8 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
         } else if (opcode == kWide) {
             offset += reader.U1(offset + 1) == kIinc ? 6 : 4;
         } else if (opcode == kMultianewarray) {
-            operands = wxString::Format(wxT(" %d %u"), static_cast<int>(reader.U2(offset + 1)), reader.U1(offset + 3));
+            operands = wxString::Format(wxT(" %d %u"), static_cast<int>(reader.U2(offset + 1)),
+                                        reader.U1(offset + 3));
             offset += 4;
         } else if (operandLength > 0) {
             for (int i = 1; i <= operandLength; ++i)
@@ -156,7 +169,8 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
     printer.EndOfComment();
 }
 
-void ByteCodeWriter::WriteExceptionTable(BasePrinter& printer, const ClassFile& classFile, const Method& method) {
+void ByteCodeWriter::WriteExceptionTable(BasePrinter& printer, const ClassFile& classFile,
+                                         const Method& method) {
     if (method.exceptionTable == nullptr || method.exceptionTable->GetSize() == 0)
         return;
     printer.NewCommentLine();

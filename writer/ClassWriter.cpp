@@ -4,7 +4,10 @@
 #include "classfile/ClassFile.h"
 #include "printer/BufferPrinter.h"
 #include "util/Exception.h"
+#include "structure/FastInstructions.h"
+#include "writer/ByteCodeSourceWriterVisitor.h"
 #include "writer/ByteCodeWriter.h"
+#include "writer/StatementWriter.h"
 #include "writer/NumberFormat.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
@@ -25,11 +28,11 @@ constexpr uint16_t kEnum = 0x4000;
 const wxChar* const kMemberClassWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
                                            wxT("final")};
 const wxChar* const kMemberEnumWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static")};
-const wxChar* const kFieldWords[] = {wxT("public"), wxT("private"),  wxT("protected"), wxT("static"),
-                                     wxT("final"),  nullptr,         wxT("volatile"),  wxT("transient")};
-const wxChar* const kMethodWords[] = {wxT("public"), wxT("private"), wxT("protected"),    wxT("static"),
-                                      wxT("final"),  wxT("synchronized"), nullptr,        nullptr,
-                                      wxT("native"), nullptr,        wxT("abstract"),     wxT("strictfp")};
+const wxChar* const kFieldWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
+                                     wxT("final"),  nullptr,        wxT("volatile"),  wxT("transient")};
+const wxChar* const kMethodWords[] = {
+    wxT("public"), wxT("private"), wxT("protected"), wxT("static"), wxT("final"),    wxT("synchronized"),
+    nullptr,       nullptr,        wxT("native"),    nullptr,       wxT("abstract"), wxT("strictfp")};
 
 template <size_t N> constexpr uint32_t CountOf(const wxChar* const (&)[N]) {
     return N;
@@ -41,8 +44,8 @@ bool HasDeprecatedAnnotation(const Base& owner, const ClassFile& classFile) {
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
             continue;
         for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations)
-            if (annotation != nullptr &&
-                classFile.constantPool.GetConstantUtf8Text(annotation->typeIndex) == wxT("Ljava/lang/Deprecated;"))
+            if (annotation != nullptr && classFile.constantPool.GetConstantUtf8Text(annotation->typeIndex) ==
+                                             wxT("Ljava/lang/Deprecated;"))
                 return true;
     }
     return false;
@@ -54,7 +57,8 @@ void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const Cla
 }
 
 const wxString& SignatureOrDescriptor(const ClassFile& classFile, const FieldOrMethod& member) {
-    const auto* signature = static_cast<const AttributeSignature*>(member.FindAttribute(Attribute::kSignature));
+    const auto* signature =
+        static_cast<const AttributeSignature*>(member.FindAttribute(Attribute::kSignature));
     return classFile.constantPool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex
                                                                            : member.descriptorIndex);
 }
@@ -76,7 +80,8 @@ wxString CharLiteral(uint32_t code) {
 
 } // namespace
 
-void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words, uint32_t count) {
+void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
+                                 uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if ((flags & (1u << i)) == 0 || words[i] == nullptr)
             continue;
@@ -194,11 +199,12 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     }
 }
 
-void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                        uint32_t depth) {
+void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
+                                        ClassFile& classFile, uint32_t depth) {
     if (depth > kMaxDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
-    printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion, classFile.minorVersion);
+    printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
+                         classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
     printer.StartOfBlock();
     WriteEnumValues(printer, referenceMap, classFile);
@@ -209,8 +215,8 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
         if (!IsHiddenMethod(classFile, method))
             WriteMethod(printer, referenceMap, classFile, *method);
     for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 && member->anonymousTypeSignature.empty() &&
-            IsMemberOf(classFile, *member))
+        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
+            member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
             WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
     printer.EndOfBlock();
     printer.EndOfClass();
@@ -231,7 +237,8 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
         }
     }
     wxString rest = member.thisClassName.Mid(outer.thisClassName.length() + 1);
-    return member.thisClassName.StartsWith(outer.thisClassName + wxT("$")) && rest.Find(wxT('$')) == wxNOT_FOUND;
+    return member.thisClassName.StartsWith(outer.thisClassName + wxT("$")) &&
+           rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
 void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile) {
@@ -257,7 +264,8 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
     }
 }
 
-void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Field& field) {
+void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                             Field& field) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
     WriteDeprecation(printer, field, classFile);
@@ -270,46 +278,33 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
         printer.PrintStaticFieldName(0, name);
     else
         printer.PrintFieldDeclarationName(0, name);
-    if (const ConstantValue* constant = field.GetConstantValue(pool)) {
+    const ConstantValue* constant = field.GetConstantValue(pool);
+    if (constant != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         // The pool keeps booleans and chars as integers; "boolean b = 1;" would not compile.
         const wxString& descriptor = pool.GetConstantUtf8Text(field.descriptorIndex);
         if (constant->tag == Constant::kInteger && descriptor == wxT("Z"))
             printer.PrintKeyword(0, static_cast<const ConstantInteger*>(constant)->value != 0 ? wxT("true")
-                                                                                               : wxT("false"));
+                                                                                              : wxT("false"));
         else if (constant->tag == Constant::kInteger && descriptor == wxT("C"))
             printer.PrintStringLiteral(
                 0, CharLiteral(static_cast<uint16_t>(static_cast<const ConstantInteger*>(constant)->value)));
         else
             WriteConstantValue(printer, classFile, *constant);
+    } else if (field.initialValue != nullptr && field.initialValue->value != nullptr) {
+        printer.PrintBuffer(0, wxT(" = "), 3);
+        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                            field.initialValue->localVariables);
+        visitor.Visit(field.initialValue->value);
     }
-    // A field initial value moved out of a constructor or the static initialiser is written
-    // here once the analysis supplies it.
     printer.Print(0, wxT(";"));
     printer.EndOfField();
 }
 
 bool ClassWriter::HasEmptyBody(const ClassFile& classFile, const Method& method) {
-    // Until the analysis supplies instruction lists, the two bodies that compile to nothing
-    // are recognised by their bytes: "return", and "aload_0; invokespecial <init>()V; return".
-    if (method.code == nullptr)
-        return false;
-    const AttributeCode::Code& code = *method.code;
-    if (code.GetSize() == 1)
-        return code[0] == 0xB1;
-    if (code.GetSize() != 5 || code[0] != 0x2A || code[1] != 0xB7 || code[4] != 0xB1)
-        return false;
-    const ConstantPool& pool = classFile.constantPool;
-    uint32_t index = (static_cast<uint32_t>(code[2]) << 8) | code[3];
-    if (index >= pool.GetCount())
-        return false;
-    const Constant* constant = pool.GetConstant(index);
-    if (constant == nullptr || constant->tag != Constant::kMethodref)
-        return false;
-    const auto* methodref = static_cast<const ConstantMethodref*>(constant);
-    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
-    return nameAndType != nullptr && pool.GetConstantUtf8Text(nameAndType->nameIndex) == wxT("<init>") &&
-           pool.GetConstantUtf8Text(nameAndType->descriptorIndex) == wxT("()V");
+    (void)classFile;
+    // The pipeline has removed the implicit super() and the final return by now.
+    return method.code != nullptr && !method.failed && method.instructions.IsEmpty();
 }
 
 bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* method) {
@@ -323,14 +318,26 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
             return true;
         if (method->accessFlags == (kPublic | kStatic)) {
             const wxString& signature = SignatureOrDescriptor(classFile, *method);
-            if (name == wxT("valueOf") && signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
+            if (name == wxT("valueOf") &&
+                signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
                 return true;
             if (name == wxT("values") && signature == wxT("()[") + classFile.thisClassSignature)
                 return true;
         }
     }
-    if (isConstructor && (!classFile.anonymousTypeSignature.empty() || HasEmptyBody(classFile, *method)))
+    if (isConstructor && !classFile.anonymousTypeSignature.empty())
         return true;
+    if (isConstructor && HasEmptyBody(classFile, *method)) {
+        // Only the constructor the compiler would add by itself may go unwritten: without
+        // parameters, throws clause or annotations, with the class's own access. Dropping any
+        // other one would change what the source declares.
+        constexpr uint16_t kAccess = 0x0007;
+        bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
+                         method->FindAttribute(Attribute::kRuntimeInvisibleAnnotations) != nullptr;
+        return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") &&
+               method->exceptions == nullptr && !annotated &&
+               (method->accessFlags & kAccess) == (classFile.accessFlags & kAccess);
+    }
     if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
         return true;
     return false;
@@ -338,12 +345,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
 
 void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                   Method& method) {
-    // The statement writer prints the analysed body here; until the analysis builds
-    // instruction lists every body is empty.
-    (void)buffer;
-    (void)referenceMap;
-    (void)classFile;
-    (void)method;
+    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer);
 }
 
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
@@ -365,7 +367,20 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
-        if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
+        // A generic signature's throws part keeps type variables ("throws X") that the
+        // Exceptions attribute only knows by their erasure.
+        const auto* signature =
+            static_cast<const AttributeSignature*>(method.FindAttribute(Attribute::kSignature));
+        std::unique_ptr<BufferPrinter> genericThrows(printer.CreateBuffer());
+        if (signature != nullptr &&
+            SignatureWriter::WriteThrowsSignature(*genericThrows, referenceMap, classFile,
+                                                  pool.GetConstantUtf8Text(signature->signatureIndex))) {
+            printer.StartOfThrows();
+            printer.PrintKeyword(0, wxT("throws"));
+            printer.Print(0, wxT(" "));
+            printer.AppendBuffer(genericThrows.get());
+            printer.EndOfThrows();
+        } else if (method.exceptions != nullptr && method.exceptions->GetSize() > 0) {
             printer.StartOfThrows();
             printer.PrintKeyword(0, wxT("throws"));
             printer.Print(0, wxT(" "));
@@ -373,8 +388,9 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
                 if (i > 0)
                     printer.PrintBuffer(0, wxT(", "), 2);
                 const wxString& name = pool.GetConstantClassName((*method.exceptions)[i]);
-                printer.PrintTypeReference(0, ReferenceWriter::GetWrittenClassName(referenceMap, classFile, name),
-                                           name + wxT(".class"));
+                printer.PrintTypeReference(
+                    0, ReferenceWriter::GetWrittenClassName(referenceMap, classFile, name),
+                    name + wxT(".class"));
             }
             printer.EndOfThrows();
         }
@@ -410,7 +426,8 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
         if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
             continue;
-        for (const Annotation* annotation : static_cast<const AttributeAnnotations*>(attribute)->annotations) {
+        for (const Annotation* annotation :
+             static_cast<const AttributeAnnotations*>(attribute)->annotations) {
             if (annotation == nullptr)
                 continue;
             printer.StartOfAnnotation();
@@ -420,8 +437,8 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
     }
 }
 
-void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
-                                  const Annotation& annotation, uint32_t depth) {
+void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                  const ClassFile& classFile, const Annotation& annotation, uint32_t depth) {
     if (depth > kMaxAnnotationDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
@@ -465,7 +482,7 @@ void ClassWriter::WriteElementValue(BasePrinter& printer, const ReferenceMap& re
             break;
         case 'Z':
             printer.PrintKeyword(0, RequireInteger(pool, primitive.constValueIndex) != 0 ? wxT("true")
-                                                                                                    : wxT("false"));
+                                                                                         : wxT("false"));
             break;
         case 's':
             printer.PrintStringLiteral(0, wxT("\"") + pool.GetConstantUtf8Text(primitive.constValueIndex) +
@@ -521,11 +538,13 @@ void ClassWriter::WriteConstantValue(BasePrinter& printer, const ClassFile& clas
                                      const ConstantValue& constant) {
     switch (constant.tag) {
     case Constant::kInteger:
-        printer.PrintNumber(0, wxString::Format(wxT("%i"), static_cast<const ConstantInteger&>(constant).value));
+        printer.PrintNumber(0,
+                            wxString::Format(wxT("%i"), static_cast<const ConstantInteger&>(constant).value));
         break;
     case Constant::kLong:
-        printer.PrintNumber(0, wxString::Format(wxT("%lldL"),
-                                                static_cast<long long>(static_cast<const ConstantLong&>(constant).value)));
+        printer.PrintNumber(
+            0, wxString::Format(wxT("%lldL"),
+                                static_cast<long long>(static_cast<const ConstantLong&>(constant).value)));
         break;
     case Constant::kFloat:
         NumberFormat::WriteFloat(printer, 0, static_cast<const ConstantFloat&>(constant).value);
@@ -534,10 +553,10 @@ void ClassWriter::WriteConstantValue(BasePrinter& printer, const ClassFile& clas
         NumberFormat::WriteDouble(printer, 0, static_cast<const ConstantDouble&>(constant).value);
         break;
     case Constant::kString:
-        printer.PrintStringLiteral(
-            0, wxT("\"") +
-                   classFile.constantPool.GetConstantUtf8Text(static_cast<const ConstantString&>(constant).stringIndex) +
-                   wxT("\""));
+        printer.PrintStringLiteral(0, wxT("\"") +
+                                          classFile.constantPool.GetConstantUtf8Text(
+                                              static_cast<const ConstantString&>(constant).stringIndex) +
+                                          wxT("\""));
         break;
     default:
         break;

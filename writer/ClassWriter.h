@@ -36,15 +36,16 @@ public:
                                       uint32_t depth = 0);
 
     /// The visible and invisible annotations among attributes of owner.
-    static void WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
-                                 const Base& owner);
-    static void WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
-                                const Annotation& annotation, uint32_t depth = 0);
-    static void WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
-                                  const ElementValue& value, uint32_t depth = 0);
+    static void WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                 const ClassFile& classFile, const Base& owner);
+    static void WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                const ClassFile& classFile, const Annotation& annotation, uint32_t depth = 0);
+    static void WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                  const ClassFile& classFile, const ElementValue& value, uint32_t depth = 0);
 
     /// A pool constant as a Java literal.
-    static void WriteConstantValue(BasePrinter& printer, const ClassFile& classFile, const ConstantValue& constant);
+    static void WriteConstantValue(BasePrinter& printer, const ClassFile& classFile,
+                                   const ConstantValue& constant);
 
     /// True when the method is not written at all (synthetic, bridge, the enum's implicit
     /// members, constructors and static initialisers without statements, ...).
@@ -58,11 +59,14 @@ private:
     static void WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
     static void WriteDeprecation(BasePrinter& printer, const Base& owner, const ClassFile& classFile);
     static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
-    static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Field& field);
-    static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
+    static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                           Field& field);
+    static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                            Method& method);
     /// The statements of an analysed method body into buffer; raising is allowed.
     static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                 Method& method);
     static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
-    static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words, uint32_t count);
+    static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
+                               uint32_t count);
 };

@@ -17,17 +17,30 @@ wxChar At(const wxString& text, uint32_t position) {
 
 const wxChar* PrimitiveWord(wxChar c) {
     switch (c) {
-    case wxT('B'): return wxT("Byte");
-    case wxT('C'): return wxT("Char");
-    case wxT('D'): return wxT("Double");
-    case wxT('F'): return wxT("Float");
-    case wxT('I'): return wxT("Int");
-    case wxT('J'): return wxT("Long");
-    case wxT('S'): return wxT("Short");
-    case wxT('V'): return wxT("Void");
-    case wxT('Z'): return wxT("Boolean");
-    case wxT('*'): case wxT('X'): case wxT('Y'): return wxT("X");
-    default: return nullptr;
+    case wxT('B'):
+        return wxT("Byte");
+    case wxT('C'):
+        return wxT("Char");
+    case wxT('D'):
+        return wxT("Double");
+    case wxT('F'):
+        return wxT("Float");
+    case wxT('I'):
+        return wxT("Int");
+    case wxT('J'):
+        return wxT("Long");
+    case wxT('S'):
+        return wxT("Short");
+    case wxT('V'):
+        return wxT("Void");
+    case wxT('Z'):
+        return wxT("Boolean");
+    case wxT('*'):
+    case wxT('X'):
+    case wxT('Y'):
+        return wxT("X");
+    default:
+        return nullptr;
     }
 }
 
@@ -83,8 +96,8 @@ uint32_t FieldNameGenerator::AppendTypeWords(wxString& words, const wxString& de
     case wxT('L'): {
         for (;;) {
             uint32_t start = ++position;
-            while (position < length && descriptor[position] != wxT(';') && descriptor[position] != wxT('<') &&
-                   descriptor[position] != wxT('.'))
+            while (position < length && descriptor[position] != wxT(';') &&
+                   descriptor[position] != wxT('<') && descriptor[position] != wxT('.'))
                 ++position;
             wxString name = descriptor.Mid(start, position - start);
             words += SignatureWriter::GetSimpleClassName(name);

@@ -23,5 +23,6 @@ public:
     static void ResolveDuplicateFieldReferenceNames(ClassFile& classFile);
 
 private:
-    static uint32_t AppendTypeWords(wxString& words, const wxString& descriptor, uint32_t position, uint32_t depth);
+    static uint32_t AppendTypeWords(wxString& words, const wxString& descriptor, uint32_t position,
+                                    uint32_t depth);
 };

@@ -3,6 +3,7 @@
 #include "writer/ReferenceWriter.h"
 
 #include "classfile/ClassFile.h"
+#include "structure/FastInstructions.h"
 #include "util/Exception.h"
 #include "writer/SignatureWriter.h"
 
@@ -45,6 +46,26 @@ wxString PackageOf(const wxString& internalName) {
     return slash == wxNOT_FOUND ? wxString() : internalName.Left(slash);
 }
 
+// The class of a field or method reference.
+wxString MemberClassName(const ConstantPool& pool, int32_t index) {
+    const Constant* constant =
+        index > 0 && uint32_t(index) < pool.GetCount() ? pool.GetConstant(index) : nullptr;
+    if (constant == nullptr)
+        return wxString();
+    if (constant->tag == Constant::kFieldref)
+        return pool.GetConstantClassName(static_cast<const ConstantFieldref*>(constant)->classIndex);
+    if (constant->tag == Constant::kMethodref || constant->tag == Constant::kInterfaceMethodref)
+        return pool.GetConstantClassName(static_cast<const ConstantMethodref*>(constant)->classIndex);
+    return wxString();
+}
+
+wxString ClassConstantName(const ConstantPool& pool, int32_t index) {
+    const Constant* constant =
+        index > 0 && uint32_t(index) < pool.GetCount() ? pool.GetConstant(index) : nullptr;
+    return constant != nullptr && constant->tag == Constant::kClass ? pool.GetConstantClassName(index)
+                                                                    : wxString();
+}
+
 } // namespace
 
 void ReferenceWriter::AddClassName(ReferenceMap& referenceMap, const wxString& name) {
@@ -68,10 +89,19 @@ uint32_t ReferenceWriter::WalkTypeSignature(ReferenceMap* referenceMap, const wx
     while (At(signature, position) == wxT('['))
         ++position;
     switch (At(signature, position)) {
-    case wxT('B'): case wxT('C'): case wxT('D'): case wxT('F'): case wxT('I'): case wxT('J'):
-    case wxT('S'): case wxT('V'): case wxT('Z'): case wxT('*'):
+    case wxT('B'):
+    case wxT('C'):
+    case wxT('D'):
+    case wxT('F'):
+    case wxT('I'):
+    case wxT('J'):
+    case wxT('S'):
+    case wxT('V'):
+    case wxT('Z'):
+    case wxT('*'):
         return position + 1;
-    case wxT('+'): case wxT('-'):
+    case wxT('+'):
+    case wxT('-'):
         return WalkTypeSignature(referenceMap, signature, position + 1, depth + 1);
     case wxT('T'): {
         while (position < length && signature[position] != wxT(';'))
@@ -145,7 +175,14 @@ void ReferenceWriter::WalkMethodSignature(ReferenceMap& referenceMap, const wxSt
         position = next;
     }
     if (position < length)
-        WalkTypeSignature(&referenceMap, signature, position + 1);
+        position = WalkTypeSignature(&referenceMap, signature, position + 1);
+    // The throws part of a generic signature.
+    while (At(signature, position) == wxT('^')) {
+        uint32_t next = WalkTypeSignature(&referenceMap, signature, position + 1);
+        if (next == position + 1)
+            break;
+        position = next;
+    }
 }
 
 void ReferenceWriter::WalkClassSignature(ReferenceMap& referenceMap, const wxString& signature) {
@@ -165,13 +202,14 @@ void ReferenceWriter::CollectElementValue(ReferenceMap& referenceMap, const Clas
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {
     case ElementValue::kEnumConstValue:
-        WalkTypeSignature(&referenceMap,
-                          pool.GetConstantUtf8Text(static_cast<const ElementValueEnumConstValue&>(value).typeNameIndex),
-                          0);
+        WalkTypeSignature(
+            &referenceMap,
+            pool.GetConstantUtf8Text(static_cast<const ElementValueEnumConstValue&>(value).typeNameIndex), 0);
         break;
     case ElementValue::kClassInfo:
-        WalkTypeSignature(&referenceMap,
-                          pool.GetConstantUtf8Text(static_cast<const ElementValueClassInfo&>(value).classInfoIndex), 0);
+        WalkTypeSignature(
+            &referenceMap,
+            pool.GetConstantUtf8Text(static_cast<const ElementValueClassInfo&>(value).classInfoIndex), 0);
         break;
     case ElementValue::kAnnotationValue: {
         const Annotation* annotation = static_cast<const ElementValueAnnotationValue&>(value).annotationValue;
@@ -197,7 +235,8 @@ void ReferenceWriter::CollectAnnotation(ReferenceMap& referenceMap, const ClassF
             CollectElementValue(referenceMap, classFile, *pair->value, depth + 1);
 }
 
-void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner) {
+void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                         const Base& owner) {
     for (const Attribute* attribute : owner.attributes) {
         if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
@@ -237,12 +276,14 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         if (field == nullptr || (field->accessFlags & kSyntheticFlag) != 0)
             continue;
         CollectAnnotations(referenceMap, classFile, *field);
-        const auto* fieldSignature = static_cast<const AttributeSignature*>(field->FindAttribute(Attribute::kSignature));
+        const auto* fieldSignature =
+            static_cast<const AttributeSignature*>(field->FindAttribute(Attribute::kSignature));
         WalkTypeSignature(&referenceMap,
                           pool.GetConstantUtf8Text(fieldSignature != nullptr ? fieldSignature->signatureIndex
                                                                              : field->descriptorIndex),
                           0);
-        // The initial value's instruction tree is walked here once the analysis supplies it.
+        if (field->initialValue != nullptr && field->initialValue->value != nullptr)
+            WalkInstruction(referenceMap, classFile, field->initialValue->value);
     }
 
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
@@ -252,14 +293,102 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         CollectAnnotations(referenceMap, classFile, *method);
         const auto* methodSignature =
             static_cast<const AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
-        WalkMethodSignature(referenceMap,
-                            pool.GetConstantUtf8Text(methodSignature != nullptr ? methodSignature->signatureIndex
-                                                                                : method->descriptorIndex));
+        WalkMethodSignature(referenceMap, pool.GetConstantUtf8Text(methodSignature != nullptr
+                                                                       ? methodSignature->signatureIndex
+                                                                       : method->descriptorIndex));
         if (method->exceptions != nullptr)
             for (uint32_t exceptionIndex : *method->exceptions)
                 AddClassName(referenceMap, pool.GetConstantClassName(exceptionIndex));
-        // The types of the method's local variables and its instruction trees are walked
-        // here once the analysis supplies them.
+        const LocalVariables& variables = method->localVariables;
+        for (uint32_t v = 0; v < variables.GetCount(); ++v) {
+            const LocalVariable* variable = variables.Get(v);
+            if (variable != nullptr && variable->signatureIndex > 0 &&
+                uint32_t(variable->signatureIndex) < pool.GetCount() &&
+                pool.GetConstant(variable->signatureIndex) != nullptr &&
+                pool.GetConstant(variable->signatureIndex)->tag == Constant::kUtf8)
+                WalkTypeSignature(&referenceMap, pool.GetConstantUtf8Text(variable->signatureIndex), 0);
+        }
+        for (Instruction* statement : method->instructions)
+            if (statement != nullptr)
+                WalkInstruction(referenceMap, classFile, statement);
+    }
+}
+
+void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                      Instruction* root) {
+    const ConstantPool& pool = classFile.constantPool;
+    // A work list instead of recursion: statement lists and operands nest without bound.
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    work.Add(root);
+    auto addAll = [&work](PtrList<Instruction>& list) {
+        for (Instruction* statement : list)
+            if (statement != nullptr)
+                work.Add(statement);
+    };
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        switch (node->opcode) {
+        case kLdc:
+        case kLdcW: {
+            wxString name = ClassConstantName(pool, static_cast<IndexInstruction*>(node)->index);
+            if (!name.empty())
+                AddClassName(referenceMap, name);
+            break;
+        }
+        case kGetstatic:
+        case kPutstatic:
+        case kInvokestatic: {
+            wxString name = MemberClassName(pool, static_cast<IndexInstruction*>(node)->index);
+            if (!name.empty())
+                AddClassName(referenceMap, name);
+            break;
+        }
+        case kNew:
+        case kAnewarray:
+        case kCheckcast:
+        case kInstanceof:
+        case kMultianewarray: {
+            wxString name = ClassConstantName(pool, static_cast<IndexInstruction*>(node)->index);
+            if (!name.empty())
+                AddClassName(referenceMap, name);
+            break;
+        }
+        case INVOKENEW: {
+            wxString name = ClassConstantName(pool, static_cast<InvokeNew*>(node)->classIndex);
+            if (!name.empty())
+                AddClassName(referenceMap, name);
+            break;
+        }
+        default:
+            break;
+        }
+        if (IsFastOpcode(node->opcode)) {
+            if (auto* list = dynamic_cast<FastList*>(node))
+                addAll(list->instructions);
+            if (auto* twoLists = dynamic_cast<FastTest2Lists*>(node))
+                addAll(twoLists->instructions2);
+            if (auto* tryNode = dynamic_cast<FastTry*>(node)) {
+                for (FastCatch* handler : tryNode->catches) {
+                    if (handler == nullptr)
+                        continue;
+                    if (handler->exceptionNameIndex != 0)
+                        WalkTypeSignature(&referenceMap,
+                                          pool.GetConstantUtf8Text(handler->exceptionNameIndex), 0);
+                    addAll(handler->instructions);
+                }
+                addAll(tryNode->finallyInstructions);
+            }
+            if (auto* switchNode = dynamic_cast<FastSwitch*>(node))
+                for (FastSwitchPair* pair : switchNode->pairs)
+                    if (pair != nullptr)
+                        addAll(pair->instructions);
+        }
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
     }
 }
 

@@ -13,6 +13,7 @@ class Annotation;
 class Base;
 class ClassFile;
 class ElementValue;
+class Instruction;
 
 /// The reference operations of the class writer. All of them only read the class file.
 class ReferenceWriter {
@@ -25,7 +26,8 @@ public:
     static void CollectReferences(ReferenceMap& referenceMap, const ClassFile& classFile);
 
     /// The import statements of the compilation unit, sorted by name.
-    static void WriteImports(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile);
+    static void WriteImports(BasePrinter& printer, const ReferenceMap& referenceMap,
+                             const ClassFile& classFile);
 
     /// The text a class name is written with: simple when it is imported or in the class's
     /// own package, otherwise fully qualified; "$" always becomes ".".
@@ -34,19 +36,24 @@ public:
 
     /// Adds every class of a field type signature starting at position (to nothing when
     /// referenceMap is null); returns the position after the type.
-    static uint32_t WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature, uint32_t position,
-                                      uint32_t depth = 0);
+    static uint32_t WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature,
+                                      uint32_t position, uint32_t depth = 0);
     /// A method signature: formal type parameters, parameters and return type.
     static void WalkMethodSignature(ReferenceMap& referenceMap, const wxString& signature);
     /// A class signature: formal type parameters and super types.
     static void WalkClassSignature(ReferenceMap& referenceMap, const wxString& signature);
 
+    /// Adds the classes an instruction tree names: class literals, static members, created,
+    /// cast and tested types, and the statement lists of structured statements.
+    static void WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile, Instruction* root);
+
 private:
-    static uint32_t WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature, uint32_t position);
+    static uint32_t WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature,
+                                       uint32_t position);
     static void CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner);
-    static void CollectAnnotation(ReferenceMap& referenceMap, const ClassFile& classFile, const Annotation& annotation,
-                                  uint32_t depth);
-    static void CollectElementValue(ReferenceMap& referenceMap, const ClassFile& classFile, const ElementValue& value,
-                                    uint32_t depth);
+    static void CollectAnnotation(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                  const Annotation& annotation, uint32_t depth);
+    static void CollectElementValue(ReferenceMap& referenceMap, const ClassFile& classFile,
+                                    const ElementValue& value, uint32_t depth);
     static void CollectClass(ReferenceMap& referenceMap, const ClassFile& classFile, uint32_t depth);
 };

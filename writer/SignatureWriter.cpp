@@ -23,22 +23,55 @@ wxChar At(const wxString& text, uint32_t position) {
 
 const wxChar* PrimitiveName(wxChar c) {
     switch (c) {
-    case wxT('B'): return wxT("byte");
-    case wxT('C'): return wxT("char");
-    case wxT('D'): return wxT("double");
-    case wxT('F'): return wxT("float");
-    case wxT('I'): case wxT('X'): case wxT('Y'): return wxT("int");
-    case wxT('J'): return wxT("long");
-    case wxT('S'): return wxT("short");
-    case wxT('V'): return wxT("void");
-    case wxT('Z'): return wxT("boolean");
-    default: return nullptr;
+    case wxT('B'):
+        return wxT("byte");
+    case wxT('C'):
+        return wxT("char");
+    case wxT('D'):
+        return wxT("double");
+    case wxT('F'):
+        return wxT("float");
+    case wxT('I'):
+    case wxT('X'):
+    case wxT('Y'):
+        return wxT("int");
+    case wxT('J'):
+        return wxT("long");
+    case wxT('S'):
+        return wxT("short");
+    case wxT('V'):
+        return wxT("void");
+    case wxT('Z'):
+        return wxT("boolean");
+    default:
+        return nullptr;
     }
 }
 
 // The end of the type starting at position, found without printing.
 uint32_t SkipType(const wxString& signature, uint32_t position) {
     return ReferenceWriter::WalkTypeSignature(nullptr, signature, position);
+}
+
+// The position after formal type parameters ("<T:...>"), found without printing.
+uint32_t SkipTypeParameters(const wxString& signature, uint32_t position) {
+    if (At(signature, position) != wxT('<'))
+        return position;
+    ++position;
+    uint32_t length = signature.length();
+    while (position < length && At(signature, position) != wxT('>')) {
+        uint32_t start = position;
+        while (position < length && At(signature, position) != wxT(':'))
+            ++position;
+        while (At(signature, position) == wxT(':')) {
+            ++position;
+            if (At(signature, position) != wxT(':'))
+                position = SkipType(signature, position);
+        }
+        if (position == start)
+            break;
+    }
+    return position < length ? position + 1 : position;
 }
 
 } // namespace
@@ -52,13 +85,15 @@ wxString SignatureWriter::GetSimpleClassName(const wxString& internalName) {
 }
 
 uint32_t SignatureWriter::WriteSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                         const ClassFile& classFile, const wxString& signature, uint32_t length,
-                                         uint32_t position, uint32_t depth) {
+                                         const ClassFile& classFile, const wxString& signature,
+                                         uint32_t length, uint32_t position, uint32_t depth) {
     if (depth > kMaxDepth)
         throw new SignatureFormatException(signature);
     if (length > signature.length())
         length = signature.length();
-    auto at = [&](uint32_t p) -> wxChar { return p < length ? static_cast<wxChar>(signature[p].GetValue()) : 0; };
+    auto at = [&](uint32_t p) -> wxChar {
+        return p < length ? static_cast<wxChar>(signature[p].GetValue()) : 0;
+    };
 
     uint32_t dimensions = 0;
     while (at(position) == wxT('[')) {
@@ -76,7 +111,8 @@ uint32_t SignatureWriter::WriteSignature(BasePrinter& printer, const ReferenceMa
         printer.PrintBuffer(0, wxT("? "), 2);
         printer.PrintKeyword(0, c == wxT('+') ? wxT("extends") : wxT("super"));
         printer.Print(0, wxT(" "));
-        position = WriteSignature(printer, referenceMap, classFile, signature, length, position + 1, depth + 1);
+        position =
+            WriteSignature(printer, referenceMap, classFile, signature, length, position + 1, depth + 1);
     } else if (c == wxT('T')) {
         uint32_t start = ++position;
         while (position < length && at(position) != wxT(';'))
@@ -101,8 +137,8 @@ uint32_t SignatureWriter::WriteSignature(BasePrinter& printer, const ReferenceMa
                     if (!first)
                         printer.PrintBuffer(0, wxT(", "), 2);
                     first = false;
-                    uint32_t next =
-                        WriteSignature(printer, referenceMap, classFile, signature, length, position, depth + 1);
+                    uint32_t next = WriteSignature(printer, referenceMap, classFile, signature, length,
+                                                   position, depth + 1);
                     if (next == position)
                         break;
                     position = next;
@@ -148,7 +184,8 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
             printer.PrintBuffer(0, wxT(", "), 2);
         first = false;
         printer.Print(0, signature.Mid(nameStart, position - nameStart));
-        // A class bound (empty for "T::I"), then interface bounds; Object alone says nothing.
+        // A class bound (empty for "T::I"), then interface bounds. Object alone says nothing,
+        // but before another bound it decides the erasure and stays.
         std::unique_ptr<BufferPrinter> bounds(printer.CreateBuffer());
         bool anyBound = false;
         while (At(signature, position) == wxT(':')) {
@@ -158,7 +195,9 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
             uint32_t end = SkipType(signature, position);
             if (end == position)
                 break;
-            if (signature.Mid(position, end - position) != wxT("Ljava/lang/Object;")) {
+            bool onlyObject = signature.Mid(position, end - position) == wxT("Ljava/lang/Object;") &&
+                              At(signature, end) != wxT(':');
+            if (!onlyObject || anyBound) {
                 if (anyBound)
                     bounds->PrintBuffer(0, wxT(" & "), 3);
                 anyBound = true;
@@ -190,7 +229,8 @@ void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceM
         std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
         WriteSignature(*buffer, referenceMap, classFile, signature, length, position);
         bool isEnum = (classFile.accessFlags & kEnumFlag) != 0;
-        if (!isEnum && !buffer->End() && signature.Mid(position, superEnd - position) != wxT("Ljava/lang/Object;")) {
+        if (!isEnum && !buffer->End() &&
+            signature.Mid(position, superEnd - position) != wxT("Ljava/lang/Object;")) {
             printer.StartOfExtends();
             printer.PrintKeyword(0, wxT("extends"));
             printer.Print(0, wxT(" "));
@@ -234,10 +274,12 @@ wxString SignatureWriter::FindParameterName(const ClassFile& classFile, const Me
         if (nameIndex <= 0 || static_cast<uint32_t>(nameIndex) >= pool.GetCount())
             return wxString();
         const Constant* constant = pool.GetConstant(nameIndex);
-        return constant != nullptr && constant->tag == Constant::kUtf8 ? static_cast<const ConstantUtf8*>(constant)->text
-                                                                       : wxString();
+        return constant != nullptr && constant->tag == Constant::kUtf8
+                   ? static_cast<const ConstantUtf8*>(constant)->text
+                   : wxString();
     };
-    if (const LocalVariable* variable = method.localVariables.SearchLocalVariableWithIndexAndOffset(slot, 0)) {
+    if (const LocalVariable* variable =
+            method.localVariables.SearchLocalVariableWithIndexAndOffset(slot, 0)) {
         wxString name = nameOf(variable->nameIndex);
         if (!name.empty())
             return name;
@@ -259,6 +301,33 @@ wxString SignatureWriter::FindParameterName(const ClassFile& classFile, const Me
         break;
     }
     return wxString();
+}
+
+bool SignatureWriter::WriteThrowsSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                           const ClassFile& classFile, const wxString& signature) {
+    uint32_t length = signature.length();
+    uint32_t position = SkipTypeParameters(signature, 0);
+    if (At(signature, position) != wxT('('))
+        return false;
+    ++position;
+    while (position < length && At(signature, position) != wxT(')')) {
+        uint32_t next = SkipType(signature, position);
+        if (next == position)
+            return false;
+        position = next;
+    }
+    position = SkipType(signature, position + 1);
+    bool any = false;
+    while (At(signature, position) == wxT('^')) {
+        if (any)
+            printer.PrintBuffer(0, wxT(", "), 2);
+        any = true;
+        uint32_t next = WriteSignature(printer, referenceMap, classFile, signature, length, position + 1);
+        if (next == position + 1)
+            break;
+        position = next;
+    }
+    return any;
 }
 
 void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -289,7 +358,8 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     uint32_t slot = isStatic ? 0 : 1;
     // The outer instance of a non-static member class is the constructor's first parameter
     // in the descriptor; a generic Signature attribute leaves it out altogether.
-    bool hideOuterInstance = isConstructor && classFile.isInnerClass && (classFile.accessFlags & kStaticFlag) == 0;
+    bool hideOuterInstance =
+        isConstructor && classFile.isInnerClass && (classFile.accessFlags & kStaticFlag) == 0;
     if (hideOuterInstance) {
         const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
         if (descriptor != signature) {
@@ -329,7 +399,8 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
             anyPrinted = true;
             for (const PtrArray<ParameterAnnotations>* table :
                  {method.invisibleParameterAnnotations, method.visibleParameterAnnotations}) {
-                if (table == nullptr || parameterNumber >= table->GetSize() || (*table)[parameterNumber] == nullptr)
+                if (table == nullptr || parameterNumber >= table->GetSize() ||
+                    (*table)[parameterNumber] == nullptr)
                     continue;
                 for (const Annotation* annotation : (*table)[parameterNumber]->annotations) {
                     if (annotation == nullptr)

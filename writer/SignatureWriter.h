@@ -40,7 +40,13 @@ public:
     /// method's Signature attribute text or its descriptor. Raises SignatureFormatException
     /// when the signature has no "(" where one belongs.
     static void WriteMethodHeader(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                  const ClassFile& classFile, const Method& method, const wxString& signature);
+                                  const ClassFile& classFile, const Method& method,
+                                  const wxString& signature);
+
+    /// The throws clause of a generic method signature ("^TX;^Ljava/io/IOException;" after
+    /// the return type), types separated by ", "; false, printing nothing, when it has none.
+    static bool WriteThrowsSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                     const ClassFile& classFile, const wxString& signature);
 
     /// The part of the class name after its last "$" (or "/"), as declared in the source.
     static wxString GetSimpleClassName(const wxString& internalName);

@@ -3,6 +3,7 @@
 
 #include "app/VkFrame.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/VkRootNotebook.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/msgout.h>
+#include <wx/stc/stc.h>
 #include <wx/toplevel.h>
 
 #include <cstdlib>
@@ -115,6 +117,19 @@ TEST_F(AppTest, StartsWithoutAnArgumentAndWritesTheConfiguration) {
     app().Shutdown();
     std::string text = ReadText(dir + "/vorlek.cfg");
     EXPECT_NE(text.find("[Manifest]\nVersion=1"), std::string::npos) << text;
+}
+
+TEST_F(AppTest, OpensTheInputFileGivenOnTheCommandLine) {
+    // A relative argument is made absolute against the current directory.
+    wxString cwd = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(std::string(VORLEK_FIXTURE_DIR) + "/g/gui"));
+    bool started = Start({"../gui/./Linked.class"});
+    wxSetWorkingDirectory(cwd);
+    ASSERT_TRUE(started);
+    VkRootNotebook* root = app().GetFrame()->GetRootNotebook();
+    ASSERT_EQ(root->GetPageCount(), 1u);
+    EXPECT_EQ(root->GetPageLocation(0), std::string(VORLEK_FIXTURE_DIR) + "/g/|gui/Linked.class");
+    EXPECT_NE(static_cast<wxStyledTextCtrl*>(root->GetPage(0))->GetText().Find("class Linked"), wxNOT_FOUND);
 }
 
 TEST_F(AppTest, KeepsAnExistingManifestVersion) {

@@ -41,6 +41,7 @@ TEST_F(FrameTest, HasTheWindowPropertiesOfTheMainFrame) {
     EXPECT_EQ(frame->GetTitle(), "Tessaly");
     EXPECT_EQ(frame->GetName(), "frame");
     EXPECT_EQ(frame->GetMinSize(), wxSize(410, 160));
+    EXPECT_EQ(frame->GetSize(), wxSize(600, 400));
     ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
     EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetSize(), wxSize(16, 16));
     EXPECT_TRUE(frame->GetWindowStyle() & wxRESIZE_BORDER);

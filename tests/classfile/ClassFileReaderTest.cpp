@@ -157,11 +157,6 @@ TEST(ClassFileReader, SetsMethodShortcutsWithAndWithoutDebugInformation) {
                 hasLocals = true;
             }
         EXPECT_EQ(hasLocals, v.debug);
-        // The method's own table starts as a copy of those rows.
-        ASSERT_EQ(sum->localVariables.GetCount(), v.debug ? 2u : 0u);
-        if (v.debug) {
-            EXPECT_EQ(Text(c->constantPool, sum->localVariables.Get(1)->nameIndex), "b");
-        }
     }
 
     auto n = ReadFixture("g", kNesting);

@@ -10,6 +10,7 @@
 
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 using gui_testing::DialogCapture;
 using gui_testing::Pump;
@@ -60,6 +61,26 @@ TEST_F(OpenFileTest, OpensAClassFromItsPackageDirectory) {
     EXPECT_TRUE(page->GetReadOnly());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(frame->GetCurrentLocation(), location);
+}
+
+TEST_F(OpenFileTest, ShowsTheClassFilesLineNumbersInTheMargin) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    VkJavaSourcePage* page = PageAt(0);
+    ASSERT_NE(page, nullptr);
+    int line = page->FindLabelledLine(14); // "int total = 0;" in Linked.java
+    ASSERT_GT(line, 0) << page->GetText();
+    EXPECT_EQ(page->MarginGetText(line), "14");
+    EXPECT_NE(page->GetLine(line).Find("total = 0"), wxNOT_FOUND) << page->GetLine(line);
+    EXPECT_GT(page->GetMarginWidth(0), 0);
+}
+
+TEST_F(OpenFileTest, AClassWithoutLineNumbersHasNoLabelsAndNoMargin) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("gnone", "gui/Linked.class")), 0);
+    VkJavaSourcePage* page = PageAt(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetMarginWidth(0), 0);
+    for (int line = 0; line < page->GetLineCount(); ++line)
+        EXPECT_EQ(page->MarginGetText(line), "") << line;
 }
 
 TEST_F(OpenFileTest, OpensAClassCopiedToAFlatFolderFromItsOwnDirectory) {
@@ -125,6 +146,46 @@ TEST_F(OpenFileTest, EnablesThePageCommandsAndClosesThePage) {
     EXPECT_TRUE(Enabled(VkFrame::kOpenTypeId)) << "stays enabled once a page was shown";
 }
 
+TEST_F(OpenFileTest, TheCloseAcceleratorClosesThePage) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    frame->Raise();
+    PageAt(0)->SetFocus();
+    Pump();
+    wxUIActionSimulator keyboard;
+    keyboard.Char('w', wxMOD_CONTROL);
+    for (int i = 0; i < 20 && root->GetPageCount() > 0; ++i) {
+        wxMilliSleep(20);
+        Pump();
+    }
+    EXPECT_EQ(root->GetPageCount(), 0u);
+}
+
+TEST_F(OpenFileTest, AMouseClickOnATypeLinkOpensThatClass) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    VkJavaSourcePage* page = PageAt(0);
+    ASSERT_NE(page, nullptr);
+    int link = page->GetText().Find("Helper helper");
+    ASSERT_NE(link, wxNOT_FOUND) << page->GetText();
+    ASSERT_NE(page->GetActiveLink(static_cast<uint32_t>(link)), nullptr)
+        << "the decompiled class links its types";
+    EXPECT_EQ(page->GetStyleAt(link), 8);
+    frame->Raise();
+    page->ScrollToLine(0);
+    Pump();
+    wxPoint point = page->PointFromPosition(link + 2);
+    point.y += page->TextHeight(0) / 2;
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(page->ClientToScreen(point));
+    Pump();
+    mouse.MouseClick();
+    for (int i = 0; i < 20 && root->GetPageCount() < 2; ++i) {
+        wxMilliSleep(20);
+        Pump();
+    }
+    ASSERT_EQ(root->GetPageCount(), 2u);
+    EXPECT_EQ(root->GetCurrentLocation(), FixtureRoot("g") + "|gui/Helper.class");
+}
+
 TEST_F(OpenFileTest, GoesBackToThePreviousPage) {
     ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
     ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Other.class")), 0);
@@ -169,6 +230,29 @@ TEST_F(OpenFileTest, ActivatesALinkWhenItsPageIsSelectedAndFollowsItToTheOuterCl
 
     page->LinkClicked(0); // plain text: nothing happens
     EXPECT_EQ(root->GetPageCount(), 3u);
+}
+
+TEST_F(OpenFileTest, ALinkWithALineNumberShowsThatLineOfTheOpenedClass) {
+    ASSERT_EQ(frame->OpenFile(FixturePath("g", "gui/Linked.class")), 0);
+    VkJavaSourcePage* target = PageAt(0);
+    ASSERT_NE(target, nullptr);
+    ASSERT_GT(target->GetLineCount(), 5);
+    target->LabelLine(14, static_cast<uint32_t>(target->PositionFromLine(5)));
+
+    VkJavaSourcePage* page =
+        new VkJavaSourcePage(root, &frame->GetLoaderManager(), root, "memory|clipboard-1.log", frame);
+    RenderTarget* render = page;
+    render->AppendText("at gui.Linked.count(Linked.java:14)\n", 36);
+    render->SetStyle(3, 16, 7);
+    page->GetPendingLinks().Add(new VkLinkInfo(3, 16, "gui/Linked.class", 14));
+    render->Finish();
+    root->AddPage(page, "clipboard-1.log", true); // filled first, as a new page is
+    ASSERT_NE(page->GetActiveLink(3), nullptr);
+
+    page->LinkClicked(10);
+    EXPECT_EQ(root->GetSelection(), 0);
+    EXPECT_EQ(target->GetCurrentLine(), 5);
+    EXPECT_TRUE(target->MarkerGet(5) & (1 << 1));
 }
 
 TEST_F(OpenFileTest, AsksWhichLocationWhenSeveralLoadersHaveTheClass) {

@@ -1,0 +1,1001 @@
+// The local-variable analysis: one pass over the accesses the builder collected.
+#include "analysis/LocalVariableAnalysis.h"
+
+#include "analysis/InstructionListBuilder.h"
+#include "analysis/LocalVariables.h"
+#include "analysis/VariableNameGenerator.h"
+#include "classfile/ClassFile.h"
+#include "classfile/ConstantPool.h"
+#include "classfile/Method.h"
+#include "structure/FastInstructions.h"
+#include "util/Exception.h"
+
+#include <wx/arrstr.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kStaticFlag = 0x0008;
+const wxChar* const kObjectDescriptor = wxS("Ljava/lang/Object;");
+
+// ---------------------------------------------------------------------------------------
+// Node kinds
+
+bool IsIntLoad(const Instruction* node) {
+    return node != nullptr && node->opcode == kIload;
+}
+bool IsIntConstant(const Instruction* node) {
+    return node != nullptr && (node->opcode == ICONST || node->opcode == kBipush || node->opcode == kSipush);
+}
+
+/// The variable access of a node: loads, stores, iinc, and the load inside an increment.
+struct Access {
+    IndexInstruction* node = nullptr; ///< The load, store or iinc
+    bool intLike = false;             ///< iload or the load inside an increment
+};
+
+Access GetAccess(Instruction* node) {
+    Access access;
+    switch (node->opcode) {
+    case kIload:
+        access.node = static_cast<IndexInstruction*>(node);
+        access.intLike = true;
+        break;
+    case kAload:
+    case kIstore:
+    case kAstore:
+    case kIinc:
+    case LOAD:
+    case STORE:
+        access.node = static_cast<IndexInstruction*>(node);
+        break;
+    case PREINC:
+    case POSTINC: {
+        Instruction* value = static_cast<IncInstruction*>(node)->value;
+        if (value != nullptr && (value->opcode == kIload || value->opcode == LOAD)) {
+            access.node = static_cast<IndexInstruction*>(value);
+            access.intLike = value->opcode == kIload;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return access;
+}
+
+bool IsIntLikeLetter(const wxString& signature) {
+    return signature.length() == 1 && wxString(wxS("BCISZ")).Find(signature[0]) != wxNOT_FOUND;
+}
+
+/// The first slot no row uses and not below the row count: a variable the analysis adds there
+/// cannot be mistaken for a real local.
+int32_t FreshSlot(const LocalVariables& variables) {
+    int32_t slot = int32_t(variables.GetCount());
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        slot = std::max(slot, variables.Get(i)->index + 1);
+    return slot;
+}
+
+bool IsSingleLetterPrimitive(const wxString& signature) {
+    return signature.length() == 1 && wxString(wxS("BCDFIJSZ")).Find(signature[0]) != wxNOT_FOUND;
+}
+
+// ---------------------------------------------------------------------------------------
+// Signatures
+
+/// Parameter descriptors of a method descriptor or generic method signature.
+wxArrayString ParseParameters(const wxString& signature) {
+    wxArrayString parameters;
+    size_t length = signature.length();
+    size_t i = 0;
+    // Formal type parameters may precede the parameter list of a generic signature.
+    if (i < length && signature[i] == wxS('<')) {
+        int depth = 0;
+        for (; i < length; ++i) {
+            if (signature[i] == wxS('<'))
+                ++depth;
+            else if (signature[i] == wxS('>') && --depth == 0) {
+                ++i;
+                break;
+            }
+        }
+    }
+    if (i >= length || signature[i] != wxS('('))
+        throw new SignatureFormatException(signature);
+    ++i;
+    while (i < length && signature[i] != wxS(')')) {
+        size_t start = i;
+        while (i < length && signature[i] == wxS('['))
+            ++i;
+        if (i >= length)
+            throw new SignatureFormatException(signature);
+        wxChar c = signature[i];
+        if (c == wxS('L') || c == wxS('T')) {
+            int depth = 0;
+            for (; i < length; ++i) {
+                wxChar d = signature[i];
+                if (d == wxS('<'))
+                    ++depth;
+                else if (d == wxS('>'))
+                    --depth;
+                else if (d == wxS(';') && depth == 0)
+                    break;
+            }
+            if (i >= length)
+                throw new SignatureFormatException(signature);
+            ++i;
+        } else if (wxString(wxS("BCDFIJSZ")).Find(c) != wxNOT_FOUND) {
+            ++i;
+        } else {
+            throw new SignatureFormatException(signature);
+        }
+        parameters.Add(signature.Mid(start, i - start));
+    }
+    if (i >= length)
+        throw new SignatureFormatException(signature);
+    return parameters;
+}
+
+wxString ReturnDescriptor(const wxString& descriptor) {
+    int close = descriptor.Find(wxS(')'));
+    return close == wxNOT_FOUND ? wxString() : descriptor.Mid(size_t(close) + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+
+/// The state of one method's analysis.
+class Analysis {
+public:
+    Analysis(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
+             List<Instruction*>* typedInstructions)
+        : classFile(classFile), method(method), nameGenerator(nameGenerator), typed(typedInstructions),
+          pool(classFile->constantPool), variables(method->localVariables) {
+        if (method->code != nullptr) {
+            code = method->code->GetData();
+            codeLength = method->code->GetSize();
+        }
+    }
+
+    void Run();
+
+private:
+    void LoadTable();
+    void AddThisAndParameters(bool withThis, uint32_t codeLengthForRows);
+    void RecomputeRanges();
+    void MergeRows();
+    void CreateAndTypeVariables();
+    void HandleSlotAccess(Instruction* node, int32_t slot);
+    void HandleAStore(AStore* store);
+    void HandleIStore(StoreInstruction* store);
+    void NarrowFromInvocation(Instruction* node, int32_t slot);
+    void NarrowFromComparison(Instruction* value1, Instruction* value2, int32_t slot);
+    void PropagateStores();
+    void SettleTypes();
+    void TypeIntConstants();
+    void TypeConditionalValues();
+    void AssignExceptionSlots();
+    void NameVariables();
+
+    LocalVariable* AddRow(int32_t startPc, int32_t length, int32_t nameIndex, int32_t signatureIndex,
+                          int32_t slot);
+    LocalVariable* Find(IndexInstruction* node) const {
+        return variables.SearchLocalVariableWithIndexAndOffset(node->index, node->offset);
+    }
+    /// The variable of an access, also when its range starts after the instruction (a store).
+    LocalVariable* FindForAccess(IndexInstruction* node) const;
+    wxString TypeOf(const LocalVariable* row) const {
+        return row->signatureIndex > 0 ? pool.GetConstantUtf8Text(uint32_t(row->signatureIndex)) : wxString();
+    }
+    uint16_t TypesOfVariable(const LocalVariable* row) const;
+    int32_t Utf8(const wxString& text) { return int32_t(pool.FindOrAddUtf8(text)); }
+    void TypeConstant(Instruction* node, const wxString& type);
+    wxArrayString ParametersOf(uint32_t methodIndex);
+
+    ClassFile* classFile;
+    Method* method;
+    VariableNameGenerator* nameGenerator;
+    List<Instruction*>* typed;
+    ConstantPool& pool;
+    LocalVariables& variables;
+    const uint8_t* code = nullptr;
+    uint32_t codeLength = 0;
+    wxArrayString parameters; ///< Parameter descriptors of the method
+    bool hasMixedReference = false;
+};
+
+LocalVariable* Analysis::AddRow(int32_t startPc, int32_t length, int32_t nameIndex, int32_t signatureIndex,
+                                int32_t slot) {
+    auto row = std::make_unique<LocalVariable>();
+    row->startPc = startPc;
+    row->length = length;
+    row->nameIndex = nameIndex;
+    row->signatureIndex = signatureIndex;
+    row->index = slot;
+    LocalVariable* result = row.get();
+    variables.Add(row.release());
+    return result;
+}
+
+LocalVariable* Analysis::FindForAccess(IndexInstruction* node) const {
+    LocalVariable* row = Find(node);
+    if (row == nullptr && code != nullptr && uint32_t(node->offset) < codeLength)
+        row = variables.SearchLocalVariableWithIndexAndOffset(
+            node->index, GetNextInstructionOffset(code, codeLength, node->offset));
+    return row;
+}
+
+uint16_t Analysis::TypesOfVariable(const LocalVariable* row) const {
+    if (row == nullptr)
+        return 31;
+    if (row->signatureIndex == kTypeIntLike)
+        return row->typesBitField;
+    wxString type = TypeOf(row);
+    return type.IsEmpty() ? 31 : GetTypesBitFieldFromSignature(type[0]);
+}
+
+void Analysis::LoadTable() {
+    // The reader leaves the rows in the code attribute; the analysis works on its own copy.
+    if (variables.GetCount() > 0)
+        return;
+    AttributeCode* codeAttribute = method->GetCodeAttribute();
+    if (codeAttribute == nullptr)
+        return;
+    for (Attribute* attribute : codeAttribute->attributes) {
+        if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTable)
+            continue;
+        for (LocalVariable* row : static_cast<AttributeLocalVariableTable*>(attribute)->localVariableTable) {
+            if (row == nullptr)
+                continue;
+            auto copy = std::make_unique<LocalVariable>(*row);
+            copy->exceptionOrReturnAddress = 0;
+            copy->typesBitField = 0;
+            copy->declarationFlag = 0;
+            // Negative values are the analysis's pending codes; a hostile table must not
+            // smuggle them in.
+            if (copy->nameIndex < 0 || copy->signatureIndex < 0 || copy->length < 0)
+                continue;
+            variables.Add(copy.release());
+        }
+    }
+}
+
+void Analysis::AddThisAndParameters(bool withThis, uint32_t codeLengthForRows) {
+    int32_t length = int32_t(codeLengthForRows);
+    int32_t slot = 0;
+    if (withThis) {
+        if (variables.SearchLocalVariableWithIndexAndOffset(0, 0) == nullptr)
+            AddRow(0, length, Utf8(wxS("this")), Utf8(classFile->thisClassSignature), 0);
+        slot = 1;
+    }
+    for (size_t i = 0; i < parameters.GetCount(); ++i) {
+        const wxString& parameter = parameters[i];
+        if (variables.SearchLocalVariableWithIndexAndOffset(slot, 0) == nullptr) {
+            bool unique = true;
+            for (size_t j = 0; j < parameters.GetCount() && unique; ++j)
+                if (j != i && parameters[j] == parameter)
+                    unique = false;
+            wxString name = nameGenerator->GenerateParameterName(parameter, unique);
+            AddRow(0, length, Utf8(name), Utf8(parameter), slot);
+        }
+        slot += (parameter == wxS("J") || parameter == wxS("D")) ? 2 : 1;
+    }
+}
+
+void Analysis::RecomputeRanges() {
+    for (uint32_t i = variables.indexOfFirstLocalVariable; i < variables.GetCount(); ++i)
+        variables.Get(i)->length = 1;
+    for (Instruction* node : *typed) {
+        Access access = GetAccess(node);
+        if (access.node == nullptr)
+            continue;
+        int32_t slot = access.node->index;
+        int32_t offset = access.node->offset;
+        LocalVariable* row = variables.SearchLocalVariableWithIndexAndOffset(slot, offset);
+        if (row == nullptr && uint32_t(offset) < codeLength)
+            row = variables.SearchLocalVariableWithIndexAndOffset(
+                slot, GetNextInstructionOffset(code, codeLength, offset));
+        if (row == nullptr)
+            row = variables.SearchLocalVariable(slot, offset);
+        if (row != nullptr)
+            variables.Extend(row, offset);
+    }
+}
+
+void Analysis::MergeRows() {
+    for (uint32_t i = variables.GetCount(); i > 1; --i) {
+        LocalVariable* row = variables.Get(i - 1);
+        // Rows are sorted by slot, so the rows of the same slot sit right before this one.
+        for (uint32_t j = i - 1; j > 0; --j) {
+            LocalVariable* earlier = variables.Get(j - 1);
+            if (earlier->index != row->index)
+                break;
+            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex) {
+                int32_t first = row->startPc;
+                int32_t last = row->startPc + (row->length > 0 ? row->length - 1 : 0);
+                variables.RemoveAt(i - 1);
+                variables.Extend(earlier, last);
+                variables.Extend(earlier, first);
+                break;
+            }
+        }
+    }
+}
+
+void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
+    switch (node->opcode) {
+    case kAload:
+    case kIinc:
+    case LOAD:
+    case kIload:
+    case PREINC:
+    case POSTINC: {
+        Access access = GetAccess(node);
+        if (access.node == nullptr || access.node->index != slot)
+            return;
+        int32_t offset = access.node->offset;
+        LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+        if (latest != nullptr) {
+            variables.Extend(latest, offset);
+            return;
+        }
+        // The kind of access tells the type when nothing else does: an int for iload and iinc,
+        // the load's own type for lload, fload and dload.
+        if (access.intLike || node->opcode == kIinc) {
+            LocalVariable* row = AddRow(offset, 1, -1, kTypeIntLike, slot);
+            row->typesBitField = 31;
+        } else if (node->opcode == LOAD) {
+            AddRow(offset, 1, -1, Utf8(static_cast<LoadInstruction*>(access.node)->signature), slot);
+        } else {
+            AddRow(offset, 1, -1, kTypeOpen, slot);
+        }
+        return;
+    }
+    case kAstore:
+        if (static_cast<IndexInstruction*>(node)->index == slot)
+            HandleAStore(static_cast<AStore*>(node));
+        return;
+    case kIstore:
+        if (static_cast<IndexInstruction*>(node)->index == slot)
+            HandleIStore(static_cast<StoreInstruction*>(node));
+        return;
+    case STORE: {
+        auto* store = static_cast<StoreInstruction*>(node);
+        if (store->index != slot)
+            return;
+        int32_t type = Utf8(store->signature);
+        LocalVariable* latest = variables.SearchLocalVariable(slot, store->offset);
+        if (latest != nullptr && latest->signatureIndex == type)
+            variables.Extend(latest, store->offset);
+        else
+            AddRow(store->offset, 1, -1, type, slot);
+        return;
+    }
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokestatic:
+    case kInvokeinterface:
+    case INVOKENEW:
+        NarrowFromInvocation(node, slot);
+        return;
+    case IFCMP: {
+        auto* branch = static_cast<IfCmp*>(node);
+        NarrowFromComparison(branch->value1, branch->value2, slot);
+        return;
+    }
+    case BINARYOP: {
+        auto* op = static_cast<BinaryOperatorInstruction*>(node);
+        NarrowFromComparison(op->value1, op->value2, slot);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Analysis::HandleAStore(AStore* store) {
+    Instruction* value = store->valueref;
+    wxString signature = value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString();
+    int32_t type = signature.IsEmpty() ? kTypeOpen : Utf8(signature);
+    bool special = value != nullptr && (value->opcode == EXCEPTIONLOAD || value->opcode == RETURNADDRESSLOAD);
+    int32_t slot = store->index;
+    int32_t offset = store->offset;
+    LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+    auto addRow = [&]() {
+        LocalVariable* row = AddRow(offset, 1, -1, type, slot);
+        row->exceptionOrReturnAddress = special ? 1 : 0;
+        row->declarationFlag = special ? 1 : 0;
+    };
+    if (latest == nullptr || latest->exceptionOrReturnAddress) {
+        addRow();
+        return;
+    }
+    if (special) {
+        if (int64_t(offset) > int64_t(latest->startPc) + latest->length)
+            addRow();
+        return;
+    }
+    if (latest->signatureIndex == kTypeOpen) {
+        latest->signatureIndex = type;
+        variables.Extend(latest, offset);
+    } else if (latest->signatureIndex == type || latest->signatureIndex == kTypeMixedReference) {
+        variables.Extend(latest, offset);
+    } else if (latest->signatureIndex == kTypeIntLike || IsSingleLetterPrimitive(TypeOf(latest))) {
+        addRow();
+    } else {
+        if (type != kTypeOpen)
+            latest->signatureIndex = kTypeMixedReference;
+        variables.Extend(latest, offset);
+    }
+}
+
+void Analysis::HandleIStore(StoreInstruction* store) {
+    Instruction* value = store->valueref;
+    wxString signature = value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString();
+    int32_t slot = store->index;
+    int32_t offset = store->offset;
+    LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+    if (latest == nullptr) {
+        uint16_t types;
+        if (!signature.IsEmpty())
+            types = GetTypesBitFieldFromSignature(signature[0]);
+        else if (IsIntLoad(value))
+            types = TypesOfVariable(Find(static_cast<IndexInstruction*>(value)));
+        else
+            types = 31;
+        LocalVariable* row = AddRow(offset, 1, -1, kTypeIntLike, slot);
+        row->typesBitField = types;
+        return;
+    }
+    if (signature.IsEmpty()) {
+        variables.Extend(latest, offset);
+        return;
+    }
+    uint16_t types = GetTypesBitFieldFromSignature(signature[0]);
+    if (latest->signatureIndex == kTypeIntLike && (latest->typesBitField & types) != 0) {
+        latest->typesBitField &= types;
+        variables.Extend(latest, offset);
+    } else if (latest->signatureIndex > 0 && TypeOf(latest) == signature) {
+        variables.Extend(latest, offset);
+    } else {
+        LocalVariable* row = AddRow(offset, 1, -1, kTypeIntLike, slot);
+        row->typesBitField = types;
+    }
+}
+
+wxArrayString Analysis::ParametersOf(uint32_t methodIndex) {
+    ConstantMethodref* reference = pool.GetConstantMethodref(methodIndex);
+    if (reference == nullptr)
+        return wxArrayString();
+    PrepareMethodReference(pool, reference);
+    return reference->parameterSignatures;
+}
+
+void Analysis::NarrowFromInvocation(Instruction* node, int32_t slot) {
+    PtrList<Instruction>* args;
+    uint32_t methodIndex;
+    if (node->opcode == INVOKENEW) {
+        args = &static_cast<InvokeNew*>(node)->args;
+        methodIndex = uint32_t(static_cast<InvokeNew*>(node)->methodIndex);
+    } else {
+        args = &static_cast<InvokeInstruction*>(node)->args;
+        methodIndex = uint32_t(static_cast<InvokeInstruction*>(node)->index);
+    }
+    wxArrayString parameterTypes = ParametersOf(methodIndex);
+    for (uint32_t i = 0; i < args->GetCount() && i < parameterTypes.GetCount(); ++i) {
+        Instruction* arg = (*args)[i];
+        if (arg == nullptr || (arg->opcode != kIload && arg->opcode != kAload))
+            continue;
+        auto* load = static_cast<IndexInstruction*>(arg);
+        if (load->index != slot)
+            continue;
+        LocalVariable* row = Find(load);
+        if (row == nullptr || parameterTypes[i].IsEmpty())
+            continue;
+        if (arg->opcode == kIload && row->signatureIndex == kTypeIntLike)
+            row->typesBitField &= GetTypesBitFieldForVariable(parameterTypes[i][0]);
+        else if (arg->opcode == kAload && row->signatureIndex == kTypeOpen)
+            row->signatureIndex = Utf8(parameterTypes[i]);
+    }
+}
+
+void Analysis::NarrowFromComparison(Instruction* value1, Instruction* value2, int32_t slot) {
+    bool load1 = IsIntLoad(value1) && static_cast<IndexInstruction*>(value1)->index == slot;
+    bool load2 = IsIntLoad(value2) && static_cast<IndexInstruction*>(value2)->index == slot;
+    if (!load1 && !load2)
+        return;
+    LocalVariable* row1 = IsIntLoad(value1) ? Find(static_cast<IndexInstruction*>(value1)) : nullptr;
+    LocalVariable* row2 = IsIntLoad(value2) ? Find(static_cast<IndexInstruction*>(value2)) : nullptr;
+    bool intLike1 = row1 != nullptr && row1->signatureIndex == kTypeIntLike;
+    bool intLike2 = row2 != nullptr && row2->signatureIndex == kTypeIntLike;
+    if (row1 != nullptr && row2 != nullptr) {
+        if (intLike1 && intLike2) {
+            uint16_t both = row1->typesBitField & row2->typesBitField;
+            row1->typesBitField = both;
+            row2->typesBitField = both;
+        } else if (intLike1 && row2->signatureIndex > 0) {
+            row1->signatureIndex = row2->signatureIndex;
+        } else if (intLike2 && row1->signatureIndex > 0) {
+            row2->signatureIndex = row1->signatureIndex;
+        }
+        return;
+    }
+    LocalVariable* row = intLike1 ? row1 : (intLike2 ? row2 : nullptr);
+    Instruction* other = intLike1 ? value2 : value1;
+    if (row == nullptr || other == nullptr)
+        return;
+    wxString signature = other->GetReturnedSignature(&pool, &variables);
+    if (signature == wxS("B") || signature == wxS("C") || signature == wxS("I") || signature == wxS("S")) {
+        uint16_t types = GetTypesBitFieldFromSignature(signature[0]);
+        if (types != 0)
+            row->typesBitField &= types;
+    }
+}
+
+void Analysis::PropagateStores() {
+    // Each round only shrinks a type set or settles a variable, so the loop ends.
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (Instruction* node : *typed) {
+            if (node->opcode != kIstore)
+                continue;
+            auto* store = static_cast<StoreInstruction*>(node);
+            if (!IsIntLoad(store->valueref))
+                continue;
+            LocalVariable* a = Find(static_cast<IndexInstruction*>(store->valueref));
+            LocalVariable* b = FindForAccess(store);
+            if (a == nullptr || b == nullptr || a == b || a->signatureIndex != kTypeIntLike)
+                continue;
+            if (b->signatureIndex == kTypeIntLike) {
+                uint16_t both = a->typesBitField & b->typesBitField;
+                if (both != a->typesBitField) {
+                    a->typesBitField = both;
+                    changed = true;
+                }
+            } else if (b->signatureIndex > 0) {
+                a->signatureIndex = b->signatureIndex;
+                changed = true;
+            }
+        }
+    }
+}
+
+void Analysis::CreateAndTypeVariables() {
+    uint32_t count = typed->GetCount();
+    for (uint32_t p = 0; p < count; ++p) {
+        Instruction* node = (*typed)[p];
+        if (node->opcode != kIload && node->opcode != kAload && node->opcode != kIstore &&
+            node->opcode != kAstore && node->opcode != kIinc && node->opcode != LOAD && node->opcode != STORE)
+            continue;
+        auto* access = static_cast<IndexInstruction*>(node);
+        LocalVariable* covering =
+            variables.SearchLocalVariableWithIndexAndOffset(access->index, access->offset);
+        if (covering != nullptr) {
+            if (node->opcode == kAstore) {
+                Instruction* value = static_cast<AStore*>(node)->valueref;
+                if (value != nullptr && value->opcode == EXCEPTIONLOAD)
+                    covering->exceptionOrReturnAddress = 1;
+            }
+            continue;
+        }
+        // The first access the table does not cover: every later access of the slot is
+        // handled now, in order, which covers them all.
+        for (uint32_t q = p; q < count; ++q)
+            HandleSlotAccess((*typed)[q], access->index);
+    }
+    PropagateStores();
+    SettleTypes();
+}
+
+void Analysis::SettleTypes() {
+    int32_t object = -1;
+    for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+        LocalVariable* row = variables.Get(i);
+        if (row->signatureIndex == kTypeOpen || row->signatureIndex == kTypeMixedReference) {
+            if (row->signatureIndex == kTypeMixedReference)
+                hasMixedReference = true;
+            if (object < 0)
+                object = Utf8(kObjectDescriptor);
+            row->signatureIndex = object;
+        } else if (row->signatureIndex == kTypeIntLike) {
+            row->signatureIndex = Utf8(GetSignatureFromTypesBitField(row->typesBitField));
+        }
+    }
+    if (!hasMixedReference || method->instructions.IsEmpty())
+        return;
+    // A variable typed Object because it held several reference types: the value the method
+    // returns needs a cast back to the declared return type.
+    Instruction* last = method->instructions.GetLast();
+    wxString returnType = ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex));
+    if (last->opcode != XRETURN || !(returnType.StartsWith(wxS("L")) || returnType.StartsWith(wxS("["))))
+        return;
+    auto* ret = static_cast<ReturnInstruction*>(last);
+    if (ret->valueref == nullptr || ret->valueref->opcode == kCheckcast)
+        return;
+    wxString className =
+        returnType.StartsWith(wxS("L")) ? returnType.Mid(1, returnType.length() - 2) : returnType;
+    uint32_t classIndex = pool.FindOrAddClass(pool.FindOrAddUtf8(className));
+    ret->valueref =
+        new CheckCast(ret->valueref->lineNumber, ret->valueref->offset, int32_t(classIndex), ret->valueref);
+}
+
+void Analysis::TypeConstant(Instruction* node, const wxString& type) {
+    if (!IsIntConstant(node) || !IsIntLikeLetter(type))
+        return;
+    auto* constant = static_cast<IConst*>(node);
+    int32_t value = constant->value;
+    // A constant is only given a type that can hold its value.
+    bool fits;
+    switch (static_cast<wxChar>(type[0])) {
+    case wxS('Z'):
+        fits = value == 0 || value == 1;
+        break;
+    case wxS('B'):
+        fits = value >= -128 && value <= 127;
+        break;
+    case wxS('C'):
+        fits = value >= 0 && value <= 65535;
+        break;
+    case wxS('S'):
+        fits = value >= -32768 && value <= 32767;
+        break;
+    default:
+        fits = true;
+        break;
+    }
+    if (fits)
+        constant->signature = type;
+}
+
+void Analysis::TypeIntConstants() {
+    wxString returnType = ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex));
+    for (Instruction* node : *typed) {
+        switch (node->opcode) {
+        case kIstore: {
+            auto* store = static_cast<StoreInstruction*>(node);
+            if (IsIntConstant(store->valueref)) {
+                LocalVariable* row = FindForAccess(store);
+                if (row != nullptr)
+                    TypeConstant(store->valueref, TypeOf(row));
+            }
+            break;
+        }
+        case kPutstatic:
+            TypeConstant(static_cast<PutStatic*>(node)->valueref,
+                         node->GetReturnedSignature(&pool, &variables));
+            break;
+        case kPutfield:
+            TypeConstant(static_cast<PutField*>(node)->valueref,
+                         node->GetReturnedSignature(&pool, &variables));
+            break;
+        case kInvokevirtual:
+        case kInvokespecial:
+        case kInvokestatic:
+        case kInvokeinterface:
+        case INVOKENEW: {
+            bool isNew = node->opcode == INVOKENEW;
+            PtrList<Instruction>& args =
+                isNew ? static_cast<InvokeNew*>(node)->args : static_cast<InvokeInstruction*>(node)->args;
+            wxArrayString parameterTypes =
+                ParametersOf(isNew ? uint32_t(static_cast<InvokeNew*>(node)->methodIndex)
+                                   : uint32_t(static_cast<InvokeInstruction*>(node)->index));
+            for (uint32_t i = 0; i < args.GetCount() && i < parameterTypes.GetCount(); ++i)
+                TypeConstant(args[i], parameterTypes[i]);
+            break;
+        }
+        case IFCMP: {
+            auto* branch = static_cast<IfCmp*>(node);
+            if (IsIntConstant(branch->value2) && branch->value1 != nullptr)
+                TypeConstant(branch->value2, branch->value1->GetReturnedSignature(&pool, &variables));
+            else if (IsIntConstant(branch->value1) && branch->value2 != nullptr)
+                TypeConstant(branch->value1, branch->value2->GetReturnedSignature(&pool, &variables));
+            break;
+        }
+        case BINARYOP: {
+            auto* op = static_cast<BinaryOperatorInstruction*>(node);
+            if (IsIntConstant(op->value2) && op->value1 != nullptr && !IsIntConstant(op->value1))
+                TypeConstant(op->value2, op->value1->GetReturnedSignature(&pool, &variables));
+            else if (IsIntConstant(op->value1) && op->value2 != nullptr && !IsIntConstant(op->value2))
+                TypeConstant(op->value1, op->value2->GetReturnedSignature(&pool, &variables));
+            break;
+        }
+        case ARRAYSTORE: {
+            auto* store = static_cast<ArrayStoreInstruction*>(node);
+            wxString array = store->arrayref != nullptr
+                                 ? store->arrayref->GetReturnedSignature(&pool, &variables)
+                                 : wxString();
+            TypeConstant(store->valueref, array.StartsWith(wxS("[")) ? array.Mid(1) : store->signature);
+            break;
+        }
+        case XRETURN:
+            TypeConstant(static_cast<ReturnInstruction*>(node)->valueref, returnType);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+/// The node at offset in the tree of root, searched depth first; null when there is none.
+Instruction* FindNodeAt(Instruction* root, int32_t offset) {
+    List<Instruction*> work;
+    List<Instruction**> slots;
+    work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        if (node == nullptr)
+            continue;
+        if (node->offset == offset)
+            return node;
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            work.Add(*slot);
+    }
+    return nullptr;
+}
+
+void Analysis::TypeConditionalValues() {
+    // In c ? 1 : x the first value is kept apart from its use; it takes the type the second
+    // value has, and a typed first constant gives its type to an untyped second one.
+    PtrList<Instruction>& statements = method->instructions;
+    for (uint32_t i = 0; i < statements.GetCount(); ++i) {
+        if (statements[i]->opcode != TERNARYOPSTORE)
+            continue;
+        auto* store = static_cast<TernaryOpStore*>(statements[i]);
+        int32_t secondOffset = store->ternaryOp2ndValueOffset;
+        Instruction* second = nullptr;
+        for (uint32_t j = i + 1; j < statements.GetCount() && second == nullptr; ++j) {
+            second = FindNodeAt(statements[j], secondOffset);
+            if (statements[j]->offset > secondOffset)
+                break;
+        }
+        if (second == nullptr)
+            continue;
+        Instruction* first = store->objectref;
+        wxString secondType = second->GetReturnedSignature(&pool, &variables);
+        if (IsIntConstant(first) && secondType != wxS("X") && secondType != wxS("Y"))
+            TypeConstant(first, secondType);
+        else if (IsIntConstant(second) && first != nullptr)
+            TypeConstant(second, first->GetReturnedSignature(&pool, &variables));
+    }
+}
+
+void Analysis::AssignExceptionSlots() {
+    for (Instruction* node : *typed) {
+        if (node->opcode != kAstore)
+            continue;
+        Instruction* value = static_cast<AStore*>(node)->valueref;
+        if (value != nullptr && value->opcode == EXCEPTIONLOAD &&
+            static_cast<ExceptionLoad*>(value)->index == -1)
+            static_cast<ExceptionLoad*>(value)->index = static_cast<AStore*>(node)->index;
+    }
+    int32_t slot = -1;
+    for (Instruction* node : *typed) {
+        if (node->opcode != EXCEPTIONLOAD)
+            continue;
+        auto* load = static_cast<ExceptionLoad*>(node);
+        if (load->index != -1 || load->exceptionNameIndex == 0)
+            continue;
+        slot = slot < 0 ? FreshSlot(variables) : slot + 1;
+        load->index = slot;
+        LocalVariable* row = AddRow(load->offset, 1, -1, load->exceptionNameIndex, slot);
+        row->exceptionOrReturnAddress = 1;
+    }
+}
+
+void Analysis::NameVariables() {
+    uint32_t first = variables.indexOfFirstLocalVariable;
+    List<int32_t> types;
+    for (uint32_t i = first; i < variables.GetCount(); ++i)
+        types.Add(variables.Get(i)->signatureIndex);
+    std::sort(types.begin(), types.end());
+    for (uint32_t i = first; i < variables.GetCount(); ++i) {
+        LocalVariable* row = variables.Get(i);
+        if (row->nameIndex != -1)
+            continue;
+        auto range = std::equal_range(types.begin(), types.end(), row->signatureIndex);
+        bool unique = range.second - range.first <= 1;
+        wxString descriptor =
+            row->signatureIndex > 0 ? pool.GetConstantUtf8Text(uint32_t(row->signatureIndex)) : wxString();
+        row->nameIndex = Utf8(nameGenerator->GenerateLocalVariableName(descriptor, unique));
+    }
+}
+
+void Analysis::Run() {
+    nameGenerator->ClearLocalNames();
+    LoadTable();
+    AttributeSignature* signatureAttribute =
+        static_cast<AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
+    wxString signature = signatureAttribute != nullptr
+                             ? pool.GetConstantUtf8Text(signatureAttribute->signatureIndex)
+                             : pool.GetConstantUtf8Text(method->descriptorIndex);
+    try {
+        parameters = ParseParameters(signature);
+    } catch (SignatureFormatException* e) {
+        // A generic signature that does not parse: the descriptor still gives the slots.
+        std::unique_ptr<SignatureFormatException> owned(e);
+        if (signatureAttribute == nullptr)
+            throw owned.release();
+        parameters = ParseParameters(pool.GetConstantUtf8Text(method->descriptorIndex));
+    }
+    bool isStatic = (method->accessFlags & kStaticFlag) != 0;
+    uint32_t parameterSlots = isStatic ? 0 : 1;
+    for (const wxString& parameter : parameters)
+        parameterSlots += (parameter == wxS("J") || parameter == wxS("D")) ? 2 : 1;
+
+    if (variables.GetCount() > 0) {
+        if (variables.GetCount() < parameterSlots)
+            AddThisAndParameters(false, codeLength);
+        variables.indexOfFirstLocalVariable = std::min<uint32_t>(parameterSlots, variables.GetCount());
+        if (code != nullptr && typed != nullptr) {
+            RecomputeRanges();
+            MergeRows();
+        }
+    } else {
+        AddThisAndParameters(!isStatic, codeLength);
+        variables.indexOfFirstLocalVariable = variables.GetCount();
+    }
+    if (code != nullptr && typed != nullptr) {
+        CreateAndTypeVariables();
+        TypeIntConstants();
+        TypeConditionalValues();
+        AssignExceptionSlots();
+    }
+    NameVariables();
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct Declarations {
+    ClassFile* classFile;
+    LocalVariables* localVariables;
+    uint32_t codeLength;
+    int32_t nextSlot; ///< Slot of the next temporary
+};
+
+void DeclareDupStores(Declarations& d, PtrList<Instruction>& statements, int depth);
+
+void DeclareInStatement(Declarations& d, Instruction*& statement, int depth) {
+    if (statement == nullptr)
+        return;
+    if (statement->opcode == DUPSTORE) {
+        auto* store = static_cast<DupStore*>(statement);
+        ConstantPool& pool = d.classFile->constantPool;
+        int32_t valueOffset = store->objectref != nullptr ? store->objectref->offset : 0;
+        wxString name =
+            wxString::Format(wxS("%s%u_%u"), wxS("tmp"), unsigned(store->offset), unsigned(valueOffset));
+        wxString type = store->GetReturnedSignature(&pool, d.localVariables);
+        if (type.IsEmpty())
+            type = kObjectDescriptor;
+        auto row = std::make_unique<LocalVariable>();
+        row->startPc = store->offset;
+        row->length = int32_t(d.codeLength);
+        row->nameIndex = int32_t(pool.FindOrAddUtf8(name));
+        row->signatureIndex = int32_t(pool.FindOrAddUtf8(type));
+        row->index = d.nextSlot++;
+        row->declarationFlag = 1;
+        int32_t slot = row->index;
+        d.localVariables->Add(row.release());
+        statement = new FastDeclaration(FAST_DECLARE, store->lineNumber, store->offset, slot, store);
+        return;
+    }
+    if (!IsFastOpcode(statement->opcode))
+        return;
+    switch (statement->opcode) {
+    case FAST_WHILE:
+    case FAST_DO_WHILE:
+    case FAST_INFINITE_LOOP:
+    case FAST_FOR:
+    case FAST_IF_SIMPLE:
+    case FAST_SYNCHRONIZED:
+        DeclareDupStores(d, static_cast<FastList*>(statement)->instructions, depth + 1);
+        break;
+    case FAST_IF_ELSE: {
+        auto* node = static_cast<FastTest2Lists*>(statement);
+        DeclareDupStores(d, node->instructions, depth + 1);
+        DeclareDupStores(d, node->instructions2, depth + 1);
+        break;
+    }
+    case FAST_TRY: {
+        auto* node = static_cast<FastTry*>(statement);
+        DeclareDupStores(d, node->instructions, depth + 1);
+        for (FastCatch* handler : node->catches)
+            if (handler != nullptr)
+                DeclareDupStores(d, handler->instructions, depth + 1);
+        DeclareDupStores(d, node->finallyInstructions, depth + 1);
+        break;
+    }
+    case FAST_SWITCH:
+        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+            if (pair != nullptr)
+                DeclareDupStores(d, pair->instructions, depth + 1);
+        break;
+    case FAST_LABEL:
+        if (depth >= kMaxExpressionDepth)
+            throw new Exception(wxS("Statement nesting too deep"));
+        DeclareInStatement(d, static_cast<FastLabel*>(statement)->instruction, depth + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void DeclareDupStores(Declarations& d, PtrList<Instruction>& statements, int depth) {
+    if (depth >= kMaxExpressionDepth)
+        throw new Exception(wxS("Statement nesting too deep"));
+    for (Instruction*& statement : statements)
+        DeclareInStatement(d, statement, depth);
+}
+
+} // namespace
+
+uint16_t GetTypesBitFieldFromSignature(wxChar c) {
+    switch (c) {
+    case wxS('B'):
+        return 14;
+    case wxS('C'):
+        return 13;
+    case wxS('I'):
+        return 8;
+    case wxS('S'):
+        return 12;
+    case wxS('X'):
+        return 31;
+    case wxS('Y'):
+        return 15;
+    case wxS('Z'):
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+uint16_t GetTypesBitFieldForVariable(wxChar c) {
+    switch (c) {
+    case wxS('B'):
+        return 2;
+    case wxS('C'):
+        return 1;
+    case wxS('I'):
+    case wxS('Y'):
+        return 15;
+    case wxS('S'):
+        return 6;
+    case wxS('X'):
+        return 31;
+    case wxS('Z'):
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+wxString GetSignatureFromTypesBitField(uint16_t types) {
+    if (types & kIntLikeInt)
+        return wxS("I");
+    if (types & kIntLikeShort)
+        return wxS("S");
+    if (types & kIntLikeChar)
+        return wxS("C");
+    if (types & kIntLikeByte)
+        return wxS("B");
+    if (types & kIntLikeBoolean)
+        return wxS("Z");
+    return wxS("I");
+}
+
+void AnalyzeLocalVariables(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
+                           List<Instruction*>* typedInstructions) {
+    Analysis analysis(classFile, method, nameGenerator, typedInstructions);
+    analysis.Run();
+}
+
+void AddDupStoreDeclarations(ClassFile* classFile, LocalVariables* localVariables, uint32_t codeLength,
+                             PtrList<Instruction>* statements) {
+    Declarations d{classFile, localVariables, codeLength, FreshSlot(*localVariables)};
+    DeclareDupStores(d, *statements, 0);
+}

@@ -1,0 +1,34 @@
+// Local variables of a method: ranges, types inferred from the accesses, int constant types,
+// catch variables, generated names, and the temporaries of duplicated values.
+#pragma once
+
+#include "analysis/Instruction.h"
+#include "util/List.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class ClassFile;
+class LocalVariables;
+class Method;
+class VariableNameGenerator;
+
+/// Types that may hold a value of the type whose descriptor starts with c.
+uint16_t GetTypesBitFieldFromSignature(wxChar c);
+/// Types of variables whose values may be given where the type starting with c is expected.
+uint16_t GetTypesBitFieldForVariable(wxChar c);
+/// The descriptor that settles an int-like type set.
+wxString GetSignatureFromTypesBitField(uint16_t types);
+
+/// Gives every local slot access of method a variable with a type and a name, types int
+/// constants from their use and assigns slots to caught exceptions. typedInstructions is the
+/// list the builder collected (null for a method without code). UTF-8 constants are appended
+/// to the pool for every generated name and type. Raises the program's exceptions.
+void AnalyzeLocalVariables(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
+                           List<Instruction*>* typedInstructions);
+
+/// Gives each DupStore statement of the structured statements (recursively) a variable
+/// named tmp<offset>_<value offset> and replaces it by a declaration statement that owns it.
+void AddDupStoreDeclarations(ClassFile* classFile, LocalVariables* localVariables, uint32_t codeLength,
+                             PtrList<Instruction>* statements);

@@ -1,0 +1,65 @@
+// The pipeline: what it contains and what it lets through.
+#include "classfile/Decompiler.h"
+
+#include "tests/writer/WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace writer_testing;
+using classfile_testing::MapLoader;
+
+namespace {
+
+MapLoader FixtureEntries(std::initializer_list<const char*> entries) {
+    MapLoader loader;
+    for (const char* entry : entries)
+        loader.entries[entry] = testing_support::ReadFileBytes(testing_support::FixturePath("g", entry));
+    return loader;
+}
+
+} // namespace
+
+TEST(Decompiler, LeavesOutAMemberClassTheLoaderCannotSupply) {
+    MapLoader loader = FixtureEntries({"fixtures/writer/Deep.class", "fixtures/writer/Deep$Middle.class",
+                                       "fixtures/writer/Deep$Middle$Innermost.class"});
+    loader.failing["fixtures/writer/Deep$Middle$Innermost.class"] = true;
+    std::string text = DecompileEntry(loader, "fixtures/writer/Deep.class");
+    EXPECT_NE(std::string::npos, text.find("  class Middle\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("class Innermost")) << text;
+}
+
+TEST(Decompiler, RaisesForAClassItCannotLoadOrRead) {
+    MapLoader loader = FixtureEntries({"fixtures/writer/Deep.class"});
+    loader.entries["bad/Cut.class"] = {0xCA, 0xFE, 0xBA, 0xBE, 0, 0};
+    wxMemoryOutputStream stream;
+    JarSourcePrinter printer(stream);
+    EXPECT_EQ("LoaderException", classfile_testing::Catch([&] {
+                                     Decompiler::DecompileClass(loader, printer, wxT("absent/Nothing.class"));
+                                 }).exception);
+    EXPECT_EQ("IOException", classfile_testing::Catch([&] {
+                                 Decompiler::DecompileClass(loader, printer, wxT("bad/Cut.class"));
+                             }).exception);
+    EXPECT_EQ(0u, stream.GetLength()) << "nothing reaches the printer's output";
+}
+
+TEST(Decompiler, SplitsMethodDescriptorsOfThePool) {
+    auto classFile = classfile_testing::ReadFixture("g", "fixtures/writer/Listing.class");
+    Decompiler::PrepareMethodReferences(*classFile);
+    const ConstantPool& pool = classFile->constantPool;
+    bool found = false;
+    for (uint32_t i = 1; i < pool.GetCount(); ++i) {
+        const Constant* constant = pool.GetConstant(i);
+        if (constant == nullptr || constant->tag != Constant::kMethodref)
+            continue;
+        const auto* methodref = static_cast<const ConstantMethodref*>(constant);
+        const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
+        if (pool.GetConstantUtf8Text(nameAndType->nameIndex) != wxT("branches"))
+            continue;
+        found = true;
+        ASSERT_EQ(2u, methodref->parameterSignatures.size());
+        EXPECT_EQ("Ljava/lang/Object;", Utf8(methodref->parameterSignatures[0]));
+        EXPECT_EQ("I", Utf8(methodref->parameterSignatures[1]));
+        EXPECT_EQ("I", Utf8(methodref->returnSignature));
+    }
+    EXPECT_TRUE(found);
+}

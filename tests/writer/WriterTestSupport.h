@@ -1,0 +1,82 @@
+// Helpers for the writer tests: decompiling fixtures and printing through the export
+// printer into text.
+#pragma once
+
+#include "classfile/ClassFileTestSupport.h"
+#include "classfile/Decompiler.h"
+#include "loader/DirectoryLoader.h"
+#include "printer/JarSourcePrinter.h"
+#include "support/TestSupport.h"
+#include "writer/ClassWriter.h"
+#include "writer/ReferenceMap.h"
+#include "writer/ReferenceWriter.h"
+
+#include <wx/mstream.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace writer_testing {
+
+using testing_support::Utf8;
+
+/// The text of a memory stream.
+inline std::string Text(wxMemoryOutputStream& stream) {
+    std::string text(stream.GetLength(), '\0');
+    if (!text.empty())
+        stream.CopyTo(&text[0], text.size());
+    return text;
+}
+
+/// What the export printer makes of the calls f makes between Start and End.
+inline std::string PrintWith(const std::function<void(Printer&)>& f) {
+    wxMemoryOutputStream stream;
+    JarSourcePrinter printer(stream);
+    printer.Start();
+    f(printer);
+    printer.End();
+    return Text(stream);
+}
+
+/// The source of entryPath as the export writes it; an exception of the family fails the
+/// test with its message.
+inline std::string DecompileEntry(Loader& loader, const std::string& entryPath) {
+    wxMemoryOutputStream stream;
+    JarSourcePrinter printer(stream);
+    classfile_testing::ReadOutcome outcome = classfile_testing::Catch(
+        [&] { Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entryPath)); });
+    if (!outcome.exception.empty())
+        return "<" + outcome.exception + ": " + outcome.message + ">";
+    return Text(stream);
+}
+
+/// The source of a compiled fixture class ("fixtures/writer/Declarations.class").
+inline std::string DecompileFixture(const std::string& variant, const std::string& entryPath) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/" + variant));
+    return DecompileEntry(loader, entryPath);
+}
+
+/// Loads a class with its members, analyses it and collects its references, as the
+/// pipeline does before writing; the test may change the model before writing it.
+struct PreparedClass {
+    ClassFile classFile;
+    ReferenceMap referenceMap;
+
+    std::string Write() {
+        wxMemoryOutputStream stream;
+        JarSourcePrinter printer(stream);
+        ClassWriter::WriteClass(referenceMap, printer, classFile);
+        return Text(stream);
+    }
+};
+
+inline std::unique_ptr<PreparedClass> Prepare(Loader& loader, const std::string& entryPath) {
+    auto prepared = std::make_unique<PreparedClass>();
+    ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(entryPath), prepared->classFile);
+    Decompiler::AnalyseClass(prepared->referenceMap, prepared->classFile);
+    ReferenceWriter::CollectReferences(prepared->referenceMap, prepared->classFile);
+    return prepared;
+}
+
+} // namespace writer_testing

@@ -1,0 +1,528 @@
+#!/usr/bin/env python3
+"""Compares the declarations vorlek-cli writes for every top-level class of a jar with what
+`javap -p -v` reports for the same class files.
+
+Usage: compare-javap.py [--cli PATH] [--show N] JAR...
+
+For every class written (top-level classes and their member classes) it checks the class
+header (kind, modifiers, type parameters, super types), the fields (modifiers, type, name),
+the enum constants, the methods (modifiers, type parameters, return type, name, parameter
+types, throws clause), and that every class the declarations name outside the class's own
+package and java.lang is imported. Members the writer hides on purpose (synthetic and bridge
+members, an enum's values/valueOf and constructors, the constructor the compiler adds by
+itself, an empty static initialiser) are left out of the javap side. Types are compared by
+their simple names, since the import check covers the packages.
+
+Exit status 0 when every class agrees, 1 otherwise.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+MODIFIERS = {"public", "private", "protected", "static", "final", "abstract", "native", "synchronized",
+             "transient", "volatile", "strictfp", "default", "sealed", "non-sealed"}
+QUALIFIED = re.compile(r"(?:[A-Za-z_$][\w$]*[./$])+([A-Za-z_$][\w$]*)")
+
+
+def norm_type(text):
+    text = text.replace("...", "[]").strip()
+    text = QUALIFIED.sub(lambda m: m.group(1), text)
+    # A type parameter bounded by Object alone says nothing (javap spells it out).
+    text = re.sub(r"(?<![?]) extends Object(?=[,>])", "", text)
+    return re.sub(r"\s+", " ", text)
+
+
+def split_top(text, sep=","):
+    """Splits at sep outside <> and ()."""
+    parts, depth, current = [], 0, ""
+    for c in text:
+        if c in "<(":
+            depth += 1
+        elif c in ">)":
+            depth -= 1
+        if c == sep and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += c
+    if current.strip():
+        parts.append(current)
+    return [p.strip() for p in parts]
+
+
+def tokens_top(text):
+    """Splits at spaces outside <> and ()."""
+    return [t for t in split_top(text, " ") if t]
+
+
+def parse_member(decl, class_simple):
+    """A declaration line (without ';') into ('field'|'method', canonical text, name)."""
+    decl = re.split(r" = ", decl, 1)[0]
+    throws = []
+    m = re.search(r"\)\s+throws\s+(.*)$", decl)
+    if m:
+        throws = sorted(norm_type(t) for t in split_top(m.group(1)))
+        decl = decl[:m.start() + 1]
+    if decl.endswith(")"):
+        depth = 0
+        for i in range(len(decl) - 1, -1, -1):
+            if decl[i] == ")":
+                depth += 1
+            elif decl[i] == "(":
+                depth -= 1
+                if depth == 0:
+                    break
+        params = split_top(decl[i + 1:-1])
+        head = tokens_top(decl[:i])
+        mods = sorted(t for t in head if t in MODIFIERS)
+        rest = [t for t in head if t not in MODIFIERS]
+        tparams = ""
+        if rest and rest[0].startswith("<"):
+            tparams = norm_type(rest.pop(0))
+        name = rest[-1] if rest else ""
+        ret = " ".join(rest[:-1])
+        simple = re.split(r"[.$]", name)[-1]
+        if not ret and simple == class_simple:
+            name = "<init>"
+        # Parameters are compared by type only: a declaration may carry names.
+        types = []
+        for p in params:
+            words = tokens_top(p)
+            if len(words) >= 2 and re.match(r"^[A-Za-z_$][\w$]*$", words[-1]) and not p.endswith("]"):
+                words = words[:-1]
+            types.append(norm_type(" ".join(words)))
+        return "method", name, types, re.sub(r" +", " ", "%s %s %s %s(%s) throws %s" % (
+            " ".join(mods), tparams, norm_type(ret), name, ", ".join(types), ", ".join(throws)))
+    words = tokens_top(decl)
+    mods = sorted(t for t in words if t in MODIFIERS)
+    rest = [t for t in words if t not in MODIFIERS]
+    name = rest[-1]
+    return "field", name, None, "%s %s %s" % (" ".join(mods), norm_type(" ".join(rest[:-1])), name)
+
+
+class ClassInfo:
+    def __init__(self):
+        self.name = ""          # internal name
+        self.kind = ""          # class, interface, enum, @interface
+        self.modifiers = []
+        self.tparams = ""
+        self.extends = []
+        self.implements = []
+        self.fields = []
+        self.methods = []
+        self.constants = []
+        self.members = []       # ClassInfo of member classes
+        self.types = set()      # qualified names its declarations mention (javap side)
+
+
+def parse_header(decl):
+    """'mods kind Name<..> extends .. implements ..' into kind, mods, name, tparams, extends, implements."""
+    words = tokens_top(decl)
+    mods, i = [], 0
+    while i < len(words) and words[i] not in ("class", "interface", "enum", "@interface"):
+        mods.append(words[i])
+        i += 1
+    kind = words[i]
+    name_part = words[i + 1]
+    tparams = ""
+    if "<" in name_part:
+        tparams = norm_type(name_part[name_part.index("<"):])
+        name_part = name_part[:name_part.index("<")]
+    rest = " ".join(words[i + 2:])
+    extends, implements = [], []
+    m = re.match(r"^(?:extends (.*?))?\s*(?:implements (.*))?$", rest)
+    if m:
+        extends = [norm_type(t) for t in split_top(m.group(1) or "")]
+        implements = [norm_type(t) for t in split_top(m.group(2) or "")]
+    return kind, mods, name_part, tparams, extends, implements
+
+
+# ---------------------------------------------------------------- javap side
+
+def run_javap(jar, names):
+    out = []
+    for i in range(0, len(names), 300):
+        batch = [n.replace("/", ".") for n in names[i:i + 300]]
+        result = subprocess.run(["javap", "-p", "-v", "-cp", jar] + batch, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, universal_newlines=True)
+        out.append(result.stdout)
+    return "\n".join(out)
+
+
+def parse_javap(text):
+    classes = {}
+    for chunk in text.split("Classfile jar:")[1:]:
+        lines = chunk.split("\n")
+        info = ClassInfo()
+        header_index = next(i for i, l in enumerate(lines) if not l.startswith(" ") and i > 0 and l.strip())
+        header = lines[header_index]
+        flags_line = next(l for l in lines[header_index:] if l.startswith("  flags:"))
+        this_line = next(l for l in lines[header_index:] if l.startswith("  this_class:"))
+        info.name = this_line.split("// ")[1].strip()
+        class_flags = int(re.search(r"0x([0-9a-f]+)", flags_line).group(1), 16)
+        kind, mods, _, tparams, extends, implements = parse_header(header)
+        info.types |= set(QUALIFIED_NAMES.findall(header))
+        info.flags = class_flags
+        info.kind = "@interface" if class_flags & 0x2000 else "enum" if class_flags & 0x4000 else \
+            "interface" if class_flags & 0x0200 else "class"
+        info.modifiers = mods
+        info.tparams = tparams
+        info.extends, info.implements = extends, implements
+        # Members: between the lines "{" and "}".
+        start = lines.index("{")
+        end = len(lines) - 1 - lines[::-1].index("}")
+        members, current = [], None
+        for line in lines[start + 1:end]:
+            if line.startswith("  ") and not line.startswith("   ") and line.strip():
+                current = {"decl": line.strip().rstrip(";"), "flags": 0, "code": [], "descriptor": "",
+                           "exceptions": False, "annotated": False}
+                members.append(current)
+            elif current is not None:
+                s = line.strip()
+                if s.startswith("descriptor:"):
+                    current["descriptor"] = s.split(":", 1)[1].strip()
+                elif s.startswith("flags:"):
+                    current["flags"] = int(re.search(r"0x([0-9a-f]+)", s).group(1), 16)
+                elif s.startswith("Exceptions:"):
+                    current["exceptions"] = True
+                elif s.startswith("RuntimeVisibleAnnotations:") or s.startswith("RuntimeInvisibleAnnotations:"):
+                    if line.startswith("    R"):
+                        current["annotated"] = True
+                else:
+                    m = re.match(r"^\s+\d+: (\w+)(.*)$", line)
+                    if m and current.get("in_code", True) and line.startswith("         "):
+                        current["code"].append((m.group(1), m.group(2)))
+        info.raw_members = members
+        # This class's own InnerClasses row gives a member class its source modifiers.
+        inner = [l for l in lines[end:] if "=class " in l and " of class " in l]
+        info.inner_rows = []
+        for l in inner:
+            m = re.match(r"^\s*(.*?)#\d+= #\d+ of #\d+;\s*// [\w$]+=class (\S+) of class (\S+)", l)
+            if m:
+                info.inner_rows.append((m.group(1).split(), m.group(2), m.group(3)))
+        classes[info.name] = info
+    return classes
+
+
+QUALIFIED_NAMES = re.compile(r"\b((?:[a-z_][\w]*\.)+[A-Z_$][\w$]*)")
+
+
+def expected_members(info, classes):
+    simple = re.split(r"[/$]", info.name)[-1]
+    is_enum = info.kind == "enum"
+    own_flags = info.flags
+    for mods, inner, outer in info.inner_rows:
+        if inner == info.name:
+            info.modifiers = [m for m in mods]
+            own_flags = (own_flags & ~0x7) | sum({"public": 1, "private": 2, "protected": 4}.get(m, 0) for m in mods)
+    is_inner = "$" in info.name
+    non_static_member = is_inner and "static" not in info.modifiers
+    fields, methods, constants = [], [], []
+    optional = set()
+    info.optional = optional
+    for m in info.raw_members:
+        flags = m["flags"]
+        decl = m["decl"]
+        if not flags & 0x1040:
+            info.types |= set(QUALIFIED_NAMES.findall(decl))
+        if decl == "static {}":
+            # Whether one is written depends on the statements left after the field
+            # initialisers moved out; not a declaration to compare.
+            continue
+        kind, name, params, canonical = parse_member(decl, simple)
+        if kind == "field":
+            if flags & 0x1000:
+                continue
+            if flags & 0x4000:
+                constants.append(name)
+                continue
+            fields.append(canonical)
+            continue
+        if flags & 0x1040:
+            continue
+        if is_enum and name == "<init>":
+            continue
+        if is_enum and flags == 0x0009 and (
+                (name == "values" and m["descriptor"] == "()[L%s;" % info.name) or
+                (name == "valueOf" and m["descriptor"] == "(Ljava/lang/String;)L%s;" % info.name)):
+            continue
+        if name == "<init>":
+            code = [c[0] for c in m["code"]]
+            trivial = (code == ["aload_0", "invokespecial", "return"] and
+                       m["code"][1][1].strip().endswith('"<init>":()V'))
+            default_shape = m["descriptor"] == "()V" and not m["exceptions"] and not m["annotated"] and \
+                (flags & 0x7) == (own_flags & 0x7)
+            if trivial and default_shape:
+                continue
+            # Only field initialisers besides super() (nothing reads a local but this): once
+            # they move into the declarations the constructor is the compiler's own and may go
+            # unwritten.
+            local_ops = re.compile(r"^([ilfda](load|store)(_\d)?|iinc|ret|wide)$")
+            if default_shape and all(op == "aload_0" or not local_ops.match(op) for op, _ in m["code"]):
+                optional.add(canonical)
+            if non_static_member and params and params[0] == norm_type(info.name.rsplit("$", 1)[0].replace("/", ".")):
+                # The outer instance, which the source does not declare.
+                canonical = canonical.replace("(%s, " % params[0], "(").replace("(%s)" % params[0], "()")
+        if info.kind in ("interface", "@interface"):
+            canonical = re.sub(r"\bdefault ", "", canonical)
+        methods.append(canonical)
+    return fields, methods, constants
+
+
+# ---------------------------------------------------------------- source side
+
+def literal_end(text, i):
+    """Index after the string or char literal starting at i. A char literal that does not close
+    within a few characters (a body printed wrongly) is taken as a lone quote."""
+    q, j, n = text[i], i + 1, len(text)
+    while j < n and text[j] != q and text[j] != "\n":
+        j += 2 if text[j] == "\\" else 1
+    if q == "'" and (j - i > 8 or j >= n or text[j] != q):
+        return i + 1
+    return j + 1
+
+
+def strip_source(text):
+    """Removes comments and annotations; keeps string and char literals intact."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if c in "\"'":
+            j = literal_end(text, i)
+            out.append(text[i:j])
+            i = j
+        elif text.startswith("/*", i):
+            i = text.index("*/", i) + 2
+        elif text.startswith("//", i):
+            end = text.find("\n", i)
+            end = n if end < 0 else end
+            # The layout can pull a closing brace onto the last line of a byte code listing
+            # (see the report); keep such braces, which no listing line ends with otherwise.
+            m = re.search(r"((?:\s*\})+)\s*$", text[i:end])
+            if m:
+                out.append(m.group(1))
+            i = end
+        elif c == "@" and not text.startswith("@interface", i):
+            j = i + 1
+            while j < n and (text[j].isalnum() or text[j] in "._$"):
+                j += 1
+            if j < n and text[j] == "(":
+                depth = 0
+                while j < n:
+                    if text[j] in "\"'":
+                        q = text[j]
+                        j += 1
+                        while j < n and text[j] != q:
+                            j += 2 if text[j] == "\\" else 1
+                    elif text[j] == "(":
+                        depth += 1
+                    elif text[j] == ")":
+                        depth -= 1
+                        if depth == 0:
+                            j += 1
+                            break
+                    j += 1
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def parse_source(text, package):
+    text = strip_source(text)
+    statements, current, i = [], "", 0
+    while i < len(text):
+        c = text[i]
+        if c in "\"'":
+            j = literal_end(text, i)
+            current += text[i:j]
+            i = j
+            continue
+        if c in ";{}":
+            statements.append((re.sub(r"\s+", " ", current).strip(), c))
+            current = ""
+        else:
+            current += c
+        i += 1
+    imports, stack, top = [], [], None
+    body_depth = 0
+    for decl, term in statements:
+        if body_depth:
+            body_depth += 1 if term == "{" else -1 if term == "}" else 0
+            continue
+        if term == ";" and decl.startswith("import "):
+            imports.append(decl[7:])
+            continue
+        if term == ";" and decl.startswith("package "):
+            continue
+        if term == "{" and re.search(r"(^| )(class|interface|enum|@interface) ", decl):
+            kind, mods, name, tparams, extends, implements = parse_header(decl)
+            info = ClassInfo()
+            info.kind, info.modifiers, info.tparams = kind, mods, tparams
+            info.extends, info.implements = extends, implements
+            info.simple = name
+            info.first = True
+            if stack:
+                stack[-1].members.append(info)
+            else:
+                top = info
+            stack.append(info)
+            continue
+        if term == "}":
+            if decl:
+                raise ValueError("text before '}': " + decl)
+            stack.pop()
+            continue
+        cls = stack[-1]
+        if term == "{":
+            # A method body (empty while bodies are not decompiled) or a static initialiser.
+            body_depth = 1
+            if decl != "static":
+                cls.methods.append(parse_member(decl, cls.simple)[3])
+            cls.first = False
+            continue
+        if cls.kind == "enum" and cls.first and re.match(r"^[\w$]+(, [\w$]+)*$|^$", decl):
+            cls.constants = [c for c in decl.split(", ") if c]
+            cls.first = False
+            continue
+        cls.first = False
+        kind, name, params, canonical = parse_member(decl, cls.simple)
+        (cls.methods if kind == "method" else cls.fields).append(canonical)
+    return top, imports
+
+
+# ---------------------------------------------------------------- comparison
+
+def header_key(info):
+    mods = set(info.modifiers)
+    if info.kind in ("interface", "@interface"):
+        mods.discard("abstract")
+    if info.kind == "enum":
+        # The source cannot say final or abstract of an enum; the compiler decides them.
+        mods -= {"final", "abstract"}
+    extends = [e for e in info.extends if e != "Object"]
+    implements = list(info.implements)
+    if info.kind == "enum":
+        extends, implements = [], sorted(implements)
+    if info.kind == "@interface":
+        extends, implements = [], []
+    if info.kind == "interface":
+        # javap lists super-interfaces after extends; the source may too.
+        extends, implements = sorted(extends + implements), []
+    return "%s %s %s extends %s implements %s" % (" ".join(sorted(mods)), info.kind, info.tparams,
+                                                 ", ".join(extends), ", ".join(implements))
+
+
+def compare(jar, cli, show):
+    workdir = tempfile.mkdtemp(prefix="vorlek-javap-")
+    out = os.path.join(workdir, "out.src.zip")
+    subprocess.run([cli, "export", "-j", str(os.cpu_count() or 1), jar, out], check=True,
+                   stderr=subprocess.DEVNULL)
+    sources = {}
+    with zipfile.ZipFile(out) as z:
+        for name in z.namelist():
+            if name.endswith(".java"):
+                sources[name[:-5]] = z.read(name).decode("utf-8")
+    # javap for the written classes and, level by level, their member classes.
+    classes, pending = {}, sorted(sources)
+    while pending:
+        found = parse_javap(run_javap(jar, pending))
+        classes.update(found)
+        pending = sorted({inner for info in found.values() for _, inner, outer in info.inner_rows
+                          if outer == info.name and inner not in classes})
+    problems, checked = [], 0
+
+    def check(expected, actual, where):
+        nonlocal checked
+        checked += 1
+        fields, methods, constants = expected_members(expected, classes)
+        mismatch = []
+        if header_key(expected) != header_key(actual):
+            mismatch.append("header: javap %r, written %r" % (header_key(expected), header_key(actual)))
+        for label, want, got in (("field", fields, actual.fields), ("method", methods, actual.methods)):
+            for item in sorted(set(want) - set(got) - expected.optional):
+                mismatch.append("%s missing: %s" % (label, item))
+            for item in sorted(set(got) - set(want)):
+                mismatch.append("%s not in javap: %s" % (label, item))
+        if constants != actual.constants:
+            mismatch.append("enum constants: javap %s, written %s" % (constants, actual.constants))
+        members = {}
+        for _, inner, outer in expected.inner_rows:
+            if outer == expected.name and inner in classes and not re.search(r"\$\d", inner):
+                flags = classes[inner].flags
+                members[re.split(r"\$", inner)[-1]] = inner
+        written = {m.simple: m for m in actual.members}
+        for simple, inner in sorted(members.items()):
+            row_mods = next((mods for mods, i, o in classes[inner].inner_rows if i == inner), [])
+            if "synthetic" in row_mods:
+                continue
+            if simple not in written:
+                mismatch.append("member class missing: " + simple)
+            else:
+                check(classes[inner], written[simple], where + "$" + simple)
+        for simple in sorted(set(written) - set(members)):
+            mismatch.append("member class not in javap: " + simple)
+        for m in mismatch:
+            problems.append("%s: %s" % (where, m))
+        return expected.types
+
+    import_problems = 0
+    skipped = [name for name in sources if name.endswith("/package-info") or name == "package-info"]
+    for name in sorted(set(sources) - set(skipped)):
+        if name not in classes:
+            problems.append("%s: javap has no such class" % name)
+            continue
+        package = name.rsplit("/", 1)[0].replace("/", ".") if "/" in name else ""
+        try:
+            top, imports = parse_source(sources[name], package)
+        except Exception as e:  # a text the parser cannot follow is a failure too
+            problems.append("%s: cannot parse the written source: %s" % (name, e))
+            continue
+        check(classes[name], top, name)
+        # Every class the declarations of the unit mention outside its own package and
+        # java.lang must be imported.
+        mentioned = set()
+        stack = [classes[name]]
+        while stack:
+            info = stack.pop()
+            mentioned |= info.types
+            stack += [classes[i] for _, i, o in info.inner_rows if o == info.name and i in classes]
+        for qualified in sorted(mentioned):
+            pkg = qualified.rsplit(".", 1)[0]
+            text = qualified.replace("$", ".")
+            if pkg in (package, "java.lang"):
+                continue
+            # Written in full where it is not imported (the writer collects no references from
+            # the methods whose analysis failed, so their headers spell such names out).
+            if text not in imports and text not in sources[name]:
+                problems.append("%s: not imported: %s" % (name, text))
+                import_problems += 1
+        for imported in imports:
+            pkg = imported.rsplit(".", 1)[0]
+            if pkg == "java.lang" or (package and imported.startswith(package + ".") and
+                                      "." not in imported[len(package) + 1:]):
+                problems.append("%s: needless import %s" % (name, imported))
+    print("%s: %d classes compared (%d top-level; %d package-info files not compared), %d differences" % (
+        os.path.basename(jar), checked, len(sources) - len(skipped), len(skipped), len(problems)))
+    for p in problems[:show]:
+        print("  " + p)
+    return not problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cli", default=os.path.join(os.path.dirname(__file__), "..", "build", "vorlek-cli"))
+    parser.add_argument("--show", type=int, default=40, help="differences to print per jar")
+    parser.add_argument("jars", nargs="+")
+    args = parser.parse_args()
+    ok = all([compare(jar, args.cli, args.show) for jar in args.jars])
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Recompilation check: exports the sources of each jar with vorlek-cli, compiles them with
+# javac against the original jar, and reports the share of top-level classes whose source
+# compiles and the number of methods written as byte code ("// ERROR //").
+#
+# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-k] IN.jar...
+#   -c  the vorlek-cli to use (default: build/vorlek-cli)
+#   -k  keep the work directory (its path is printed)
+# Needs javac, javap, unzip. The jars are only read.
+set -euo pipefail
+
+cli=build/vorlek-cli
+keep=0
+while getopts "c:k" option; do
+  case $option in
+    c) cli=$OPTARG ;;
+    k) keep=1 ;;
+    *) sed -n '2,9p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ $# -eq 0 ]; then
+  sed -n '2,9p' "$0"
+  exit 2
+fi
+for tool in javac javap unzip; do
+  command -v "$tool" >/dev/null || { echo "recompile-check: $tool not found" >&2; exit 2; }
+done
+[ -x "$cli" ] || { echo "recompile-check: $cli is not executable" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/recompile-check.XXXXXX")
+if [ "$keep" -eq 0 ]; then
+  trap 'rm -rf "$work"' EXIT
+else
+  echo "work directory: $work"
+fi
+
+printf '%-28s %8s %8s %8s %9s %9s\n' "jar" "classes" "compile" "share" "methods" "bytecode"
+status=0
+for jar in "$@"; do
+  name=$(basename "$jar" .jar)
+  dir=$work/$name
+  mkdir -p "$dir/src" "$dir/classes" "$dir/empty"
+  if ! "$cli" export "$jar" "$dir/out.src.zip" >"$dir/export.log" 2>&1; then
+    echo "recompile-check: export of $jar failed, see $dir/export.log" >&2
+    status=1
+    continue
+  fi
+  unzip -q -o "$dir/out.src.zip" -d "$dir/src" '*.java' 2>/dev/null || true
+  find "$dir/src" -name '*.java' | sort >"$dir/sources.txt"
+  classes=$(wc -l <"$dir/sources.txt")
+  # One compilation of every source against the original jar only (an empty source path,
+  # so that a broken source never stands in for a class of the jar). Attribution goes on
+  # past errors so that every file reports its own.
+  javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
+    -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/sources.txt" >"$dir/javac.log" 2>&1 || true
+  grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.log" | sed 's/:[0-9]*: error$//' | sort -u \
+    >"$dir/failed.txt" || true
+  failed=$(wc -l <"$dir/failed.txt")
+  compiled=$((classes - failed))
+  bytecode=$( (grep -rho '// ERROR //' "$dir/src" || true) | wc -l)
+  # Methods of the class files, as javap lists them (constructors and initialisers included).
+  unzip -Z1 "$jar" '*.class' 2>/dev/null | sed 's/\.class$//' >"$dir/classes.txt" || true
+  methods=0
+  if [ -s "$dir/classes.txt" ]; then
+    methods=$( (xargs javap -p -cp "$jar" <"$dir/classes.txt" 2>/dev/null || true) | grep -cE '^  .*\(.*\)' || true)
+  fi
+  share=$(awk -v c="$compiled" -v t="$classes" 'BEGIN { if (t > 0) printf "%.1f%%", 100 * c / t; else print "-" }')
+  printf '%-28s %8d %8d %8s %9d %9d\n' "$name" "$classes" "$compiled" "$share" "$methods" "$bytecode"
+done
+exit $status

@@ -1,0 +1,996 @@
+// The expression writer: every node of the instruction model printed as Java source.
+#include "writer/ByteCodeSourceWriterVisitor.h"
+
+#include "analysis/LocalVariables.h"
+#include "classfile/ClassFile.h"
+#include "classfile/ConstantPool.h"
+#include "structure/ComplexBranchList.h"
+#include "util/Exception.h"
+#include "writer/KeywordSet.h"
+#include "writer/NumberFormat.h"
+#include "writer/ReferenceMap.h"
+#include "writer/ReferenceWriter.h"
+
+namespace {
+
+// Indexed by comparison code.
+const wxChar* const kComparisonOperators[8] = {wxS("=="), wxS("<"),  wxS(">"),  wxS(""),
+                                               wxS("!"),  wxS("<="), wxS(">="), wxS("!=")};
+
+// Indexed by the JVM array type code.
+const wxChar* const kArrayElementNames[12] = {wxS("<illegal type>"),
+                                              wxS("<illegal type>"),
+                                              wxS("<illegal type>"),
+                                              wxS("<illegal type>"),
+                                              wxS("boolean"),
+                                              wxS("char"),
+                                              wxS("float"),
+                                              wxS("double"),
+                                              wxS("byte"),
+                                              wxS("short"),
+                                              wxS("int"),
+                                              wxS("long")};
+
+const wxChar* PrimitiveName(wxChar c) {
+    switch (c) {
+    case wxS('B'):
+        return wxS("byte");
+    case wxS('C'):
+        return wxS("char");
+    case wxS('D'):
+        return wxS("double");
+    case wxS('F'):
+        return wxS("float");
+    case wxS('I'):
+        return wxS("int");
+    case wxS('J'):
+        return wxS("long");
+    case wxS('S'):
+        return wxS("short");
+    case wxS('Z'):
+        return wxS("boolean");
+    case wxS('V'):
+        return wxS("void");
+    default:
+        return nullptr;
+    }
+}
+
+bool IsIntConstant(const Instruction* node) {
+    return node != nullptr && (node->opcode == ICONST || node->opcode == kBipush || node->opcode == kSipush);
+}
+
+bool IsBitwise(const wxString& op) {
+    return op == wxS("&") || op == wxS("^") || op == wxS("|");
+}
+
+/// True when the printed operand starts with "-", so that a minus before it would read as "--".
+bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
+    if (node == nullptr)
+        return false;
+    if (node->opcode == UNARYOP)
+        return true;
+    if (IsIntConstant(node) || node->opcode == LCONST)
+        return static_cast<ConstInstruction*>(node)->value < 0;
+    if ((node->opcode == kLdc || node->opcode == kLdc2W) && constants != nullptr) {
+        Constant* constant = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(node)->index));
+        if (constant == nullptr)
+            return false;
+        switch (constant->tag) {
+        case Constant::kInteger:
+            return static_cast<ConstantInteger*>(constant)->value < 0;
+        case Constant::kLong:
+            return static_cast<ConstantLong*>(constant)->value < 0;
+        case Constant::kFloat:
+            return static_cast<ConstantFloat*>(constant)->value < 0;
+        case Constant::kDouble:
+            return static_cast<ConstantDouble*>(constant)->value < 0;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+/// Counts the Visit nesting so that a hostile tree fails instead of exhausting the stack.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth(depth) {
+        if (++depth > kMaxExpressionDepth) {
+            --depth;
+            throw new Exception(wxS("Expression nesting too deep"));
+        }
+    }
+    ~DepthGuard() { --depth; }
+
+private:
+    int& depth;
+};
+
+} // namespace
+
+ByteCodeSourceWriterVisitor::ByteCodeSourceWriterVisitor(BasePrinter* printer,
+                                                         const ReferenceMap* referenceMap,
+                                                         ClassFile* classFile, LocalVariables* localVariables)
+    : printer(printer), referenceMap(referenceMap), constants(&classFile->constantPool),
+      localVariables(localVariables), classFile(classFile) {}
+
+// ---------------------------------------------------------------------------------------
+// Printing helpers
+
+void ByteCodeSourceWriterVisitor::Print(uint16_t line, const wxString& text) {
+    printer->Print(line, text);
+    lastLine = line;
+}
+
+void ByteCodeSourceWriterVisitor::PrintKeyword(uint16_t line, const wxString& keyword) {
+    printer->PrintKeyword(line, keyword);
+    lastLine = line;
+}
+
+void ByteCodeSourceWriterVisitor::Print(uint16_t line, const wxChar* text) {
+    Print(line, wxString(text));
+}
+
+void ByteCodeSourceWriterVisitor::PrintKeyword(uint16_t line, const wxChar* keyword) {
+    PrintKeyword(line, wxString(keyword));
+}
+
+void ByteCodeSourceWriterVisitor::PrintNumber(uint16_t line, const wxString& text) {
+    printer->PrintNumber(line, text);
+    lastLine = line;
+}
+
+wxString ByteCodeSourceWriterVisitor::GetLocalVariableName(int32_t slot, int32_t offset) const {
+    if (localVariables == nullptr)
+        return wxS("???");
+    LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (variable == nullptr || variable->nameIndex <= 0)
+        return wxS("???");
+    const wxString& name = constants->GetConstantUtf8Text(uint32_t(variable->nameIndex));
+    return name.IsEmpty() ? wxString(wxS("???")) : name;
+}
+
+void ByteCodeSourceWriterVisitor::PrintTypeName(uint16_t line, const wxString& descriptor) {
+    size_t dimensions = 0;
+    while (dimensions < descriptor.length() && descriptor[dimensions] == wxS('['))
+        ++dimensions;
+    wxChar c = dimensions < descriptor.length() ? wxChar(descriptor[dimensions]) : wxChar(0);
+    if (const wxChar* primitive = PrimitiveName(c)) {
+        PrintKeyword(line, primitive);
+    } else {
+        wxString name = descriptor.Mid(dimensions);
+        if (c == wxS('L')) {
+            name = name.Mid(1);
+            int end = name.find_first_of(wxS(";<"));
+            if (end != wxNOT_FOUND)
+                name = name.Left(size_t(end));
+        }
+        printer->PrintTypeReference(line,
+                                    ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
+                                    name + wxS(".class"));
+        lastLine = line;
+    }
+    for (size_t i = 0; i < dimensions; ++i)
+        Print(line, wxS("[]"));
+}
+
+wxString ByteCodeSourceWriterVisitor::GetClassName(uint32_t classIndex) const {
+    return constants->GetConstantClassName(classIndex);
+}
+
+wxString ByteCodeSourceWriterVisitor::GetMethodName(uint32_t methodIndex, uint32_t* classIndex) const {
+    ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
+    if (method == nullptr)
+        throw new DeserializationException(wxS("Invalid constant pool entry."));
+    if (classIndex != nullptr)
+        *classIndex = method->classIndex;
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(method->nameAndTypeIndex);
+    return nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->nameIndex) : wxString();
+}
+
+void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t containerPriority,
+                                               bool rightOfBinary) {
+    if (operand == nullptr)
+        return;
+    uint8_t priority = operand->GetPriority();
+    bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
+    if (parenthesise)
+        Print(operand->lineNumber, wxS("("));
+    Visit(operand);
+    if (parenthesise)
+        Print(operand->lineNumber, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args) {
+    Print(line, wxS("("));
+    for (uint32_t i = 0; i < args.GetCount(); ++i) {
+        if (i > 0)
+            Print(lastLine, wxS(", "));
+        VisitOperand(args[i], kPriorityPrimary);
+    }
+    Print(lastLine, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::PrintIntConstant(IConst* node) {
+    uint16_t line = node->lineNumber;
+    if (node->opcode != kSipush && node->signature == wxS("C")) {
+        printer->PrintStringLiteral(line, wxString::Format(wxS("'%c'"), wxChar(node->value)));
+        lastLine = line;
+    } else if (node->opcode != kSipush && node->signature == wxS("Z")) {
+        PrintKeyword(line, node->value == 0 ? wxS("false") : wxS("true"));
+    } else {
+        PrintNumber(line, wxString::Format(wxS("%i"), int(node->value)));
+    }
+}
+
+void ByteCodeSourceWriterVisitor::PrintLdc(Instruction* node, bool hexadecimal) {
+    uint16_t line = node->lineNumber;
+    Constant* constant = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(node)->index));
+    if (constant == nullptr)
+        throw new DeserializationException(wxS("Invalid constant pool entry."));
+    switch (constant->tag) {
+    case Constant::kInteger: {
+        int32_t value = static_cast<ConstantInteger*>(constant)->value;
+        PrintNumber(line, hexadecimal ? wxString::Format(wxS("0x%X"), unsigned(value))
+                                      : wxString::Format(wxS("%i"), int(value)));
+        break;
+    }
+    case Constant::kLong: {
+        int64_t value = static_cast<ConstantLong*>(constant)->value;
+        PrintNumber(line, hexadecimal
+                              ? wxString::Format(wxS("0x%llX"), static_cast<unsigned long long>(value))
+                              : wxString::Format(wxS("%lldL"), static_cast<long long>(value)));
+        break;
+    }
+    case Constant::kFloat:
+        NumberFormat::WriteFloat(*printer, line, static_cast<ConstantFloat*>(constant)->value);
+        lastLine = line;
+        break;
+    case Constant::kDouble:
+        NumberFormat::WriteDouble(*printer, line, static_cast<ConstantDouble*>(constant)->value);
+        lastLine = line;
+        break;
+    case Constant::kString: {
+        const wxString& text =
+            constants->GetConstantUtf8Text(static_cast<ConstantString*>(constant)->stringIndex);
+        printer->PrintStringLiteral(line, wxS("\"") + text + wxS("\""));
+        lastLine = line;
+        break;
+    }
+    case Constant::kClass: {
+        wxString name = GetClassName(uint32_t(static_cast<IndexInstruction*>(node)->index));
+        PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        Print(line, wxS("."));
+        PrintKeyword(line, wxS("class"));
+        break;
+    }
+    default:
+        // Method handles, method types and dynamic constants have no Java literal.
+        throw new UnexpectedInstructionException(wxS("ldc of a constant without a Java literal"));
+    }
+}
+
+void ByteCodeSourceWriterVisitor::PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority,
+                                                      bool rightOfBinary) {
+    if (IsIntConstant(operand)) {
+        PrintNumber(operand->lineNumber,
+                    wxString::Format(wxS("0x%X"), unsigned(static_cast<ConstInstruction*>(operand)->value)));
+        return;
+    }
+    if (operand != nullptr && (operand->opcode == kLdc || operand->opcode == kLdc2W)) {
+        Constant* constant = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(operand)->index));
+        if (constant != nullptr &&
+            (constant->tag == Constant::kInteger || constant->tag == Constant::kLong)) {
+            PrintLdc(operand, true);
+            return;
+        }
+    }
+    VisitOperand(operand, containerPriority, rightOfBinary);
+}
+
+void ByteCodeSourceWriterVisitor::PrintFieldName(uint16_t line, int32_t fieldIndex) {
+    ConstantFieldref* field = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    if (field == nullptr)
+        throw new DeserializationException(wxS("Invalid constant pool entry."));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(field->nameAndTypeIndex);
+    Print(line, nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->nameIndex) : wxString());
+}
+
+void ByteCodeSourceWriterVisitor::PrintStaticField(uint16_t line, int32_t fieldIndex) {
+    ConstantFieldref* field = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    if (field == nullptr)
+        throw new DeserializationException(wxS("Invalid constant pool entry."));
+    wxString className = GetClassName(field->classIndex);
+    if (className != classFile->thisClassName) {
+        PrintTypeName(line, className.StartsWith(wxS("[")) ? className : wxS("L") + className + wxS(";"));
+        Print(line, wxS("."));
+    }
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(field->nameAndTypeIndex);
+    printer->PrintStaticFieldName(
+        line, nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->nameIndex) : wxString());
+    lastLine = line;
+}
+
+void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
+    uint16_t line = node->lineNumber;
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(node->index), &classIndex);
+    wxString className = GetClassName(classIndex);
+    bool ownClass = className == classFile->thisClassName;
+    wxString printedName = KeywordSet::Contains(name) ? wxS("vkMethod_") + name : name;
+    if (node->opcode == kInvokestatic) {
+        if (!ownClass) {
+            PrintTypeName(line, className.StartsWith(wxS("[")) ? className : wxS("L") + className + wxS(";"));
+            Print(line, wxS("."));
+        }
+        printer->PrintStaticMethodName(line, printedName);
+        lastLine = line;
+        PrintArguments(line, node->args);
+        return;
+    }
+    Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
+    bool onThis = receiver != nullptr && receiver->opcode == kAload &&
+                  static_cast<IndexInstruction*>(receiver)->index == 0 &&
+                  GetLocalVariableName(0, receiver->offset) == wxS("this");
+    if (onThis) {
+        if (name == wxS("<init>")) {
+            PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
+        } else {
+            // Only invokespecial binds to the super class's method; a virtual call on this
+            // to an inherited method (javac names Object's class for toString) stays virtual.
+            if (!ownClass && node->opcode == kInvokespecial) {
+                PrintKeyword(line, wxS("super"));
+                Print(line, wxS("."));
+            }
+            Print(line, printedName);
+        }
+    } else {
+        VisitOperand(receiver, kPriorityPrimary);
+        Print(line, wxS("."));
+        Print(line, printedName);
+    }
+    PrintArguments(line, node->args);
+}
+
+void ByteCodeSourceWriterVisitor::PrintIncrement(IncInstruction* node) {
+    uint16_t line = node->lineNumber;
+    int32_t count = node->count;
+    if (node->opcode == PREINC) {
+        if (count == 1 || count == -1) {
+            Print(line, count == 1 ? wxS("++") : wxS("--"));
+            VisitOperand(node->value, node->GetPriority());
+        } else {
+            VisitOperand(node->value, node->GetPriority());
+            Print(lastLine, count >= 0 ? wxS(" += ") : wxS(" -= "));
+            PrintNumber(line,
+                        wxString::Format(wxS("%lld"), count >= 0 ? (long long)count : -(long long)count));
+        }
+        return;
+    }
+    // A post-increment by another step has no Java form; printing nothing would drop the
+    // effect silently, so the method is listed as byte code instead.
+    if (count != 1 && count != -1)
+        throw new UnexpectedInstructionException(wxS("post-increment by a step other than 1"));
+    VisitOperand(node->value, node->GetPriority());
+    Print(lastLine, count == 1 ? wxS("++") : wxS("--"));
+}
+
+void ByteCodeSourceWriterVisitor::PrintBranchTarget(uint16_t line, int32_t target) {
+    PrintKeyword(line, wxS("goto"));
+    Print(line, wxString::Format(wxS(" %i"), int(target)));
+}
+
+void ByteCodeSourceWriterVisitor::PrintBranch(BranchInstruction* node) {
+    uint16_t line = node->lineNumber;
+    PrintKeyword(line, wxS("if"));
+    Print(line, wxS(" ("));
+    VisitCondition(node);
+    Print(lastLine, wxS(") "));
+    PrintBranchTarget(line, int32_t(int64_t(node->offset) + node->branch));
+}
+
+uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
+    if (condition == nullptr)
+        return lastLine;
+    DepthGuard guard(depth);
+    uint16_t line = condition->lineNumber;
+    switch (condition->opcode) {
+    case IF: {
+        auto* node = static_cast<IfInstruction*>(condition);
+        wxString signature = node->value != nullptr
+                                 ? node->value->GetReturnedSignature(constants, localVariables)
+                                 : wxString();
+        if (signature == wxS("Z")) {
+            if (node->cmp == kCmpEqual || node->cmp == kCmpLessOrEqual || node->cmp == kCmpGreaterOrEqual) {
+                Print(line, wxS("!("));
+                VisitOperand(node->value, node->GetPriority());
+                Print(lastLine, wxS(")"));
+            } else {
+                VisitOperand(node->value, node->GetPriority());
+            }
+        } else {
+            VisitOperand(node->value, kPriorityRelational);
+            Print(lastLine, wxS(" "));
+            Print(lastLine, kComparisonOperators[node->cmp & 7]);
+            Print(lastLine, wxS(" "));
+            printer->PrintNumberChar(line, wxS('0'));
+            lastLine = line;
+        }
+        break;
+    }
+    case IFXNULL: {
+        auto* node = static_cast<IfInstruction*>(condition);
+        VisitOperand(node->value, kPriorityRelational);
+        Print(lastLine, wxS(" "));
+        Print(lastLine, kComparisonOperators[node->cmp & 7]);
+        Print(lastLine, wxS(" "));
+        PrintKeyword(line, wxS("null"));
+        break;
+    }
+    case IFCMP: {
+        auto* node = static_cast<IfCmp*>(condition);
+        VisitOperand(node->value1, kPriorityRelational);
+        Print(lastLine, wxS(" "));
+        Print(lastLine, kComparisonOperators[node->cmp & 7]);
+        Print(lastLine, wxS(" "));
+        VisitOperand(node->value2, kPriorityRelational);
+        break;
+    }
+    case COMPLEXIF: {
+        auto* node = static_cast<ComplexBranchList*>(condition);
+        uint8_t priority = node->GetPriority();
+        for (uint32_t i = 0; i < node->branches.GetCount(); ++i) {
+            if (i > 0)
+                Print(lastLine, node->cmp == ComplexBranchList::kAnd ? wxS(" && ") : wxS(" || "));
+            BranchInstruction* branch = node->branches[i];
+            bool parenthesise = branch->GetPriority() > priority;
+            if (parenthesise)
+                Print(branch->lineNumber, wxS("("));
+            VisitCondition(branch);
+            if (parenthesise)
+                Print(lastLine, wxS(")"));
+        }
+        break;
+    }
+    default:
+        Visit(condition);
+        break;
+    }
+    return lastLine;
+}
+
+void ByteCodeSourceWriterVisitor::PrintStoreTarget(Instruction* target) {
+    if (target == nullptr)
+        return;
+    uint16_t line = target->lineNumber;
+    switch (target->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE:
+        Print(line, GetLocalVariableName(static_cast<IndexInstruction*>(target)->index, target->offset));
+        break;
+    case ARRAYSTORE:
+    case kAastore: {
+        auto* node = static_cast<ArrayStoreInstruction*>(target);
+        VisitOperand(node->arrayref, kPriorityPrimary);
+        Print(lastLine, wxS("["));
+        VisitOperand(node->indexref, kPriorityPrimary);
+        Print(lastLine, wxS("]"));
+        break;
+    }
+    case kPutfield: {
+        auto* node = static_cast<PutField*>(target);
+        VisitOperand(node->objectref, kPriorityPrimary);
+        Print(lastLine, wxS("."));
+        PrintFieldName(line, node->index);
+        break;
+    }
+    case kPutstatic:
+        PrintStaticField(line, static_cast<PutStatic*>(target)->index);
+        break;
+    default:
+        Visit(target);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+void ByteCodeSourceWriterVisitor::WriteConstant(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case kAconstNull:
+        PrintKeyword(line, wxS("null"));
+        break;
+    case ICONST:
+    case kBipush:
+    case kSipush:
+        PrintIntConstant(static_cast<IConst*>(instruction));
+        break;
+    case LCONST:
+    case FCONST:
+    case DCONST: {
+        static const wxChar* const kSuffixes[3] = {wxS("L"), wxS("F"), wxS("D")};
+        PrintNumber(line,
+                    wxString::Format(wxS("%i"), int(static_cast<ConstInstruction*>(instruction)->value)) +
+                        kSuffixes[instruction->opcode - LCONST]);
+        break;
+    }
+    case kLdc:
+    case kLdc2W:
+        PrintLdc(instruction, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteLocal(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case kIload:
+    case kAload:
+    case LOAD:
+        Print(line,
+              GetLocalVariableName(static_cast<IndexInstruction*>(instruction)->index, instruction->offset));
+        break;
+    case EXCEPTIONLOAD: {
+        auto* node = static_cast<ExceptionLoad*>(instruction);
+        if (node->exceptionNameIndex == 0)
+            PrintKeyword(line, wxS("finally"));
+        else
+            Print(line, GetLocalVariableName(node->index, node->offset));
+        break;
+    }
+    case RETURNADDRESSLOAD:
+        PrintKeyword(line, wxS("returnAddress"));
+        break;
+    case kIinc: {
+        auto* node = static_cast<IInc*>(instruction);
+        if (localVariables == nullptr ||
+            localVariables->SearchLocalVariableWithIndexAndOffset(node->index, node->offset) == nullptr)
+            throw new Exception(wxS("local variable not found"));
+        Print(line, GetLocalVariableName(node->index, node->offset));
+        if (node->count == 1)
+            Print(line, wxS("++"));
+        else if (node->count == -1)
+            Print(line, wxS("--"));
+        else if (node->count >= 0)
+            Print(line, wxString::Format(wxS(" += %i"), int(node->count)));
+        else
+            Print(line, wxString::Format(wxS(" -= %lld"), -(long long)node->count));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE: {
+        auto* node = static_cast<StoreInstruction*>(instruction);
+        Print(line, GetLocalVariableName(node->index, node->offset));
+        Print(line, wxS(" = "));
+        Visit(node->valueref);
+        break;
+    }
+    case ARRAYSTORE:
+    case kAastore: {
+        auto* node = static_cast<ArrayStoreInstruction*>(instruction);
+        PrintStoreTarget(node);
+        Print(lastLine, wxS(" = "));
+        Visit(node->valueref);
+        break;
+    }
+    case kPutfield: {
+        auto* node = static_cast<PutField*>(instruction);
+        PrintStoreTarget(node);
+        Print(lastLine, wxS(" = "));
+        Visit(node->valueref);
+        break;
+    }
+    case kPutstatic: {
+        auto* node = static_cast<PutStatic*>(instruction);
+        PrintStaticField(line, node->index);
+        Print(lastLine, wxS(" = "));
+        Visit(node->valueref);
+        break;
+    }
+    case ASSIGNMENT: {
+        auto* node = static_cast<AssignmentInstruction*>(instruction);
+        PrintStoreTarget(node->value1);
+        Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
+        Visit(node->value2);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteAccess(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case ARRAYLOAD: {
+        auto* node = static_cast<ArrayLoadInstruction*>(instruction);
+        VisitOperand(node->arrayref, kPriorityPrimary);
+        Print(lastLine, wxS("["));
+        VisitOperand(node->indexref, kPriorityPrimary);
+        Print(lastLine, wxS("]"));
+        break;
+    }
+    case kArraylength: {
+        auto* node = static_cast<ArrayLength*>(instruction);
+        VisitOperand(node->arrayref, kPriorityPrimary);
+        Print(lastLine, wxS("."));
+        printer->PrintPseudoKeyword(line, wxS("length"));
+        lastLine = line;
+        break;
+    }
+    case kGetfield: {
+        auto* node = static_cast<GetField*>(instruction);
+        VisitOperand(node->objectref, kPriorityPrimary);
+        Print(lastLine, wxS("."));
+        PrintFieldName(line, node->index);
+        break;
+    }
+    case kGetstatic:
+        PrintStaticField(line, static_cast<GetStatic*>(instruction)->index);
+        break;
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+    case kInvokestatic:
+        PrintInvocation(static_cast<InvokeInstruction*>(instruction));
+        break;
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case kNew: {
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        wxString name = GetClassName(uint32_t(static_cast<New*>(instruction)->index));
+        PrintTypeName(line, wxS("L") + name + wxS(";"));
+        break;
+    }
+    case INVOKENEW: {
+        auto* node = static_cast<InvokeNew*>(instruction);
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        wxString name = GetClassName(uint32_t(node->classIndex));
+        PrintTypeName(line, wxS("L") + name + wxS(";"));
+        PrintArguments(line, node->args);
+        break;
+    }
+    case kNewarray: {
+        auto* node = static_cast<NewArray*>(instruction);
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        PrintKeyword(line, node->type < 12 ? kArrayElementNames[node->type] : wxS("<illegal type>"));
+        Print(line, wxS("["));
+        VisitOperand(node->dimension, kPriorityPrimary);
+        Print(lastLine, wxS("]"));
+        break;
+    }
+    case kAnewarray: {
+        auto* node = static_cast<ANewArray*>(instruction);
+        wxString name = GetClassName(uint32_t(node->index));
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        size_t levels = 0;
+        while (levels < name.length() && name[levels] == wxS('['))
+            ++levels;
+        PrintTypeName(line, levels > 0 ? name.Mid(levels) : wxS("L") + name + wxS(";"));
+        Print(line, wxS("["));
+        VisitOperand(node->dimension, kPriorityPrimary);
+        Print(lastLine, wxS("]"));
+        for (size_t i = 0; i < levels; ++i)
+            Print(lastLine, wxS("[]"));
+        break;
+    }
+    case kMultianewarray: {
+        auto* node = static_cast<MultiANewArray*>(instruction);
+        wxString name = GetClassName(uint32_t(node->index));
+        size_t levels = 0;
+        while (levels < name.length() && name[levels] == wxS('['))
+            ++levels;
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        PrintTypeName(line, name.Mid(levels));
+        uint32_t count = node->dimensions.GetSize();
+        for (uint32_t i = count; i > 0; --i) {
+            Print(lastLine, wxS("["));
+            VisitOperand(node->dimensions[i - 1], kPriorityPrimary);
+            Print(lastLine, wxS("]"));
+        }
+        for (size_t i = count; i < levels; ++i)
+            Print(lastLine, wxS("[]"));
+        break;
+    }
+    case INITARRAY: {
+        auto* node = static_cast<InitArrayInstruction*>(instruction);
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        wxString signature = node->newArray != nullptr
+                                 ? node->newArray->GetReturnedSignature(constants, localVariables)
+                                 : wxString();
+        PrintTypeName(line, signature.StartsWith(wxS("[")) ? signature.Mid(1) : signature);
+        Print(lastLine, wxS("[] "));
+        Print(lastLine, wxS("{ "));
+        for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
+            if (i > 0)
+                Print(lastLine, wxS(", "));
+            VisitOperand(node->values[i], kPriorityPrimary);
+        }
+        Print(lastLine, wxS(" }"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case kCheckcast: {
+        auto* node = static_cast<CheckCast*>(instruction);
+        wxString name = GetClassName(uint32_t(node->index));
+        Print(line, wxS("("));
+        PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        Print(line, wxS(")"));
+        VisitOperand(node->objectref, node->GetPriority());
+        break;
+    }
+    case kInstanceof: {
+        auto* node = static_cast<InstanceOf*>(instruction);
+        wxString name = GetClassName(uint32_t(node->index));
+        VisitOperand(node->objectref, node->GetPriority());
+        Print(lastLine, wxS(" "));
+        PrintKeyword(line, wxS("instanceof"));
+        Print(line, wxS(" "));
+        PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        break;
+    }
+    case CONVERT: {
+        auto* node = static_cast<ConvertInstruction*>(instruction);
+        const wxChar* type = node->signature.IsEmpty() ? nullptr : PrimitiveName(node->signature[0]);
+        Print(line, wxS("("));
+        PrintKeyword(line, type != nullptr ? type : wxS("int"));
+        Print(line, wxS(")"));
+        VisitOperand(node->value, node->GetPriority());
+        break;
+    }
+    case UNARYOP: {
+        auto* node = static_cast<UnaryOperatorInstruction*>(instruction);
+        Print(line, node->operator_);
+        // "- -x" must not print as the decrement "--x".
+        if (StartsWithMinus(node->value, constants)) {
+            Print(line, wxS("("));
+            Visit(node->value);
+            Print(lastLine, wxS(")"));
+        } else {
+            VisitOperand(node->value, node->GetPriority());
+        }
+        break;
+    }
+    case BINARYOP: {
+        auto* node = static_cast<BinaryOperatorInstruction*>(instruction);
+        uint8_t priority = node->GetPriority();
+        if (IsBitwise(node->operator_)) {
+            PrintBitwiseOperand(node->value1, priority, false);
+            Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
+            PrintBitwiseOperand(node->value2, priority, true);
+        } else {
+            VisitOperand(node->value1, priority);
+            Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
+            VisitOperand(node->value2, priority, true);
+        }
+        break;
+    }
+    case PREINC:
+    case POSTINC:
+        PrintIncrement(static_cast<IncInstruction*>(instruction));
+        break;
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case DUPSTORE: {
+        auto* node = static_cast<DupStore*>(instruction);
+        int32_t valueOffset = node->objectref != nullptr ? node->objectref->offset : 0;
+        Print(line, wxString::Format(wxS("tmp%u_%u = "), unsigned(node->offset), unsigned(valueOffset)));
+        VisitOperand(node->objectref, kPriorityPrimary);
+        break;
+    }
+    case DUPLOAD: {
+        DupStore* store = static_cast<DupLoad*>(instruction)->dupStore;
+        if (store == nullptr)
+            throw new Exception(wxS("DupLoad without DupStore"));
+        int32_t valueOffset = store->objectref != nullptr ? store->objectref->offset : 0;
+        Print(line, wxString::Format(wxS("tmp%u_%u"), unsigned(store->offset), unsigned(valueOffset)));
+        break;
+    }
+    case TERNARYOPSTORE: {
+        Print(line, wxS("tmpTernaryOp = "));
+        VisitOperand(static_cast<TernaryOpStore*>(instruction)->objectref, kPriorityPrimary);
+        break;
+    }
+    case TERNARYOP: {
+        auto* node = static_cast<TernaryOperator*>(instruction);
+        Print(line, wxS("("));
+        VisitCondition(node->test);
+        Print(lastLine, wxS(") ? "));
+        VisitOperand(node->value1, node->GetPriority());
+        Print(lastLine, wxS(" : "));
+        VisitOperand(node->value2, node->GetPriority());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
+    uint16_t line = instruction->lineNumber;
+    switch (instruction->opcode) {
+    case XRETURN:
+        PrintKeyword(line, wxS("return"));
+        Print(line, wxS(" "));
+        VisitOperand(static_cast<ReturnInstruction*>(instruction)->valueref, kPriorityPrimary);
+        break;
+    case kReturn:
+        PrintKeyword(line, wxS("return"));
+        break;
+    case kAthrow:
+        PrintKeyword(line, wxS("throw"));
+        Print(line, wxS(" "));
+        VisitOperand(static_cast<AThrow*>(instruction)->value, kPriorityPrimary);
+        break;
+    case kPop:
+        VisitOperand(static_cast<Pop*>(instruction)->objectref, kPriorityPrimary);
+        break;
+    case IF:
+    case IFCMP:
+    case IFXNULL:
+    case COMPLEXIF:
+        PrintBranch(static_cast<BranchInstruction*>(instruction));
+        break;
+    case kGoto:
+        PrintBranchTarget(line,
+                          int32_t(int64_t(instruction->offset) + static_cast<Goto*>(instruction)->branch));
+        break;
+    case kJsr:
+        PrintKeyword(line, wxS("jsr"));
+        Print(line, wxString::Format(wxS(" %i"), int(int64_t(instruction->offset) +
+                                                     static_cast<Jsr*>(instruction)->branch)));
+        break;
+    case kRet:
+        PrintKeyword(line, wxS("ret"));
+        break;
+    case kTableswitch:
+    case kLookupswitch: {
+        Instruction* key = instruction->opcode == kTableswitch ? static_cast<TableSwitch*>(instruction)->key
+                                                               : static_cast<LookupSwitch*>(instruction)->key;
+        PrintKeyword(line, wxS("switch"));
+        Print(line, wxS(" ("));
+        Visit(key);
+        Print(lastLine, wxS(")"));
+        break;
+    }
+    case kMonitorenter:
+        PrintKeyword(line, wxS("monitorenter"));
+        break;
+    case kMonitorexit:
+        PrintKeyword(line, wxS("monitorexit"));
+        break;
+    default:
+        break;
+    }
+}
+
+uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
+    if (instruction == nullptr)
+        return lastLine;
+    DepthGuard guard(depth);
+    // Each kind of node is written by its own function so that the frame of this function,
+    // which is on the stack once per nesting level, stays small.
+    switch (instruction->opcode) {
+    case kAconstNull:
+    case ICONST:
+    case kBipush:
+    case kSipush:
+    case LCONST:
+    case FCONST:
+    case DCONST:
+    case kLdc:
+    case kLdc2W:
+        WriteConstant(instruction);
+        break;
+    case kIload:
+    case kAload:
+    case LOAD:
+    case EXCEPTIONLOAD:
+    case RETURNADDRESSLOAD:
+    case kIinc:
+        WriteLocal(instruction);
+        break;
+    case kIstore:
+    case kAstore:
+    case STORE:
+    case ARRAYSTORE:
+    case kAastore:
+    case kPutfield:
+    case kPutstatic:
+    case ASSIGNMENT:
+        WriteStore(instruction);
+        break;
+    case ARRAYLOAD:
+    case kArraylength:
+    case kGetfield:
+    case kGetstatic:
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+    case kInvokestatic:
+        WriteAccess(instruction);
+        break;
+    case kNew:
+    case INVOKENEW:
+    case kNewarray:
+    case kAnewarray:
+    case kMultianewarray:
+    case INITARRAY:
+        WriteCreation(instruction);
+        break;
+    case kCheckcast:
+    case kInstanceof:
+    case CONVERT:
+    case UNARYOP:
+    case BINARYOP:
+    case PREINC:
+    case POSTINC:
+        WriteOperator(instruction);
+        break;
+    case DUPSTORE:
+    case DUPLOAD:
+    case TERNARYOPSTORE:
+    case TERNARYOP:
+        WriteTemporary(instruction);
+        break;
+    case XRETURN:
+    case kReturn:
+    case kAthrow:
+    case kPop:
+    case IF:
+    case IFCMP:
+    case IFXNULL:
+    case COMPLEXIF:
+    case kGoto:
+    case kJsr:
+    case kRet:
+    case kTableswitch:
+    case kLookupswitch:
+    case kMonitorenter:
+    case kMonitorexit:
+        WriteControl(instruction);
+        break;
+    default:
+        break;
+    }
+    return lastLine;
+}

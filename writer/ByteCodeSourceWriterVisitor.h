@@ -1,0 +1,86 @@
+// Printing of instruction trees as Java expressions and simple statements.
+#pragma once
+
+#include "analysis/Instruction.h"
+#include "printer/BasePrinter.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class ClassFile;
+class ConstantPool;
+class LocalVariables;
+class ReferenceMap;
+
+/// Prints one instruction tree through a printer: expressions, and the statements that are
+/// single nodes (stores, returns, throws, increments, raw branches left by the structuring).
+/// The statement writer derives from it and hands it every node that is not a statement.
+///
+/// Raises Exception ("DupLoad without DupStore", "local variable not found", or for a tree
+/// nested deeper than kMaxExpressionDepth) and OutOfBoundException for bad constant indices;
+/// the caller falls back to the byte code listing of the method.
+class ByteCodeSourceWriterVisitor {
+public:
+    /// Nothing is owned; localVariables may be null (names then print as "???").
+    ByteCodeSourceWriterVisitor(BasePrinter* printer, const ReferenceMap* referenceMap, ClassFile* classFile,
+                                LocalVariables* localVariables);
+    ByteCodeSourceWriterVisitor(const ByteCodeSourceWriterVisitor&) = delete;
+    ByteCodeSourceWriterVisitor& operator=(const ByteCodeSourceWriterVisitor&) = delete;
+    virtual ~ByteCodeSourceWriterVisitor() = default;
+
+    /// Prints instruction and returns the source line of the last text printed.
+    virtual uint16_t Visit(Instruction* instruction);
+
+    /// Prints a type given as a descriptor (arrays, primitives, classes as links).
+    void PrintTypeName(uint16_t line, const wxString& descriptor);
+
+protected:
+    /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
+    /// any other node is visited.
+    uint16_t VisitCondition(Instruction* condition);
+    /// Prints operand, in parentheses when it binds more loosely than its container (or as
+    /// loosely, for the right operand of a binary operator).
+    void VisitOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary = false);
+    /// The name of the local variable in slot at offset, or "???".
+    wxString GetLocalVariableName(int32_t slot, int32_t offset) const;
+
+    BasePrinter* printer;             ///< Receives the text, not owned
+    const ReferenceMap* referenceMap; ///< Decides short or qualified type names, not owned
+    ConstantPool* constants;          ///< The pool of classFile
+    LocalVariables* localVariables;   ///< Variables of the method being printed, not owned, may be null
+    ClassFile* classFile;             ///< The class being written, not owned
+    uint16_t lastLine = 0;            ///< Line of the last text printed
+    int depth = 0;                    ///< Nesting of Visit calls, bounded by kMaxExpressionDepth
+
+private:
+    // The literal overloads build the toolkit string here rather than in the caller's frame:
+    // Visit recurses once per nesting level, and its frame must stay small.
+    void Print(uint16_t line, const wxString& text);
+    void Print(uint16_t line, const wxChar* text);
+    void PrintKeyword(uint16_t line, const wxString& keyword);
+    void PrintKeyword(uint16_t line, const wxChar* keyword);
+    void PrintNumber(uint16_t line, const wxString& text);
+    // The node writers Visit dispatches to, by kind of node.
+    void WriteConstant(Instruction* instruction);
+    void WriteLocal(Instruction* instruction);
+    void WriteStore(Instruction* instruction);
+    void WriteAccess(Instruction* instruction);
+    void WriteCreation(Instruction* instruction);
+    void WriteOperator(Instruction* instruction);
+    void WriteTemporary(Instruction* instruction);
+    void WriteControl(Instruction* instruction);
+    void PrintIntConstant(IConst* node);
+    void PrintLdc(Instruction* node, bool hexadecimal);
+    void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args);
+    void PrintStoreTarget(Instruction* target);
+    void PrintFieldName(uint16_t line, int32_t fieldIndex);
+    void PrintStaticField(uint16_t line, int32_t fieldIndex);
+    void PrintInvocation(InvokeInstruction* node);
+    void PrintIncrement(IncInstruction* node);
+    void PrintBranch(BranchInstruction* node);
+    void PrintBranchTarget(uint16_t line, int32_t target);
+    wxString GetClassName(uint32_t classIndex) const;
+    wxString GetMethodName(uint32_t methodIndex, uint32_t* classIndex) const;
+};

@@ -1,0 +1,37 @@
+// Printing of structured method bodies: statements, blocks, labels and declarations.
+#pragma once
+
+#include "analysis/Instruction.h"
+#include "util/List.h"
+
+class BasePrinter;
+class ClassFile;
+class FastSourceWriterVisitor;
+class Method;
+class ReferenceMap;
+
+/// The Java syntax of statements. Expressions, conditions and types go to the expression and
+/// signature writers. Nothing is caught here: a failure of a writer propagates so that the
+/// caller can print the method's byte code instead.
+class StatementWriter {
+public:
+    /// Deepest statement nesting printed; a deeper body raises the program's exception.
+    static constexpr int kMaxDepth = 512;
+
+    /// The statement list of method, through a visitor built for it.
+    static void WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
+                                BasePrinter& printer);
+
+    /// Each statement followed by the printer's end of statement.
+    static void WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
+                                Method& method, PtrList<Instruction>& list, int depth = 0);
+
+    /// One statement; an expression statement gets its ";".
+    static void WriteStatement(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
+                               Method& method, Instruction* statement, int depth = 0);
+
+    /// The body of a compound statement: ";" when empty; a single statement in braces that the
+    /// layout may drop when optional is set; otherwise a block.
+    static void WriteBlock(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
+                           Method& method, PtrList<Instruction>& list, bool optional, int depth = 0);
+};
