@@ -124,10 +124,9 @@ VkUpdateThread::VkUpdateThread(wxWindow* frame, wxConfigBase* config)
     : wxThread(wxTHREAD_JOINABLE), frame(frame), config(config), port(80) {}
 
 VkUpdateThread::~VkUpdateThread() {
-    // A joinable thread must be joined before its object goes.
-    if (started && !applied) {
+    // A joinable thread must be joined before its object goes, even once its answer is in.
+    if (started && !joined) {
         Wait();
-        applied = true;
     }
 }
 
@@ -221,12 +220,12 @@ bool VkUpdateThread::ApplyResult() {
 }
 
 void VkUpdateThread::Finish() {
-    if (!started || applied) {
+    if (!started || joined) {
         return;
     }
     Wait();
+    joined = true;
     ApplyResult();
-    applied = true;
 }
 
 int VkUpdateThread::HttpGet(const wxString& host, unsigned short port, const char* path, wxMemoryBuffer* body,

@@ -78,6 +78,7 @@ private:
     wxString host;        ///< Web site host, fixed before the thread starts
     unsigned short port;  ///< Web site port, fixed before the thread starts
     bool started = false; ///< Run was called
+    bool joined = false;  ///< Wait returned
     bool applied = false; ///< The answer went into the configuration
     // Written by the worker before it posts the event, read by the GUI thread after it.
     bool answered = false;   ///< The web site answered with status 200

@@ -61,6 +61,8 @@ protected:
             newer = thread.ApplyResult();
         }
         thread.Finish();
+        // Joined even when the answer was already stored: the object may go now.
+        EXPECT_FALSE(thread.IsRunning());
         // The single event is all there is, and the answer is stored once.
         PumpUntil([] { return false; }, 50);
         EXPECT_EQ(events, expectEvent ? 1 : 0);
