@@ -215,7 +215,6 @@ bool VkUpdateThread::ApplyResult() {
     if (hasVersion) {
         config->Write("Update/CurrentVersion", version);
     }
-    config->Flush();
     return hasVersion && IsNewerVersion(version);
 }
 

@@ -17,6 +17,8 @@
 #include <wx/utils.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using gui_testing::DialogCapture;
@@ -33,8 +35,10 @@ public:
     int code = kRunning;
     long pid = 0;
 
-    bool Start(const std::vector<std::string>& args, const wxString& cwd = wxEmptyString) {
-        std::vector<std::string> all{std::string(VORLEK_BINARY_DIR) + "/vorlek"};
+    /// `executable` defaults to the built one.
+    bool Start(const std::vector<std::string>& args, const wxString& cwd = wxEmptyString,
+               const std::string& executable = std::string(VORLEK_BINARY_DIR) + "/vorlek") {
+        std::vector<std::string> all{executable};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<const char*> argv;
         for (const std::string& arg : all) {
@@ -50,6 +54,12 @@ public:
     bool Ended() const { return code != kRunning; }
     void OnTerminate(int, int status) override { code = status; }
 };
+
+/// Whether a socket file exists at `path` (wxFileExists takes regular files only).
+bool SocketExists(const wxString& path) {
+    struct stat info;
+    return lstat(path.fn_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
 
 /// Whether the X display shows a top-level window titled `title` (the other process's).
 bool DisplayShowsWindow(const std::string& title) {
@@ -182,6 +192,46 @@ TEST_F(HandOverTest, NothingIsHandedOverWhileTheAboutBoxIsOpen) {
     // With the box closed the same start goes through.
     EXPECT_NE(RunSecond({kSimpleClass}), Vorlek::kRunning);
     EXPECT_TRUE(frame->GetCurrentLocation().EndsWith("|fixtures/Simple.class"));
+}
+
+TEST(HandOverAfterACrash, TheNextStartServesInsteadOfTheCrashedInstance) {
+    DialogCapture dialogs;
+    // A real first instance, started through a link so that its configuration (a recent
+    // check, a local site) sits in a folder of the test's own.
+    const std::string dir = testing_support::MakeTempDir();
+    const std::string linked = dir + "/vorlek";
+    ASSERT_EQ(symlink((std::string(VORLEK_BINARY_DIR) + "/vorlek").c_str(), linked.c_str()), 0);
+    gui_testing::WriteFile(dir + "/vorlek.cfg", "[Update]\nSite=http://127.0.0.1:9\nLastCheck=" +
+                                                    std::to_string(wxGetLocalTime()) + "\n");
+    const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
+    ASSERT_FALSE(SocketExists(socketPath));
+    Vorlek first;
+    ASSERT_TRUE(first.Start({}, wxEmptyString, linked));
+    const bool serving = PumpUntil([&] { return SocketExists(socketPath) || first.Ended(); }, 30000);
+    const bool ranUntilKilled = !first.Ended();
+    // It dies without removing its socket or its lock.
+    wxProcess::Kill(first.pid, wxSIGKILL);
+    PumpUntil([&] { return first.Ended(); }, 10000);
+    ASSERT_TRUE(serving && ranUntilKilled);
+    EXPECT_TRUE(SocketExists(socketPath));
+
+    // The next start becomes the running instance and takes a later start's file.
+    std::wstring executable = wxString::FromUTF8(dir + "/vorlek-next").ToStdWstring();
+    wxChar* argv[] = {&executable[0], nullptr};
+    VkApp& app = *static_cast<VkApp*>(wxTheApp);
+    ASSERT_TRUE(app.Startup(1, argv));
+    VkFrame* frame = app.GetFrame();
+    Vorlek second;
+    ASSERT_TRUE(second.Start({kSimpleClass}));
+    EXPECT_TRUE(PumpUntil([&] { return second.Ended(); }, 30000));
+    Pump();
+    EXPECT_TRUE(frame->GetCurrentLocation().EndsWith("|fixtures/Simple.class"))
+        << frame->GetCurrentLocation();
+    frame->Destroy();
+    app.Shutdown();
+    Pump();
+    EXPECT_FALSE(SocketExists(socketPath)) << "the service removes its socket at exit";
+    wxFileName::Rmdir(wxString::FromUTF8(dir), wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(HandOverTest, AFileThatVanishedAfterTheCheckIsReportedInTheFirst) {
