@@ -558,6 +558,7 @@ int32_t CompareFactory(FactoryContext& c, int32_t offset) {
 
 int32_t IfFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
+    c.conditionalSeen = true;
     int32_t branch = S2(c, offset + 1);
     if (op >= kIfeq && op <= kIfle) {
         auto node = std::make_unique<IfInstruction>(IF, c.lineNumber, offset, kBranchComparison[op - kIfeq],
@@ -579,21 +580,13 @@ int32_t IfFactory(FactoryContext& c, int32_t offset) {
     return 2;
 }
 
-bool HasConditionalStatement(FactoryContext& c) {
-    PtrList<Instruction>& statements = *c.statements;
-    for (uint32_t i = statements.GetCount(); i > 0; --i) {
-        uint16_t op = statements[i - 1]->opcode;
-        if (op == IF || op == IFCMP || op == IFXNULL)
-            return true;
-    }
-    return false;
-}
-
 int32_t GotoFactory(FactoryContext& c, int32_t offset) {
     int32_t branch = S2(c, offset + 1);
     // cond ? a : b leaves a on the stack before the goto over b; a is kept in a TernaryOpStore
     // that the expression passes later join with the condition and b.
-    if (!c.stack->IsEmpty() && !c.statements->IsEmpty() && HasConditionalStatement(c)) {
+    // Statements are only ever appended (an iinc is the one that can go again), so one flag
+    // answers whether a conditional branch precedes, without a scan per goto.
+    if (!c.stack->IsEmpty() && !c.statements->IsEmpty() && c.conditionalSeen) {
         int64_t target = int64_t(offset) + branch;
         int32_t end = target > int64_t(c.codeLength) ? int32_t(c.codeLength) : int32_t(target);
         int32_t last = FindLastValueInstructionOffset(c.code, c.codeLength, offset, end);

@@ -19,11 +19,12 @@ struct FactoryContext {
     PtrList<Instruction>* statements;      ///< The method's statement list, receives statements
     List<Instruction*>* typedInstructions; ///< Nodes the local-variable analysis must see, not owned
     Stack<Instruction*>* stack;            ///< The simulated operand stack; its nodes are unowned roots
-    List<uint8_t>* widened;     ///< Per stack entry: 1 when a widening conversion made it long or double
-    const uint8_t* code;        ///< The method's byte code
-    uint32_t codeLength;        ///< Bytes of code
-    uint16_t lineNumber;        ///< Source line in force at the current instruction
-    const uint8_t* jumpTargets; ///< 1 at each branch target, codeLength entries
+    List<uint8_t>* widened;       ///< Per stack entry: 1 when a widening conversion made it long or double
+    const uint8_t* code;          ///< The method's byte code
+    uint32_t codeLength;          ///< Bytes of code
+    uint16_t lineNumber;          ///< Source line in force at the current instruction
+    const uint8_t* jumpTargets;   ///< 1 at each branch target, codeLength entries
+    bool conditionalSeen = false; ///< A conditional branch is among the statements
 };
 
 /// Decodes the instruction whose opcode byte is at offset and returns the number of bytes it

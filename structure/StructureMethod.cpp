@@ -148,7 +148,7 @@ void RemoveGotosToNext(PtrList<Instruction>& list, uint32_t keepLast) {
     for (uint32_t i = list.GetCount() - keepLast; i > 0; --i) {
         uint32_t at = i - 1;
         Instruction* element = list[at];
-        if (!IsGoto(element) || GotoBranch(element) < 0 || at + 1 >= list.GetCount())
+        if (!IsGoto(element) || GotoBranch(element) <= 0 || at + 1 >= list.GetCount())
             continue;
         if (GetBranchTarget(element) <= list[at + 1]->offset)
             delete list.RemoveAt(at);
@@ -528,7 +528,7 @@ bool SameStoreKind(const Instruction* store, const Instruction* load) {
     }
 }
 
-// x = value; return x; => return value;
+// x = value; return x; => return value; (once for each return)
 // The leading rows of the table are this and the parameters, declared by the method header.
 bool IsParameter(const LocalVariable* variable, const LocalVariables& variables) {
     for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
@@ -562,6 +562,8 @@ void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
         if (variable != nullptr && !IsParameter(variable, variables) && variable->startPc >= storeOffset &&
             variable->startPc + variable->length <= returned->offset + 1)
             variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
+        // One fold per return: a chain of copies (a = b; return a;) keeps its other stores.
+        --i;
     }
 }
 
@@ -625,9 +627,10 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
         if ((IsGoto(element) || IsConditionalBranch(element)) &&
             ContinuesSomeLoop(GetBranchTarget(element), bounds))
             continue;
-        if (IsGoto(element) && GotoBranch(element) < 0)
+        // A jump to itself is a loop too: for (;;); compiles to goto 0.
+        if (IsGoto(element) && GotoBranch(element) <= 0)
             i = MakeLoopFromGoto(list, i, context, bounds, depth);
-        else if (IsConditionalBranch(element) && BranchOf(element) < 0)
+        else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
             i = MakeLoopFromBranch(list, i, context, bounds, depth);
     }
     for (uint32_t i = 0; i < list.GetCount(); ++i)

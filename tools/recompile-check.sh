@@ -38,6 +38,7 @@ fi
 printf '%-28s %8s %8s %8s %9s %9s\n' "jar" "classes" "compile" "share" "methods" "bytecode"
 status=0
 for jar in "$@"; do
+  jar=$(realpath "$jar")
   name=$(basename "$jar" .jar)
   dir=$work/$name
   mkdir -p "$dir/src" "$dir/classes" "$dir/empty"
@@ -49,13 +50,30 @@ for jar in "$@"; do
   unzip -q -o "$dir/out.src.zip" -d "$dir/src" '*.java' 2>/dev/null || true
   find "$dir/src" -name '*.java' | sort >"$dir/sources.txt"
   classes=$(wc -l <"$dir/sources.txt")
-  # One compilation of every source against the original jar only (an empty source path,
-  # so that a broken source never stands in for a class of the jar). Attribution goes on
-  # past errors so that every file reports its own.
-  javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
-    -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/sources.txt" >"$dir/javac.log" 2>&1 || true
-  grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.log" | sed 's/:[0-9]*: error$//' | sort -u \
-    >"$dir/failed.txt" || true
+  # Compilations against the original jar only (an empty source path, so that a broken
+  # source never stands in for a class of the jar). javac may skip the later phases of
+  # every file once one has errors, so the files that report errors are taken out and the
+  # rest compiled again, until a round reports none.
+  : >"$dir/failed.txt"
+  cp "$dir/sources.txt" "$dir/remaining.txt"
+  round=0
+  while [ -s "$dir/remaining.txt" ]; do
+    round=$((round + 1))
+    (cd "$dir" && javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
+      -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
+    grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.$round.log" | sed 's/:[0-9]*: error$//' | sort -u \
+      >"$dir/round.txt" || true
+    if [ ! -s "$dir/round.txt" ]; then
+      if grep -q ' error' "$dir/javac.$round.log"; then
+        # Errors javac could not attribute to a file: count every remaining file as failed.
+        cat "$dir/remaining.txt" >>"$dir/failed.txt"
+      fi
+      break
+    fi
+    cat "$dir/round.txt" >>"$dir/failed.txt"
+    grep -vxF -f "$dir/round.txt" "$dir/remaining.txt" >"$dir/next.txt" || true
+    mv "$dir/next.txt" "$dir/remaining.txt"
+  done
   failed=$(wc -l <"$dir/failed.txt")
   compiled=$((classes - failed))
   bytecode=$( (grep -rho '// ERROR //' "$dir/src" || true) | wc -l)

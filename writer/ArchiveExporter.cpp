@@ -43,7 +43,7 @@ struct ArchiveExporter::Workers {
     uint32_t claimed = 0;            ///< Jobs handed to a worker so far
     uint32_t window = 0;             ///< How far ahead of the writer workers may run
     bool stopping = false;
-    PtrList<Loader> loaders;
+    uint32_t alive = 0; ///< Workers that made their loader and may still take jobs
     PtrList<std::thread> threads;
 };
 
@@ -149,15 +149,29 @@ void ArchiveExporter::Decompile(Loader& loader, const wxString& location, const 
 void ArchiveExporter::StartWorkers() {
     workers.reset(new Workers());
     workers->window = threads * 4;
+    workers->alive = threads;
     for (uint32_t i = 0; i < threads; ++i)
-        workers->loaders.Add(loaderFactory());
-    for (uint32_t i = 0; i < threads; ++i) {
-        Loader* workerLoader = workers->loaders[i];
-        workers->threads.Add(new std::thread([this, workerLoader] { WorkerLoop(*workerLoader); }));
-    }
+        workers->threads.Add(new std::thread([this] { WorkerLoop(); }));
 }
 
-void ArchiveExporter::WorkerLoop(Loader& workerLoader) {
+void ArchiveExporter::WorkerLoop() {
+    // Each thread makes its own loader, so that reading the archive's catalogue for it runs
+    // in parallel too. A thread without one leaves its share to the others.
+    std::unique_ptr<Loader> workerLoader;
+    try {
+        workerLoader.reset(loaderFactory());
+    } catch (Exception* e) {
+        delete e;
+    } catch (const std::exception&) {
+    }
+    if (!workerLoader) {
+        {
+            std::lock_guard<std::mutex> lock(workers->mutex);
+            --workers->alive;
+        }
+        workers->changed.notify_all();
+        return;
+    }
     wxString location = loader.GetLocation();
     for (;;) {
         uint32_t index;
@@ -172,7 +186,7 @@ void ArchiveExporter::WorkerLoop(Loader& workerLoader) {
             index = workers->claimed++;
         }
         Job& job = *jobs[index];
-        Decompile(workerLoader, location, job.entryPath, job, classObserver);
+        Decompile(*workerLoader, location, job.entryPath, job, classObserver);
         {
             std::lock_guard<std::mutex> lock(workers->mutex);
             job.ready = true;
@@ -211,13 +225,23 @@ bool ArchiveExporter::Step(uint32_t maxEntries) {
             throw new LoaderException(wxString::Format(wxT("'%s' changed while it was read."), archivePath));
         uint8_t action = actions[done];
         if (action == kCopy) {
+            wxString name = entry->GetInternalName();
             if (!output->CopyEntry(entry.release(), *input))
-                throw new IOException(wxString::Format(wxT("Can not write file '%s'."), outputPath));
+                throw new IOException(wxString::Format(wxT("Can not copy entry '%s' of '%s' to '%s'."), name,
+                                                       archivePath, outputPath));
         } else if (action == kDecompile) {
             Job& job = *jobs[nextJob];
             if (workers) {
                 std::unique_lock<std::mutex> lock(workers->mutex);
-                workers->changed.wait(lock, [&job] { return job.ready; });
+                workers->changed.wait(lock, [this, &job] {
+                    return job.ready || (workers->alive == 0 && workers->claimed <= nextJob);
+                });
+                if (!job.ready) {
+                    // No worker could make a loader: this thread decompiles with its own.
+                    workers->claimed = nextJob + 1;
+                    lock.unlock();
+                    Decompile(loader, loader.GetLocation(), job.entryPath, job, classObserver);
+                }
             } else {
                 Decompile(loader, loader.GetLocation(), job.entryPath, job, classObserver);
             }

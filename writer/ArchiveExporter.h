@@ -27,7 +27,7 @@ class wxZipOutputStream;
 /// Errors are raised as IOException or LoaderException with a message for the user.
 class ArchiveExporter {
 public:
-    /// Makes a loader over the archive for a worker thread; the exporter deletes it.
+    /// Makes a loader over the archive; called on each worker thread, which deletes it.
     using LoaderFactory = std::function<Loader*()>;
     /// Called on the decompiling thread with the class's location before it is decompiled
     /// and with the empty text after.
@@ -74,7 +74,7 @@ private:
                           const ClassObserver& observer);
     void StartWorkers();
     void StopWorkers();
-    void WorkerLoop(Loader& loader);
+    void WorkerLoop();
     void CloseStreams();
 
     Loader& loader;

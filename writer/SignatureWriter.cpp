@@ -335,19 +335,16 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
                                         const wxString& signature) {
     const ConstantPool& pool = classFile.constantPool;
     uint32_t length = signature.length();
-    {
-        std::unique_ptr<BufferPrinter> typeParameters(printer.CreateBuffer());
-        uint32_t position = WriteTypeParameters(signature, *typeParameters, referenceMap, classFile, 0);
-        if (!typeParameters->End()) {
-            printer.AppendBuffer(typeParameters.get());
-            printer.Print(0, wxT(" "));
-        }
-        if (At(signature, position) != wxT('('))
-            throw new SignatureFormatException(signature);
-        length = position; // reused below as the start of the parameters
+    // Printed straight into the printer: a buffer appended as the first text of a line would
+    // not start that line (after an error comment it would land inside the comment).
+    uint32_t position = 0;
+    if (At(signature, 0) == wxT('<')) {
+        position = WriteTypeParameters(signature, printer, referenceMap, classFile, 0);
+        printer.Print(0, wxT(" "));
     }
-    uint32_t position = length + 1;
-    length = signature.length();
+    if (At(signature, position) != wxT('('))
+        throw new SignatureFormatException(signature);
+    ++position;
 
     wxString name = pool.GetConstantUtf8Text(method.nameIndex);
     bool isConstructor = name == wxT("<init>");

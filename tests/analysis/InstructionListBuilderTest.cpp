@@ -3,8 +3,12 @@
 #include "analysis/InstructionListBuilder.h"
 
 #include "tests/analysis/AnalysisTestSupport.h"
+#include "writer/ByteCodeSourceWriterVisitor.h"
+#include "writer/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace analysis_testing;
 
@@ -221,4 +225,41 @@ TEST(InstructionListBuilder, StepsOverInvokedynamicWholeWhenScanning) {
     EXPECT_EQ(OpcodeOperandLengths[kInvokedynamic], 4);
     EXPECT_STREQ(OpcodeMnemonics[kInvokedynamic], wxS("invokedynamic"));
     EXPECT_EQ(FindLastValueInstructionOffset(code, sizeof code, 0, 6), 0);
+}
+
+TEST(InstructionListBuilder, SurvivesRandomCodeWithTheProgramsExceptionsOnly) {
+    // Bytes drawn from a fixed seed, biased towards small pool indices and real opcodes, run
+    // through the builder, the local-variable analysis and the expression writer.
+    std::mt19937 random(20261222);
+    size_t built = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SyntheticClass sample;
+        sample.Methodref("test/Sample", "f", "(IJ)I");
+        sample.Methodref("java/lang/Object", "<init>", "()V");
+        sample.Fieldref("test/Sample", "x", "I");
+        sample.Integer(7);
+        sample.Long(9);
+        sample.String("s");
+        std::vector<uint8_t> code(4 + random() % 60);
+        for (uint8_t& byte : code)
+            byte = random() % 3 == 0 ? uint8_t(random() % 24) : uint8_t(random());
+        Method* method = sample.AddMethod(random() % 2 ? 0x0008 : 0, "m", "(IJLjava/lang/String;)V", code,
+                                          {{0, uint32_t(code.size() / 2), uint32_t(code.size() / 3), 0}});
+        VariableNameGenerator names(sample.classFile);
+        List<Instruction*> typed(10);
+        std::string raised = Raised([&] {
+            BuildInstructionList(&sample.classFile, method, &typed);
+            AnalyzeLocalVariables(&sample.classFile, method, &names, &typed);
+            ReferenceMap references;
+            std::string text = writer_testing::PrintWith([&](Printer& printer) {
+                ByteCodeSourceWriterVisitor visitor(&printer, &references, &sample.classFile,
+                                                    &method->localVariables);
+                for (Instruction* statement : method->instructions)
+                    visitor.Visit(statement);
+            });
+        });
+        if (raised.empty())
+            ++built;
+    }
+    EXPECT_GT(built, 10u) << "some random methods are valid enough to get through";
 }

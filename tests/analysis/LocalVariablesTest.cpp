@@ -159,9 +159,15 @@ TEST(LocalVariables, DeclaresEachDupStoreAsATemporaryNamedAfterItsOffsets) {
     SyntheticClass sample;
     LocalVariables variables;
     auto* loop = new FastList(FAST_INFINITE_LOOP, 0, 0);
-    loop->instructions.Add(new DupStore(0, 12, new IConst(0, 7, 300)));
+    auto* inner = new DupStore(0, 12, new IConst(0, 7, 300));
+    auto* outer = new DupStore(0, 3, new LConst(0, 2, 1));
+    // The loads would sit in the trees that use the values; here the test owns them.
+    std::unique_ptr<Instruction> loads[] = {
+        std::unique_ptr<Instruction>(inner->dupLoad1), std::unique_ptr<Instruction>(inner->dupLoad2),
+        std::unique_ptr<Instruction>(outer->dupLoad1), std::unique_ptr<Instruction>(outer->dupLoad2)};
+    loop->instructions.Add(inner);
     PtrList<Instruction> statements;
-    statements.Add(new DupStore(0, 3, new LConst(0, 2, 1)));
+    statements.Add(outer);
     statements.Add(loop);
     ASSERT_EQ(Raised([&] { AddDupStoreDeclarations(&sample.classFile, &variables, 20, &statements); }), "");
 

@@ -127,6 +127,16 @@ const Shape kShapes[] = {
          Add(m, {Inc(0, 1), Jump(3, 0)});
      },
      "while (true) { inc1; }"},
+    {"an empty endless loop jumps to itself",
+     [](Method& m) {
+         Add(m, {Inc(0, 1), Jump(3, 3)});
+     },
+     "inc1; while (true) { }"},
+    {"a conditional jump to itself is an empty do-while",
+     [](Method& m) {
+         Add(m, {Branch(1, kCmpNotEqual, 1, 1), ReturnVoid(4)});
+     },
+     "do { } while (v1); return;"},
     {"while (true) with a break in the middle",
      [](Method& m) {
          Add(m,

@@ -171,6 +171,19 @@ TEST_F(ArchiveExporterTest, WritesTheSameArchiveOnAnyNumberOfThreads) {
     EXPECT_EQ(single, ReadText(output));
 }
 
+TEST_F(ArchiveExporterTest, FinishesWhenNoWorkerThreadGetsALoader) {
+    Export(1);
+    std::string single = ReadText(output);
+    JarLoader loader(wxString::FromUTF8(input));
+    ArchiveExporter exporter(loader, wxString::FromUTF8(input), wxString::FromUTF8(output));
+    exporter.SetThreads(3, []() -> Loader* { throw new LoaderException(wxT("no loader")); });
+    exporter.Open();
+    while (exporter.Step(4)) {
+    }
+    exporter.Finish();
+    EXPECT_EQ(single, ReadText(output));
+}
+
 TEST_F(ArchiveExporterTest, ReplacesAnEarlierOutputOnlyWhenTheExportCompletes) {
     { std::ofstream(output) << "earlier"; }
     JarLoader loader(wxString::FromUTF8(input));

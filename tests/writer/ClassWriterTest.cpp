@@ -152,11 +152,15 @@ TEST(ClassWriter, WritesAFailedMethodAsErrorAndListing) {
     DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/gnone"));
     auto prepared = Prepare(loader, "fixtures/writer/Declarations.class");
     for (Method* method : prepared->classFile.methods)
-        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("compute"))
+        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("compute") ||
+            prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("rethrow"))
             method->failed = 1;
     std::string text = prepared->Write();
     EXPECT_TRUE(Contains(text, "  // ERROR //\n  static int compute()\n  {\n    // Byte code:\n"
                                "    //   0: iconst_1\n    //   1: ireturn\n  }\n"))
+        << text;
+    // A header that starts with type parameters starts its own line after the marker.
+    EXPECT_TRUE(Contains(text, "  // ERROR //\n  <X extends Exception> void rethrow(Class<X> paramClass)\n"))
         << text;
 }
 
