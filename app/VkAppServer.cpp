@@ -96,7 +96,7 @@ bool VkAppServer::IsModalDialogShown() {
     }
     for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst(); node;
          node = node->GetNext()) {
-        wxDialog* dialog = wxDynamicCast(node->GetData(), wxDialog);
+        wxDialog* dialog = dynamic_cast<wxDialog*>(node->GetData());
         if (dialog != nullptr && dialog->IsModal()) {
             return true;
         }

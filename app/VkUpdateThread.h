@@ -25,11 +25,11 @@ public:
     /// The web site's address this program was built with.
     static const wxChar* const kBuiltInSite;
     /// Upper bound of an answer's body; a longer answer is not read as a version.
-    static const size_t kMaxBodySize = 64 * 1024;
+    static constexpr size_t kMaxBodySize = 64 * 1024;
     /// Seconds within which a check is not repeated.
-    static const long kCheckInterval = 172800;
+    static constexpr long kCheckInterval = 172800;
     /// Seconds a check may take from connecting to the end of the answer.
-    static const int kTimeout = 10;
+    static constexpr int kTimeout = 10;
 
     /// `frame` receives the event; `config` is the program's configuration. Neither is owned.
     VkUpdateThread(wxWindow* frame, wxConfigBase* config);

@@ -24,7 +24,7 @@ namespace {
 /// Every static text of a window tree, in creation order.
 void CollectTexts(wxWindow* window, wxArrayString* texts) {
     for (wxWindow* child : window->GetChildren()) {
-        if (wxStaticText* text = wxDynamicCast(child, wxStaticText)) {
+        if (wxStaticText* text = dynamic_cast<wxStaticText*>(child)) {
             texts->Add(text->GetLabel());
         }
         CollectTexts(child, texts);
