@@ -25,8 +25,6 @@ const wxChar* const kVkAppInstanceName = wxT("Vorlek");
 
 namespace {
 
-int modalDialogs = 0; ///< Modal dialogs running now; GUI thread only
-
 /// Makes `path` a directory of this user with no access for anyone else. An existing folder
 /// is accepted only when it is a real directory (not a symlink) owned by this user; its mode
 /// is then tightened through a descriptor so a swapped path cannot redirect the chmod.
@@ -90,8 +88,8 @@ wxConnectionBase* VkAppServer::OnAcceptConnection(const wxString& topic) {
     return new VkAppConnection();
 }
 
-bool VkAppServer::IsModalDialogShown() {
-    if (modalDialogs > 0) {
+bool VkAppServer::IsModalDialogShown() const {
+    if (modalCounter.running > 0) {
         return true;
     }
     for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst(); node;
@@ -134,10 +132,10 @@ wxString VkAppServer::GetServicePath(const wxString& service) {
 }
 
 int VkAppServer::ModalCounter::Enter(wxDialog*) {
-    ++modalDialogs;
+    ++running;
     return wxID_NONE;
 }
 
 void VkAppServer::ModalCounter::Exit(wxDialog*) {
-    --modalDialogs;
+    --running;
 }

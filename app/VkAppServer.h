@@ -38,7 +38,7 @@ public:
     static wxString GetServicePath(const wxString& service);
 
     /// Whether a modal dialog (a toolkit dialog or a native message box) is running now.
-    static bool IsModalDialogShown();
+    bool IsModalDialogShown() const;
 
 private:
     /// Counts the modal dialogs the toolkit runs; native message boxes are not top-level
@@ -47,6 +47,7 @@ private:
     public:
         int Enter(wxDialog* dialog) override;
         void Exit(wxDialog* dialog) override;
+        int running = 0; ///< Modal dialogs running now; GUI thread only
     };
     ModalCounter modalCounter; ///< Registered for the server's lifetime
 };

@@ -144,7 +144,7 @@ TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
     bool shownWhileModal = false;
     wxTimer starter;
     starter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        shownWhileModal = VkAppServer::IsModalDialogShown();
+        shownWhileModal = server.IsModalDialogShown();
         started = child.Start("t5", "");
     });
     wxTimer closer;
@@ -157,12 +157,12 @@ TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
     });
     starter.StartOnce(50);
     closer.StartOnce(100);
-    EXPECT_FALSE(VkAppServer::IsModalDialogShown());
+    EXPECT_FALSE(server.IsModalDialogShown());
     dialog.ShowModal();
     ASSERT_TRUE(started);
     EXPECT_TRUE(shownWhileModal);
     EXPECT_EQ(child.code, 1);
-    EXPECT_FALSE(VkAppServer::IsModalDialogShown());
+    EXPECT_FALSE(server.IsModalDialogShown());
     // Once the dialog is gone the same request goes through.
     EXPECT_EQ(HandOverFromAnotherProcess("t5", ""), 0);
 }
