@@ -6,6 +6,7 @@
 #include "gui/VkDnDFile.h"
 #include "gui/VkLocation.h"
 #include "gui/VkRootNotebook.h"
+#include "gui/VkSaveJarSourcesDialog.h"
 #include "loader/FileUtil.h"
 #include "loader/MemoryLoader.h"
 #include "util/Exception.h"
@@ -297,6 +298,12 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
     case wxID_SELECTALL:
         rootNotebook->SelectAll();
         break;
+    case wxID_SAVE:
+        VkSaveJarSourcesDialog::SaveSource(this);
+        break;
+    case kSaveJarSourcesId:
+        VkSaveJarSourcesDialog::SaveJarSources(this);
+        break;
     case wxID_BACKWARD:
         GoBack();
         break;
@@ -316,7 +323,7 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
         ShowAbout();
         break;
     default:
-        // Save, Save JAR sources, Find and Open Type arrive with their own pages.
+        // Find and Open Type arrive with their own pages.
         event.Skip();
         break;
     }

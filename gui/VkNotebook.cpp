@@ -116,10 +116,15 @@ void VkNotebook::PageClosed() {
 
 void VkNotebook::OnPageChanged(wxAuiNotebookEvent& event) {
     event.Skip();
+    // The events of an archive page's notebook travel up to the root notebook as well.
+    if (event.GetEventObject() != this)
+        return;
     PageChanged(event.GetSelection());
 }
 
 void VkNotebook::OnPageClosed(wxAuiNotebookEvent& event) {
     event.Skip();
+    if (event.GetEventObject() != this)
+        return;
     PageClosed();
 }

@@ -3,8 +3,10 @@
 
 #include "app/VkFrame.h"
 #include "gui/VkDialogs.h"
+#include "gui/VkJarPage.h"
 #include "gui/VkLocation.h"
 #include "gui/VkTextWithLinksPage.h"
+#include "loader/JarLoader.h"
 #include "loader/Loader.h"
 #include "loader/LoaderManager.h"
 
@@ -22,8 +24,10 @@ void VkRootNotebook::OpenLocation(const wxString& location) {
             continue;
         if (GetSelection() != static_cast<int>(i))
             SetSelection(i);
-        // An archive page opens the rest of the location among its own entries; until the
-        // archive browser exists there is nothing inside to open.
+        // An archive page opens the rest of the location among its own entries.
+        VkJarPage* archive = dynamic_cast<VkJarPage*>(GetPage(i));
+        if (archive != nullptr && location != pageLocation)
+            archive->OpenEntry(location);
         return;
     }
     wxBusyCursor busy;
@@ -36,8 +40,20 @@ void VkRootNotebook::OpenLocation(const wxString& location) {
         if (VkLocation::GetPageKind(location) == VkLocation::kClass)
             CreateClassPage(loader, location);
         break;
+    case Loader::kArchive: {
+        JarLoader* archive = dynamic_cast<JarLoader*>(loader);
+        if (archive == nullptr)
+            break;
+        VkJarPage* page = new VkJarPage(this, VkLocation::ArchiveLocation(loaderLocation), frame,
+                                        loaderManager, this, archive);
+        AddLocationPage(page, VkLocation::FileName(loaderLocation),
+                        wxString::Format("Location: %s", loaderLocation));
+        if (!location.EndsWith("|"))
+            page->OpenEntry(location);
+        break;
+    }
     default:
-        // Archive pages and log pages come with the archive browser and the log page.
+        // Log pages come with the log page.
         break;
     }
 }
