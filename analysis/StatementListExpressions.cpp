@@ -140,6 +140,9 @@ Instruction* StoredValue(Instruction* statement, Instruction*** slot) {
 bool SameObject(const Instruction* a, const Instruction* b) {
     if (a == nullptr || b == nullptr || a->opcode != b->opcode)
         return false;
+    // Two reads of one duplicated object: aload; dup; getfield; ...; putfield.
+    if (a->opcode == DUPLOAD)
+        return static_cast<const DupLoad*>(a)->dupStore == static_cast<const DupLoad*>(b)->dupStore;
     if (a->opcode == kAload)
         return static_cast<const ALoad*>(a)->index == static_cast<const ALoad*>(b)->index;
     return false;
@@ -191,6 +194,182 @@ void MakeCompoundAssignments(PtrList<Instruction>& list) {
     }
 }
 
+bool IsLoadOf(const Instruction* node, const DupStore* store) {
+    return node != nullptr && node->opcode == DUPLOAD && static_cast<const DupLoad*>(node)->dupStore == store;
+}
+
+bool IsArrayStore(const Instruction* node) {
+    return node->opcode == ARRAYSTORE || node->opcode == kAastore;
+}
+
+Instruction** FindLoad(PtrList<Instruction>& list, uint32_t from, const DupStore* store) {
+    return FindInList(
+        list, from, [store](Instruction* node) { return IsLoadOf(node, store); }, 0);
+}
+
+// The slot of the value a store to a variable, field or array element writes; null for
+// anything else.
+Instruction** AnyStoredValueSlot(Instruction* statement) {
+    switch (statement->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE:
+        return &static_cast<StoreInstruction*>(statement)->valueref;
+    case kPutstatic:
+        return &static_cast<PutStatic*>(statement)->valueref;
+    case kPutfield:
+        return &static_cast<PutField*>(statement)->valueref;
+    case ARRAYSTORE:
+    case kAastore:
+        return &static_cast<ArrayStoreInstruction*>(statement)->valueref;
+    default:
+        return nullptr;
+    }
+}
+
+// d = v; x = d; ... d ... => ... (x = v) ...   and   d = x + 2; x = d; ... d ... => ... (x += 2) ...
+void MakeAssignmentExpressions(PtrList<Instruction>& list) {
+    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+        if (list[a]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[a]);
+        if (a + 1 < list.GetCount() && IsArrayStore(list[a + 1]) &&
+            IsLoadOf(static_cast<ArrayStoreInstruction*>(list[a + 1])->arrayref, store))
+            continue;
+        for (uint32_t j = a + 1; j < list.GetCount(); ++j) {
+            Instruction** value = AnyStoredValueSlot(list[j]);
+            if (value == nullptr || !IsLoadOf(*value, store))
+                continue;
+            Instruction** other = FindLoad(list, j + 1, store);
+            if (other == nullptr)
+                break;
+            Instruction* target = list[j];
+            AssignmentInstruction* assignment;
+            Instruction* stored = store->objectref;
+            if (stored != nullptr && stored->opcode == BINARYOP &&
+                ReadsStoredPlace(target, static_cast<BinaryOperatorInstruction*>(stored)->value1)) {
+                BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(stored);
+                assignment = new AssignmentInstruction(target->lineNumber, target->offset, op->priority,
+                                                       op->operator_ + wxS("="), target, op->value2);
+                op->value2 = nullptr;
+            } else {
+                assignment = new AssignmentInstruction(target->lineNumber, target->offset,
+                                                       kPriorityAssignment, wxS("="), target, stored);
+                store->objectref = nullptr;
+            }
+            // The target keeps only its place: its value is the assignment's.
+            delete *value;
+            *value = nullptr;
+            list.RemoveAt(j);
+            other = FindLoad(list, j, store);
+            delete *other;
+            *other = assignment;
+            delete list.RemoveAt(a);
+            --a;
+            break;
+        }
+    }
+}
+
+bool IsIntConstant(const Instruction* node) {
+    return node != nullptr && (node->opcode == ICONST || node->opcode == kBipush || node->opcode == kSipush);
+}
+
+// Zeros the code skipped between two stored indices; a wider gap ends the initialiser.
+constexpr int32_t kMaxSkippedElements = 256;
+
+// d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
+void MakeArrayInitialisers(PtrList<Instruction>& list) {
+    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+        if (list[a]->opcode != DUPSTORE)
+            continue;
+        DupStore* first = static_cast<DupStore*>(list[a]);
+        if (first->objectref == nullptr ||
+            (first->objectref->opcode != kNewarray && first->objectref->opcode != kAnewarray))
+            continue;
+        // Find the run: each element store writes through the current temporary, and a
+        // further dup of it (a DupStore of its other load) carries the array on.
+        DupStore* current = first;
+        uint32_t end = a + 1;
+        int32_t nextIndex = 0;
+        while (end < list.GetCount() && IsArrayStore(list[end])) {
+            ArrayStoreInstruction* element = static_cast<ArrayStoreInstruction*>(list[end]);
+            if (!IsLoadOf(element->arrayref, current) || !IsIntConstant(element->indexref))
+                break;
+            int32_t index = static_cast<IConst*>(element->indexref)->value;
+            if (index < nextIndex || index - nextIndex > kMaxSkippedElements)
+                break;
+            nextIndex = index + 1;
+            ++end;
+            if (end < list.GetCount() && list[end]->opcode == DUPSTORE &&
+                IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current) &&
+                end + 1 < list.GetCount() && IsArrayStore(list[end + 1])) {
+                current = static_cast<DupStore*>(list[end]);
+                ++end;
+            }
+        }
+        if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
+            continue;
+        Instruction** other = FindLoad(list, end, current);
+        if (other == nullptr)
+            continue;
+        InitArrayInstruction* init =
+            new InitArrayInstruction(first->lineNumber, first->offset, first->objectref);
+        first->objectref = nullptr;
+        for (uint32_t i = a + 1; i < end; ++i) {
+            if (list[i]->opcode == DUPSTORE)
+                continue;
+            ArrayStoreInstruction* element = static_cast<ArrayStoreInstruction*>(list[i]);
+            int32_t index = static_cast<IConst*>(element->indexref)->value;
+            while (static_cast<int32_t>(init->values.GetCount()) < index) {
+                IConst* zero = new IConst(element->lineNumber, element->offset, 0);
+                zero->signature = wxS("X");
+                init->values.Add(zero);
+            }
+            init->values.Add(element->valueref);
+            element->valueref = nullptr;
+        }
+        delete *other;
+        *other = init;
+        for (uint32_t i = end; i > a; --i)
+            delete list.RemoveAt(i - 1);
+        --a;
+    }
+}
+
+// d = 100; ... d ... d ... => ... 100 ... 100 ...
+void InlineDuplicatedConstants(PtrList<Instruction>& list) {
+    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+        if (list[a]->opcode != DUPSTORE)
+            continue;
+        DupStore* store = static_cast<DupStore*>(list[a]);
+        Instruction* value = store->objectref;
+        if (value == nullptr || (value->opcode != kBipush && value->opcode != kSipush))
+            continue;
+        Instruction** load1 = FindLoad(list, a + 1, store);
+        if (load1 == nullptr)
+            continue;
+        Instruction* firstLoad = *load1;
+        Instruction** load2 = FindInList(
+            list, a + 1, [&](Instruction* node) { return IsLoadOf(node, store) && node != firstLoad; }, 0);
+        if (load2 == nullptr)
+            continue;
+        IConst* constant = static_cast<IConst*>(value);
+        IConst* copy =
+            value->opcode == kBipush
+                ? static_cast<IConst*>(new BIPush(value->lineNumber, value->offset, constant->value))
+                : static_cast<IConst*>(new SIPush(value->lineNumber, value->offset, constant->value));
+        copy->signature = constant->signature;
+        delete *load1;
+        *load1 = value;
+        store->objectref = nullptr;
+        delete *load2;
+        *load2 = copy;
+        delete list.RemoveAt(a);
+        --a;
+    }
+}
+
 bool HasNoEffect(const Instruction* node) {
     if (node == nullptr)
         return true;
@@ -216,10 +395,15 @@ bool HasNoEffect(const Instruction* node) {
 } // namespace
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
-    for (uint32_t i = 1; i < statements.GetCount(); ++i)
-        if (statements[i]->opcode == TERNARYOPSTORE && MakeConditional(statements, i))
-            i = i > 1 ? i - 2 : 0;
+    MakeAssignmentExpressions(statements);
+    // From the end, so that a conditional nested in the second value of another is built
+    // before the outer one looks for it.
+    for (uint32_t i = statements.GetCount(); i > 1; --i)
+        if (i - 1 < statements.GetCount() && statements[i - 1]->opcode == TERNARYOPSTORE)
+            MakeConditional(statements, i - 1);
+    MakeArrayInitialisers(statements);
     MakeCompoundAssignments(statements);
+    InlineDuplicatedConstants(statements);
 }
 
 void FoldDuplicatedValues(PtrList<Instruction>& statements) {

@@ -296,6 +296,10 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
             bounds.continueFrom = (*body)[body->GetCount() - 2]->offset;
     }
     bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
+    // A variable first assigned in the exit test, while ((x = f()) != null), is read by the
+    // loop's header and so is declared outside the body.
+    if (!body->IsEmpty() && IsConditionalBranch((*body)[0]) && (*body)[0]->offset > bounds.regionStart)
+        bounds.regionStart = (*body)[0]->offset;
     bounds.breakFrom = gotoOffset;
     bounds.breakTo = index + 1 < list.GetCount() ? list[index + 1]->offset : RegionEnd(list, outer);
     bounds.regionEnd = gotoOffset;
@@ -532,10 +536,12 @@ bool SameStoreKind(const Instruction* store, const Instruction* load) {
 
 // x = value; return x; => return value; (once for each return)
 // The leading rows of the table are this and the parameters, declared by the method header.
+// The row bound counts parameter slots, so after a long or double parameter it also covers
+// the first locals: those start after their first store, parameters at 0.
 bool IsParameter(const LocalVariable* variable, const LocalVariables& variables) {
     for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
         if (variables.Get(i) == variable)
-            return true;
+            return variable->startPc == 0;
     return false;
 }
 

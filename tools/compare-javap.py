@@ -343,6 +343,20 @@ def parse_source(text, package):
             current += text[i:j]
             i = j
             continue
+        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=)\s*$", current):
+            # An array initialiser belongs to its declaration: keep its braces in it.
+            depth, j = 0, i
+            while j < len(text):
+                if text[j] in "\"'":
+                    j = literal_end(text, j)
+                    continue
+                depth += 1 if text[j] == "{" else -1 if text[j] == "}" else 0
+                j += 1
+                if depth == 0:
+                    break
+            current += text[i:j]
+            i = j
+            continue
         if c in ";{}":
             statements.append((re.sub(r"\s+", " ", current).strip(), c))
             current = ""

@@ -103,9 +103,7 @@ TEST(ExpressionWriter, PrintsStraightLineCodeCompiledWithATable) {
                              "i--;",
                              "j = i++;",
                              "k = ++i;",
-                             "int tmp1_0 = i;",
-                             "b = tmp1_0;",
-                             "a = tmp1_0;",
+                             "a = b = i;",
                              "x = arr[i]++;",
                          });
     // String concatenation compiles to invokedynamic here: that method alone is listed.

@@ -1,0 +1,138 @@
+// Java expressions rebuilt from javac's idioms: creation, increments, assignments,
+// conditionals, array initialisers, concatenation and long comparisons.
+#include "analysis/ExpressionReconstruction.h"
+#include "analysis/StatementListExpressions.h"
+#include "support/RecompileSupport.h"
+#include "writer/WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+void ExpectCompiles(const char* variant, const char* entry, const char* source) {
+    std::string text = writer_testing::DecompileFixture(variant, entry);
+    EXPECT_FALSE(Contains(text, "// ERROR //")) << variant << "\n" << text;
+    EXPECT_FALSE(Contains(text, "tmp")) << variant << "\n" << text;
+    std::string log;
+    EXPECT_EQ(0, testing_support::RecompileWithJavac(source, text, log)) << variant << "\n"
+                                                                         << log << "\n"
+                                                                         << text;
+}
+
+TEST(ExpressionReconstruction, ExpressionsDecompileToJavaThatCompiles) {
+    for (const char* variant : {"g", "gnone", "r8"})
+        ExpectCompiles(variant, "fixtures/reconstruct/Expressions.class",
+                       "fixtures/reconstruct/Expressions.java");
+}
+
+TEST(ExpressionReconstruction, IdiomsPrintAsJavaExpressions) {
+    std::string text = writer_testing::DecompileFixture("g", "fixtures/reconstruct/Expressions.class");
+    for (const char* part : {
+             "    new Expressions.Box(1);\n    Expressions.Box b = new Expressions.Box(a);\n",
+             "int got = new Expressions.Box((a + 1)).get();",
+             "return ((got > 0) ? b : new Object());",
+             "int before = this.count++;",
+             "return (++this.values[i]);",
+             "return (++total);",
+             "return (a < b);",
+             "if (a >= 0.5D)",
+             "int a = b = c = 0;",
+             "while ((line = reader.readLine()) != null)",
+             "return (Math.abs((x += 2)) + x);",
+             "int[] a = new int[] { 1, 2, 3 };",
+             "return new String[] { first, \"b\" };",
+             "this.seen = flag;",
+             "return ((a > 10) ? 1 : (a > 5) ? 2 : 3);",
+             "    this.count += n;\n    total *= 2;\n    this.count -= 3;\n",
+         })
+        EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
+}
+
+TEST(ExpressionReconstruction, StringBuilderChainsBecomeConcatenations) {
+    ExpectCompiles("r8", "fixtures/reconstruct/Concatenation.class",
+                   "fixtures/reconstruct/Concatenation.java");
+    std::string text = writer_testing::DecompileFixture("r8", "fixtures/reconstruct/Concatenation.class");
+    for (const char* part : {
+             "return a + (b) + (c);",
+             "return (i + j) + (\"\");",
+             // A builder used for more than its text stays as calls.
+             "    StringBuffer buffer = new StringBuffer();\n    buffer.append(x);\n    return "
+             "buffer.toString();\n",
+             // new StringBuilder(String.valueOf(a)) starts with a itself.
+             "return a + (b) + ('!');",
+         })
+        EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
+}
+
+// d = new int[3]; d[0] = 1; d' = d; d'[2] = 3; x = d' with index 1 never stored.
+TEST(ExpressionReconstruction, ArrayInitialiserFillsSkippedElementsWithZero) {
+    for (int32_t lastIndex : {2, 100000}) {
+        PtrList<Instruction> list;
+        DupStore* array = new DupStore(1, 3, new NewArray(1, 1, 10, new IConst(1, 0, 3)));
+        list.Add(array);
+        list.Add(new ArrayStoreInstruction(ARRAYSTORE, 1, 6, wxS("I"), array->dupLoad1, new IConst(1, 4, 0),
+                                           new IConst(1, 5, 1)));
+        DupStore* again = new DupStore(1, 7, array->dupLoad2);
+        list.Add(again);
+        list.Add(new ArrayStoreInstruction(ARRAYSTORE, 1, 10, wxS("I"), again->dupLoad1,
+                                           new SIPush(1, 8, lastIndex), new IConst(1, 9, 3)));
+        list.Add(new AStore(1, 11, 1, again->dupLoad2));
+        ReconstructStatementListExpressions(list);
+        if (lastIndex > 2) {
+            // A gap this wide is no initialiser: the stores stay.
+            EXPECT_EQ(5u, list.GetCount());
+            continue;
+        }
+        ASSERT_EQ(1u, list.GetCount());
+        Instruction* value = static_cast<AStore*>(list[0])->valueref;
+        ASSERT_EQ(INITARRAY, value->opcode);
+        InitArrayInstruction* init = static_cast<InitArrayInstruction*>(value);
+        ASSERT_EQ(3u, init->values.GetCount());
+        EXPECT_EQ(1, static_cast<IConst*>(init->values[0])->value);
+        EXPECT_EQ(0, static_cast<IConst*>(init->values[1])->value);
+        EXPECT_EQ(wxS("X"), static_cast<IConst*>(init->values[1])->signature);
+        EXPECT_EQ(3, static_cast<IConst*>(init->values[2])->value);
+    }
+}
+
+// d = 100; f(d); g(d) => f(100); g(100)
+TEST(ExpressionReconstruction, DuplicatedSmallConstantIsWrittenTwice) {
+    PtrList<Instruction> list;
+    DupStore* store = new DupStore(1, 2, new BIPush(1, 0, 100));
+    list.Add(store);
+    list.Add(new Pop(1, 3, store->dupLoad1));
+    list.Add(new Pop(1, 5, store->dupLoad2));
+    ReconstructStatementListExpressions(list);
+    ASSERT_EQ(2u, list.GetCount());
+    Instruction* first = static_cast<Pop*>(list[0])->objectref;
+    Instruction* second = static_cast<Pop*>(list[1])->objectref;
+    ASSERT_EQ(kBipush, first->opcode);
+    ASSERT_EQ(kBipush, second->opcode);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(100, static_cast<IConst*>(second)->value);
+}
+
+// A duplicated call read once moves into its reader; one never read stays, keeping its effect.
+TEST(ExpressionReconstruction, FoldingKeepsUnreadValuesWithEffects) {
+    PtrList<Instruction> list;
+    DupStore* read = new DupStore(1, 0, new ILoad(1, 0, 2));
+    list.Add(read);
+    list.Add(new IStore(1, 3, 1, read->dupLoad1));
+    delete read->dupLoad2;
+    DupStore* unread = new DupStore(1, 4, new Invokestatic(1, 4, 7));
+    delete unread->dupLoad1;
+    delete unread->dupLoad2;
+    list.Add(unread);
+    FoldDuplicatedValues(list);
+    ASSERT_EQ(2u, list.GetCount());
+    EXPECT_EQ(kIload, static_cast<IStore*>(list[0])->valueref->opcode);
+    EXPECT_EQ(DUPSTORE, list[1]->opcode);
+}
+
+} // namespace
