@@ -416,7 +416,36 @@ void Decompiler::MoveEnumValues(ClassFile& classFile) {
             field->initialValue->value->opcode != INITARRAY)
             continue;
         auto* array = static_cast<InitArrayInstruction*>(field->initialValue->value);
-        classFile.enumValues.MoveAllFrom(array->values);
+        bool creations = !array->values.IsEmpty();
+        for (Instruction* value : array->values)
+            creations = creations && value != nullptr && value->opcode == INVOKENEW;
+        if (creations) {
+            classFile.enumValues.MoveAllFrom(array->values);
+            return;
+        }
+        break;
+    }
+    // javac creates each constant in a statement of its own, "A = new C("A", 0, ...)", and
+    // fills the array from the fields, in the array initialiser or (javac 15 and later) in a
+    // synthetic "$values()". The field assignments have become the enum fields' initial
+    // values; they are the constants, in declaration order. Unless every enum field has one,
+    // the writer keeps to the fields' names.
+    uint32_t count = 0;
+    for (Field* field : classFile.fields) {
+        if (field == nullptr || (field->accessFlags & (kEnum | kStaticFlag)) != (kEnum | kStaticFlag))
+            continue;
+        if (field->initialValue == nullptr || field->initialValue->value == nullptr ||
+            field->initialValue->value->opcode != INVOKENEW ||
+            static_cast<InvokeNew*>(field->initialValue->value)->args.GetCount() < 2)
+            return;
+        ++count;
+    }
+    if (count == 0)
         return;
+    for (Field* field : classFile.fields) {
+        if (field == nullptr || (field->accessFlags & (kEnum | kStaticFlag)) != (kEnum | kStaticFlag))
+            continue;
+        classFile.enumValues.Add(field->initialValue->value);
+        field->initialValue->value = nullptr;
     }
 }

@@ -61,8 +61,9 @@ public:
 
     uint16_t lineBreaks;            ///< Line breaks the item stands for; alignment changes it
     uint16_t trailingBlankLine = 0; ///< 0 or 1: a blank line after a closing brace
-    bool keepOnLine = false; ///< The following else/catch/finally, ";" or ")" stays on the brace's line
-    bool attachNext = false; ///< The following ";" or ")" comes right after the brace
+    bool keepOnLine = false;    ///< The following else/catch/finally, ";" or ")" stays on the brace's line
+    bool attachNext = false;    ///< The following ";" or ")" comes right after the brace
+    uint16_t minLineBreaks = 0; ///< Fewest line breaks the alignment may leave
 };
 
 /// Common part of the two braces of a single-statement body, printed only when needed.
@@ -109,6 +110,7 @@ public:
     uint16_t lastLine;             ///< Line of the last print into the block, 0 included
     uint16_t lastLabelledLine = 0; ///< Line of the last mark
     bool newLinePending = false;   ///< The next print starts a new line
+    bool lineCommentOpen = false;  ///< The text ends inside a "//" comment
     uint16_t lineCount = 1;        ///< Text lines in the block
 };
 

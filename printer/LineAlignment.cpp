@@ -9,6 +9,51 @@ JavaSourceBufferVariableSize* VariableSizeAt(LineAlignment::Items& items, uint32
     return static_cast<JavaSourceBufferVariableSize*>(items[i]);
 }
 
+/// The item after a block that ends in a line comment must start a new line, or its brace
+/// or text would be commented out: it is given the fewest line breaks that do, and the
+/// alignment keeps it there.
+void BreakAfterLineComments(LineAlignment::Items& items) {
+    uint32_t count = items.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (items[i]->kind != TextBlock || !static_cast<JavaSourceBufferBlock*>(items[i])->lineCommentOpen)
+            continue;
+        uint32_t next = i + 1;
+        while (next < count && (items[next]->kind == IndentMark || items[next]->kind == UnindentMark ||
+                                (items[next]->kind == TextBlock &&
+                                 static_cast<JavaSourceBufferBlock*>(items[next])->text.empty())))
+            ++next;
+        if (next >= count)
+            break;
+        JavaSourceBufferBase* item = items[next];
+        uint16_t minimum = 0;
+        switch (item->kind) {
+        case ThrowsBreak:
+            minimum = 1;
+            break;
+        case OpenBrace:
+            minimum = 2;
+            break;
+        case CloseBrace: {
+            JavaSourceBufferVariableSize* brace = static_cast<JavaSourceBufferVariableSize*>(item);
+            minimum = brace->keepOnLine || brace->attachNext ? 1 : 2;
+            break;
+        }
+        case OpenOptionalBrace:
+        case CloseOptionalBrace:
+            // Printed or not, a brace pair of two line breaks stands on lines of its own.
+            static_cast<JavaSourceBufferSingleStatementCurlyBracket*>(item)->Need();
+            minimum = 2;
+            break;
+        default:
+            continue; // text, blank lines and keywords start new lines by themselves
+        }
+        JavaSourceBufferVariableSize* sized = static_cast<JavaSourceBufferVariableSize*>(item);
+        sized->minLineBreaks = minimum;
+        if (sized->lineBreaks < minimum)
+            sized->lineBreaks = minimum;
+    }
+}
+
 } // namespace
 
 uint16_t LineAlignment::CountLines(Items& items, uint32_t from, uint32_t to) {
@@ -55,7 +100,7 @@ uint32_t LineAlignment::RemoveLines(Items& items, uint32_t from, uint32_t to, ui
             if (item->kind == TextBlock || item->kind == BlankLines || !accepts(item))
                 continue;
             JavaSourceBufferVariableSize* sized = static_cast<JavaSourceBufferVariableSize*>(item);
-            if (sized->lineBreaks > 0) {
+            if (sized->lineBreaks > sized->minLineBreaks) {
                 --sized->lineBreaks;
                 --count;
                 changed = true;
@@ -167,6 +212,7 @@ uint32_t LineAlignment::AddLines(Items& items, uint32_t from, uint32_t to, uint3
 }
 
 void LineAlignment::Align(Items& items) {
+    BreakAfterLineComments(items);
     bool havePrevious = false;
     uint32_t previous = 0;
     uint16_t lastLine = 0;

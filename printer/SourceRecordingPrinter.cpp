@@ -45,6 +45,7 @@ void SourceRecordingPrinter::ClearRecording() {
     items.Clear();
     currentItem = nullptr;
     openOptionalBraces.Clear();
+    openComments = 0;
 }
 
 void SourceRecordingPrinter::ResetDocument() {
@@ -104,6 +105,14 @@ void SourceRecordingPrinter::AddText(uint16_t line, const wxString& text, int st
         whitespace = wxS("\n") + block->indentation + kIndentUnit;
         block->lineCount += 1;
     }
+    // Whatever follows a line comment on its line would be part of the comment.
+    if (whitespace.StartsWith(wxS("\n"))) {
+        block->lineCommentOpen = false;
+    } else if (block->lineCommentOpen && openComments == 0) {
+        whitespace = wxS("\n") + block->indentation;
+        block->lineCount += 1;
+        block->lineCommentOpen = false;
+    }
     if (!whitespace.empty()) {
         uint32_t length = uint32_t(whitespace.length());
         block->text += whitespace;
@@ -118,6 +127,10 @@ void SourceRecordingPrinter::AddText(uint16_t line, const wxString& text, int st
 
     uint32_t start = block->textLength;
     AddRawText(block, text, style);
+    // String and character literals are printed on their own, so "//" in any other print
+    // starts a comment that runs to the end of the line.
+    if (style != kStyleLiteral && text.find(wxS("//")) != wxString::npos)
+        block->lineCommentOpen = true;
     if (linkTarget != nullptr && !plain)
         block->links.Add(new VkLinkInfo(start, block->textLength - start, *linkTarget, 0));
 
@@ -157,6 +170,30 @@ void SourceRecordingPrinter::IndentLess() {
         indentation.RemoveLast(kIndentUnitLength);
 }
 
+void SourceRecordingPrinter::BreakBeforeAppended(JavaSourceBufferBlock& block, uint16_t line) {
+    // The buffer's text starts where the next print would: a statement ended here, or a
+    // line comment, puts it on a line of its own, as the print would have been.
+    if (!block.newLinePending && (!block.lineCommentOpen || openComments > 0))
+        return;
+    bool twoLines = block.newLinePending && !block.lineCommentOpen && line != 0 && block.lastLine != 0 &&
+                    uint32_t(line) > uint32_t(block.lastLine) + 1;
+    bool sameLine = block.newLinePending && !block.lineCommentOpen && line != 0 && line == block.lastLine;
+    wxString whitespace =
+        sameLine ? wxString(wxS(" ")) : (twoLines ? wxS("\n\n") : wxS("\n")) + block.indentation;
+    if (!sameLine)
+        block.lineCount += twoLines ? 2 : 1;
+    block.text += whitespace;
+    block.textLength += uint32_t(whitespace.length());
+    if (!plain) {
+        if (block.styles.IsEmpty())
+            block.styles.Add(StyleRange{kStyleDefault, uint32_t(whitespace.length())});
+        else
+            block.styles.GetLast().length += uint32_t(whitespace.length());
+    }
+    block.newLinePending = false;
+    block.lineCommentOpen = false;
+}
+
 void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
     if (buffer == nullptr)
         return;
@@ -174,6 +211,8 @@ void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
         source[0]->kind == TextBlock) {
         JavaSourceBufferBlock* block = static_cast<JavaSourceBufferBlock*>(currentItem);
         JavaSourceBufferBlock* merged = static_cast<JavaSourceBufferBlock*>(source[0]);
+        if (!merged->text.empty())
+            BreakBeforeAppended(*block, merged->firstLine);
         uint32_t shift = block->textLength;
         block->text += merged->text;
         block->textLength += merged->textLength;
@@ -193,6 +232,7 @@ void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
         if (merged->lastLabelledLine != 0)
             block->lastLabelledLine = merged->lastLabelledLine;
         block->newLinePending = merged->newLinePending;
+        block->lineCommentOpen = merged->lineCommentOpen;
         block->lineCount += merged->lineCount - 1;
         delete merged;
         source.Set(0, nullptr);
@@ -214,7 +254,7 @@ void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
 
 void SourceRecordingPrinter::Print(uint16_t line, const wxString& text) {
     if (lastKind == kEndOfBlock && currentItem != nullptr && currentItem->kind == CloseBrace &&
-        (text == wxS(";") || text == wxS(")"))) {
+        (text == wxS(";") || text == wxS(")") || text == wxS(",") || text == wxS(", "))) {
         JavaSourceBufferVariableSize* brace = static_cast<JavaSourceBufferVariableSize*>(currentItem);
         brace->lineBreaks = 1;
         brace->keepOnLine = true;
@@ -360,11 +400,14 @@ void SourceRecordingPrinter::StartOfComment() {
     if ((lastKind & kNoBlankBeforeComment) == 0)
         BlankLine();
     PushStyle(kStyleComment);
+    ++openComments;
 }
 
 void SourceRecordingPrinter::EndOfComment() {
     SetNewLinePending();
     PopStyle();
+    if (openComments > 0)
+        --openComments;
     lastKind = kEndOfComment;
 }
 
@@ -376,11 +419,14 @@ void SourceRecordingPrinter::StartOfJavadoc() {
     if ((lastKind & kNoBlankBeforeComment) == 0)
         BlankLine();
     PushStyle(kStyleJavadoc);
+    ++openComments;
 }
 
 void SourceRecordingPrinter::EndOfJavadoc() {
     SetNewLinePending();
     PopStyle();
+    if (openComments > 0)
+        --openComments;
     lastKind = kEndOfJavadoc;
 }
 
@@ -441,7 +487,9 @@ void SourceRecordingPrinter::EndOfExtends() {}
 
 void SourceRecordingPrinter::StartOfImplements() {
     // The break belongs to the block's text: the block keeps its line count.
-    AddRawText(CurrentBlock(0), wxS("\n") + kIndentUnit, currentStyle);
+    JavaSourceBufferBlock* block = CurrentBlock(0);
+    AddRawText(block, wxS("\n") + kIndentUnit, currentStyle);
+    block->lineCommentOpen = false;
 }
 
 void SourceRecordingPrinter::EndOfImplements() {}

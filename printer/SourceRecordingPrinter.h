@@ -124,6 +124,7 @@ private:
     void AddText(uint16_t line, const wxString& text, int style, const wxString* linkTarget);
     void AddRawText(JavaSourceBufferBlock* block, const wxString& text, int style);
     void AppendItem(JavaSourceBufferBase* item);
+    void BreakBeforeAppended(JavaSourceBufferBlock& block, uint16_t line);
     void BlankLine();
     void SetNewLinePending();
     void PushStyle(int style);
@@ -131,5 +132,6 @@ private:
     void IndentMore();
     void IndentLess();
 
-    bool plain; ///< Records text only: no styles, links or line marks
+    uint32_t openComments = 0; ///< Comments and javadocs started and not yet ended
+    bool plain;                ///< Records text only: no styles, links or line marks
 };

@@ -13,6 +13,11 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -277,6 +282,36 @@ bool ArchiveExporter::Step(uint32_t maxEntries) {
     return taken;
 }
 
+namespace {
+
+/// The process's umask, read without changing it: setting it to read it back would race
+/// with files other threads create meanwhile.
+mode_t CurrentUmask() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status != nullptr) {
+        char line[256];
+        unsigned int value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &value) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(value & 0777);
+    }
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+mode_t OutputMode(const wxString& path) {
+    struct stat existing;
+    if (stat(path.fn_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+} // namespace
+
 void ArchiveExporter::Finish() {
     StopWorkers();
     if (!output)
@@ -290,6 +325,10 @@ void ArchiveExporter::Finish() {
     input.reset();
     inputFile.reset();
     if (!ok)
+        throw new IOException(wxString::Format(wxT("Can not write file '%s'."), outputPath));
+    // The temporary file is created private; the archive takes the mode of the file it
+    // replaces, or the one a file newly created under the umask would get.
+    if (chmod(temporaryPath.fn_str(), OutputMode(outputPath)) != 0)
         throw new IOException(wxString::Format(wxT("Can not write file '%s'."), outputPath));
     if (!wxRenameFile(temporaryPath, outputPath, true))
         throw new IOException(wxString::Format(wxT("Can not replace file '%s'."), outputPath));

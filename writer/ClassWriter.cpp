@@ -90,8 +90,34 @@ void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxC
     }
 }
 
+bool ClassWriter::IsPackageInfo(const ClassFile& classFile) {
+    const wxString& name = classFile.thisClassName;
+    return (classFile.accessFlags & kInterface) != 0 &&
+           (name == wxT("package-info") || name.EndsWith(wxT("/package-info")));
+}
+
 void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile) {
     printer.Start();
+    if (IsPackageInfo(classFile)) {
+        // The class only carries the package's annotations: it is written as the package
+        // declaration they belong to, followed by the imports their types need.
+        WriteDeprecation(printer, classFile, classFile);
+        WriteAnnotations(printer, referenceMap, classFile, classFile);
+        wxString package = classFile.packageName;
+        package.Replace(wxT("/"), wxT("."));
+        printer.StartOfPackage();
+        if (!package.empty()) {
+            printer.PrintKeyword(0, wxT("package"));
+            printer.Print(0, wxT(" "));
+            printer.Print(0, package);
+            printer.Print(0, wxT(";"));
+            printer.EndOfStatement();
+        }
+        printer.EndOfPackage();
+        ReferenceWriter::WriteImports(printer, referenceMap, classFile);
+        printer.End();
+        return;
+    }
     if (!classFile.packageName.empty()) {
         wxString package = classFile.packageName;
         package.Replace(wxT("/"), wxT("."));
@@ -207,7 +233,14 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
                          classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
     printer.StartOfBlock();
-    WriteEnumValues(printer, referenceMap, classFile);
+    WriteEnumValues(printer, referenceMap, classFile, depth);
+    WriteMembers(printer, referenceMap, classFile, depth);
+    printer.EndOfBlock();
+    printer.EndOfClass();
+}
+
+void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                               uint32_t depth) {
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0)
             WriteField(printer, referenceMap, classFile, *field);
@@ -218,8 +251,6 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
         if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
             WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
-    printer.EndOfBlock();
-    printer.EndOfClass();
 }
 
 bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
@@ -241,26 +272,83 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
            rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
-void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile) {
-    (void)referenceMap;
+void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                  uint32_t depth) {
     if ((classFile.accessFlags & kEnum) == 0)
         return;
-    // Until the enum pass supplies the constants' creation expressions, each constant is
-    // written by the name of its enum field, in declaration order.
-    bool first = true;
-    for (const Field* field : classFile.fields) {
-        if (field == nullptr || (field->accessFlags & kEnum) == 0)
-            continue;
-        if (first)
-            printer.StartOfEnumValues();
-        else
-            printer.PrintBuffer(0, wxT(", "), 2);
-        first = false;
-        printer.PrintStaticFieldName(0, classFile.constantPool.GetConstantUtf8Text(field->nameIndex));
+    const ConstantPool& pool = classFile.constantPool;
+    List<const Field*> constants(10);
+    for (const Field* field : classFile.fields)
+        if (field != nullptr && (field->accessFlags & kEnum) != 0)
+            constants.Add(field);
+    if (constants.IsEmpty())
+        return;
+    uint32_t count = classFile.enumValues.GetCount();
+    bool creations = count == constants.GetCount();
+    bool detailed = false;
+    for (Instruction* value : classFile.enumValues) {
+        creations = creations && value != nullptr && value->opcode == INVOKENEW &&
+                    static_cast<InvokeNew*>(value)->args.GetCount() >= 2;
+        if (creations) {
+            auto* creation = static_cast<InvokeNew*>(value);
+            detailed = detailed || creation->args.GetCount() > 2 ||
+                       pool.GetConstantClassName(uint32_t(creation->classIndex)) != classFile.thisClassName;
+        }
     }
-    if (!first) {
-        printer.Print(0, wxT(";"));
-        printer.EndOfEnumValues();
+    printer.StartOfEnumValues();
+    for (uint32_t i = 0; i < constants.GetCount(); ++i) {
+        const wxString& name = pool.GetConstantUtf8Text(constants[i]->nameIndex);
+        if (i > 0) {
+            // Constants with arguments or bodies stand one to a line, as they are written.
+            if (detailed) {
+                printer.Print(0, wxT(","));
+                printer.EndOfStatement();
+            } else {
+                printer.PrintBuffer(0, wxT(", "), 2);
+            }
+        }
+        if (!creations) {
+            printer.PrintStaticFieldName(0, name);
+            continue;
+        }
+        WriteEnumConstant(printer, referenceMap, classFile, name,
+                          *static_cast<InvokeNew*>(classFile.enumValues[i]), depth);
+    }
+    printer.Print(0, wxT(";"));
+    printer.EndOfEnumValues();
+}
+
+void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                    const wxString& name, InvokeNew& creation, uint32_t depth) {
+    uint16_t line = creation.lineNumber;
+    printer.PrintStaticFieldName(line, name);
+    // The first two arguments are the name and the ordinal javac passes on its own.
+    if (creation.args.GetCount() > 2) {
+        Method* initializer = classFile.staticInitializer;
+        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                            initializer != nullptr ? &initializer->localVariables : nullptr);
+        printer.Print(line, wxT("("));
+        for (uint32_t i = 2; i < creation.args.GetCount(); ++i) {
+            if (i > 2)
+                printer.PrintBuffer(line, wxT(", "), 2);
+            if (creation.args[i] != nullptr)
+                line = visitor.Visit(creation.args[i]);
+        }
+        printer.Print(line, wxT(")"));
+    }
+    // A constant with a body is an instance of an anonymous class of the enum's own.
+    const wxString& created = classFile.constantPool.GetConstantClassName(uint32_t(creation.classIndex));
+    if (created == classFile.thisClassName)
+        return;
+    for (ClassFile* member : classFile.innerClasses) {
+        if (member == nullptr || member->thisClassName != created)
+            continue;
+        if (depth + 1 > kMaxDepth)
+            throw new DeserializationException(wxT("Member classes nested too deep"));
+        printer.StartOfBlock();
+        WriteMembers(printer, referenceMap, *member, depth + 1);
+        printer.EndOfBlock();
+        return;
     }
 }
 
@@ -364,7 +452,11 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     if (pool.GetConstantUtf8Text(method.nameIndex) == wxT("<clinit>")) {
         printer.PrintKeyword(0, wxT("static"));
     } else {
-        WriteModifiers(printer, method.accessFlags, kMethodWords, CountOf(kMethodWords));
+        // An annotation's elements are public and abstract by definition; the source never says so.
+        uint32_t flags = method.accessFlags;
+        if ((classFile.accessFlags & kAnnotationFlag) != 0)
+            flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
+        WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
         // A generic signature's throws part keeps type variables ("throws X") that the
@@ -415,6 +507,14 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         }
         printer.EndOfBlock();
     } else {
+        const auto* defaultValue = static_cast<const AttributeAnnotationDefault*>(
+            method.FindAttribute(Attribute::kAnnotationDefault));
+        if (defaultValue != nullptr && defaultValue->defaultValue != nullptr) {
+            printer.Print(0, wxT(" "));
+            printer.PrintKeyword(0, wxT("default"));
+            printer.Print(0, wxT(" "));
+            WriteElementValue(printer, referenceMap, classFile, *defaultValue->defaultValue, 0);
+        }
         printer.Print(0, wxT(";"));
     }
     printer.EndOfMethod();

@@ -14,6 +14,7 @@ class ClassFile;
 class ConstantValue;
 class ElementValue;
 class Field;
+class InvokeNew;
 class Method;
 class ReferenceMap;
 
@@ -36,6 +37,8 @@ public:
                                       uint32_t depth = 0);
 
     /// The visible and invisible annotations among attributes of owner.
+    /// A package-info class: it declares no type, only its package's annotations.
+    static bool IsPackageInfo(const ClassFile& classFile);
     static void WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap,
                                  const ClassFile& classFile, const Base& owner);
     static void WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -58,7 +61,14 @@ public:
 private:
     static void WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
     static void WriteDeprecation(BasePrinter& printer, const Base& owner, const ClassFile& classFile);
-    static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
+    static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                uint32_t depth = 0);
+    /// One constant: its name, the constructor arguments of the source and its body, if any.
+    static void WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                  const wxString& name, InvokeNew& creation, uint32_t depth);
+    /// The fields, methods and member classes of a class body.
+    static void WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                             uint32_t depth);
     static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                            Field& field);
     static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,

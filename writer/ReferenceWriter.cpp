@@ -286,12 +286,29 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         if (field->initialValue != nullptr && field->initialValue->value != nullptr)
             WalkInstruction(referenceMap, classFile, field->initialValue->value);
     }
+    // An enum constant is written as its name and the arguments after the two that javac
+    // adds (name and ordinal): only their types are named in the source.
+    for (Instruction* value : classFile.enumValues) {
+        if (value == nullptr || value->opcode != INVOKENEW) {
+            if (value != nullptr)
+                WalkInstruction(referenceMap, classFile, value);
+            continue;
+        }
+        PtrList<Instruction>& args = static_cast<InvokeNew*>(value)->args;
+        for (uint32_t i = 2; i < args.GetCount(); ++i)
+            if (args[i] != nullptr)
+                WalkInstruction(referenceMap, classFile, args[i]);
+    }
 
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
         const Method* method = classFile.methods[i - 1];
         if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed)
             continue;
         CollectAnnotations(referenceMap, classFile, *method);
+        const auto* defaultValue = static_cast<const AttributeAnnotationDefault*>(
+            method->FindAttribute(Attribute::kAnnotationDefault));
+        if (defaultValue != nullptr && defaultValue->defaultValue != nullptr)
+            CollectElementValue(referenceMap, classFile, *defaultValue->defaultValue, 0);
         const auto* methodSignature =
             static_cast<const AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
         WalkMethodSignature(referenceMap, pool.GetConstantUtf8Text(methodSignature != nullptr

@@ -561,3 +561,31 @@ TEST(JavaSourcePrinter, DoTryAndUnnumberedWhileBecomeKeywordItemsWithoutLines) {
         EXPECT_EQ(c.line != 0 && c.labels[0] != 0 ? "9" : "", r.target.margin);
     }
 }
+
+TEST(JavaSourcePrinter, AppendedBufferStartsOnTheNewLineThatWasPending) {
+    struct Case {
+        const char* name;
+        uint16_t before;
+        uint16_t after;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"without lines", 0, 0, "a();\nb();"},
+        {"next line", 3, 4, "a();\nb();"},
+        {"same line", 3, 3, "a(); b();"},
+        {"a gap", 3, 9, "a();\n\nb();"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rendered r;
+        JavaSourcePrinter printer(&r.target, &r.links);
+        PrinterScript s{printer};
+        s.t("a();", c.before).end();
+        std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
+        PrinterScript{*buffer}.t("b();", c.after);
+        printer.AppendBuffer(buffer.get());
+        buffer.reset();
+        printer.End();
+        EXPECT_EQ(c.text, r.target.text);
+    }
+}

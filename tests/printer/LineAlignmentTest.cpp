@@ -356,3 +356,66 @@ TEST(LineAlignment, ALongRunOfBlocksEndingWithoutALineStopsAligningInsteadOfHang
         ++ifs;
     EXPECT_EQ(size_t(kCount), ifs);
 }
+
+TEST(LineAlignment, NothingLandsOnTheLineOfALineComment) {
+    // A listing whose comment lines have no source line, between numbered code: the
+    // alignment would take the closing brace's line break, and a brace or text after a
+    // "//" would be commented out.
+    struct Case {
+        const char* name;
+        std::function<void(PrinterScript&)> script;
+        const char* text;
+    };
+    auto listing = [](PrinterScript& b) {
+        b.p.StartOfComment();
+        b.t("// Byte code:");
+        b.p.NewCommentLine();
+        b.t("//   15: ").t("areturn");
+        b.p.EndOfComment();
+    };
+    const Case cases[] = {
+        {"closing brace after a listing",
+         [&](PrinterScript& s) {
+             s.t("a();", 3).end();
+             Method(s, listing);
+             s.t("b();", 4).end();
+         },
+         "a();\n"
+         "\n"
+         "void f() { // Byte code:\n"
+         "  //   15: areturn\n"
+         "}\n"
+         "b();"},
+        {"text of the same line after a comment in one block",
+         [](PrinterScript& s) { s.t("a(); // why", 3).end().t("b();", 3); }, "a(); // why\nb();"},
+        {"a comment goes on after its first print",
+         [](PrinterScript& s) {
+             s.p.StartOfComment();
+             s.t("// see ").type("List", "java/util/List.class");
+             s.p.EndOfComment();
+             s.t("c();", 3);
+         },
+         "// see List\nc();"},
+        {"text printed right after a comment, without a break",
+         [](PrinterScript& s) { s.t("// ERROR //").t("static", 3); }, "// ERROR //\nstatic"},
+        {"opening brace after a comment",
+         [](PrinterScript& s) {
+             s.t("x(); //", 3);
+             s.p.StartOfBlock();
+             s.t("y();", 3).end();
+             s.p.EndOfBlock();
+         },
+         "x(); //\n{\n  y();\n}"},
+        {"string literal holding two slashes is no comment",
+         [](PrinterScript& s) {
+             s.t("u = ", 3);
+             s.p.PrintStringLiteral(3, wxS("\"http://x\""));
+             s.t(";", 3).end().t("v();", 3);
+         },
+         "u = \"http://x\"; v();"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text, Render(c.script).text);
+    }
+}

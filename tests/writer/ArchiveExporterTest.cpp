@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 
 using namespace writer_testing;
@@ -227,4 +228,18 @@ TEST_F(ArchiveExporterTest, ReportsInputsAndOutputsItCannotUse) {
     }
     EXPECT_EQ(1u, FilesIn(directory).size());
     EXPECT_EQ(9u, ReadZip(input).size()) << "the input is untouched";
+}
+
+TEST_F(ArchiveExporterTest, OutputGetsTheUmaskModeOrKeepsTheModeOfTheFileItReplaces) {
+    struct stat status;
+    mode_t previous = umask(027);
+    Export(1);
+    umask(previous);
+    ASSERT_EQ(0, stat(output.c_str(), &status));
+    EXPECT_EQ(0640u, status.st_mode & 07777u) << "a new file under umask 027";
+
+    ASSERT_EQ(0, chmod(output.c_str(), 0604));
+    Export(1);
+    ASSERT_EQ(0, stat(output.c_str(), &status));
+    EXPECT_EQ(0604u, status.st_mode & 07777u) << "the replaced file's mode";
 }

@@ -106,7 +106,7 @@ TEST(ClassWriter, WritesEveryKindOfClassHeader) {
         {"fixtures/writer/Level.class", "package fixtures.writer;\n\nenum Level\n{\n  LOW, HIGH;\n"},
         {"fixtures/writer/Plain.class", "package fixtures.writer;\n\nabstract interface Plain\n{\n"
                                         "  public abstract void run();\n}"},
-        {"fixtures/writer/Tag.class", "\n@interface Tag\n{\n  public abstract Class<?> type();\n"},
+        {"fixtures/writer/Tag.class", "\n@interface Tag\n{\n  Class<?> type() default Object.class;\n"},
         {"Unnamed.class", "import fixtures.writer.Helper;\n\npublic class Unnamed\n{\n  Helper helper;\n}"},
     };
     for (const Case& c : cases) {
@@ -126,8 +126,8 @@ TEST(ClassWriter, WritesMemberClassesOnceInTheirDeclaringClass) {
         << text;
     EXPECT_FALSE(Contains(text, "valueOf(")) << text;
     EXPECT_FALSE(Contains(text, "[] values()")) << text;
-    EXPECT_TRUE(
-        Contains(text, "  public static @interface Marker\n  {\n    public abstract String value();\n"))
+    EXPECT_TRUE(Contains(
+        text, "  public static @interface Marker\n  {\n    String value();\n\n    int other() default 1;\n"))
         << text;
     // A constructor with a parameter stays even when its body is empty.
     EXPECT_TRUE(Contains(text, "  static class StaticMember\n  {\n    StaticMember(String paramString)\n"))
@@ -186,4 +186,110 @@ TEST(ClassWriter, ImportsTheTypesMethodBodiesName) {
     EXPECT_TRUE(Contains(text, "import java.util.ArrayList;\nimport java.util.concurrent.TimeUnit;\n"))
         << text;
     EXPECT_TRUE(Contains(text, "TimeUnit.SECONDS")) << text;
+}
+
+TEST(ClassWriter, AListingEndsOnItsOwnLineWhenTheClassHasLineNumbers) {
+    // Aligned to line numbers, the listing's comment lines have none: the closing brace must
+    // still not join the last of them, where it would be commented out.
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/r8"));
+    auto prepared = Prepare(loader, "fixtures/polish/Planet.class");
+    for (Method* method : prepared->classFile.methods)
+        if (prepared->classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("label"))
+            method->failed = 1;
+    std::string text = prepared->Write();
+    EXPECT_TRUE(Contains(text, ": areturn\n  }")) << text;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        size_t comment = line.find("//");
+        if (comment != std::string::npos) {
+            EXPECT_EQ(std::string::npos, line.find_first_of("{}", comment)) << line;
+        }
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+}
+
+TEST(ClassWriter, WritesAnnotationElementsWithTheirDefaults) {
+    std::string text = DecompileFixture("g", "fixtures/polish/Defaults.class");
+    const char* expected[] = {
+        "  String value() default \"x\";\n",
+        "  int count() default 3;\n",
+        "  long big() default 4L;\n",
+        "  char letter() default 'q';\n",
+        "  boolean flag() default true;\n",
+        "  Class<?> type() default String.class;\n",
+        "  ElementType where() default ElementType.FIELD;\n",
+        "  String[] names() default {\"a\", \"b\"};\n",
+        "  Retention meta() default @Retention(RetentionPolicy.CLASS);\n",
+        "  int required();\n",
+    };
+    for (const char* part : expected)
+        EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+    EXPECT_FALSE(Contains(text, "abstract")) << text;
+}
+
+TEST(ClassWriter, WritesAPackageInfoAsItsAnnotatedPackageDeclaration) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        SCOPED_TRACE(variant);
+        EXPECT_EQ("@Deprecated\n"
+                  "@Defaults(required=7, value=\"pkg\")\n"
+                  "package fixtures.polish.pkg;\n"
+                  "\n"
+                  "import fixtures.polish.Defaults;",
+                  DecompileFixture(variant, "fixtures/polish/pkg/package-info.class"));
+    }
+}
+
+TEST(ClassWriter, WritesEnumConstantsWithArgumentsAndBodies) {
+    // javac fills the values array in a synthetic $values(), so the constants come from the
+    // enum fields' creations; the compiler's own members and arguments stay hidden.
+    EXPECT_TRUE(Contains(DecompileFixture("gnone", "fixtures/polish/Planet.class"),
+                         "public enum Planet\n"
+                         "{\n"
+                         "  MERCURY(1, \"m\"),\n"
+                         "  VENUS(2, \"v\")\n"
+                         "  {\n"
+                         "    String label()\n"
+                         "    {\n"
+                         "      return \"evening star\";\n"
+                         "    }\n"
+                         "  },\n"
+                         "  EARTH(3, null);\n"
+                         "\n"
+                         "  private final int order;\n"));
+    EXPECT_EQ("package fixtures.polish;\n"
+              "\n"
+              "enum Op\n"
+              "{\n"
+              "  PLUS\n"
+              "  {\n"
+              "    int apply(int paramInt1, int paramInt2)\n"
+              "    {\n"
+              "      return (paramInt1 + paramInt2);\n"
+              "    }\n"
+              "  },\n"
+              "  MINUS\n"
+              "  {\n"
+              "    int apply(int paramInt1, int paramInt2)\n"
+              "    {\n"
+              "      return (paramInt1 - paramInt2);\n"
+              "    }\n"
+              "  };\n"
+              "\n"
+              "  abstract int apply(int arg1, int arg2);\n"
+              "}",
+              DecompileFixture("gnone", "fixtures/polish/Op.class"));
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        SCOPED_TRACE(variant);
+        std::string text = DecompileFixture(variant, "fixtures/polish/Planet.class");
+        for (const char* part : {"MERCURY(1, \"m\"),\n", "EARTH(3, null);\n", "HOME = EARTH;"})
+            EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+        for (const char* hidden : {"$values", "values()", "valueOf", "MERCURY =", "\"MERCURY\"", "Planet(",
+                                   "$VALUES", "class Planet$1", "Planet.1"})
+            EXPECT_FALSE(Contains(text, hidden)) << hidden << "\n" << text;
+        std::string op = DecompileFixture(variant, "fixtures/polish/Op.class");
+        EXPECT_TRUE(Contains(op, "PLUS")) << op;
+        EXPECT_EQ(std::string::npos, op.find("PLUS", op.find("PLUS") + 1)) << op;
+    }
 }
