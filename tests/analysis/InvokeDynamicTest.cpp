@@ -146,8 +146,10 @@ TEST(InvokeDynamic, MethodReferencesOfEachKind) {
     for (const char* variant : {"g", "gnone", "r8"}) {
         std::string text = DecompileFixture(variant, kLambdas);
         EXPECT_FALSE(Contains(text, "// ERROR //")) << variant << "\n" << text;
-        for (const char* part : {"return String::valueOf;", "return String::length;", "return this::twice;",
-                                 "return Lambdas::new;"})
+        // The type of a static reference is imported like any other.
+        for (const char* part :
+             {"return String::valueOf;", "return String::length;", "return this::twice;",
+              "return Lambdas::new;", "return Objects::isNull;", "import java.util.Objects;"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
         // The receiver's null check that javac adds is folded into the bound reference.
         EXPECT_TRUE(Contains(text, "::trim;")) << variant << "\n" << text;
@@ -163,6 +165,7 @@ TEST(InvokeDynamic, LambdasShowTheBodyOfTheirHiddenMethod) {
              "return () -> this.base + 1;",
              "return (value) -> prefix + value + count;",
              "for (int i = 0; i < 3; i++)",
+             "return (s) -> () -> System.out.println((s + \"!\"));",
          })
         EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
     EXPECT_FALSE(Contains(text, "lambda$")) << text;
