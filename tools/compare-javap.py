@@ -333,6 +333,35 @@ def strip_source(text):
     return "".join(out)
 
 
+def enum_constant_names(decl):
+    """The names of a run of enum constants, or None when decl is no such run."""
+    items, current, depth, i = [], "", 0, 0
+    while i < len(decl):
+        c = decl[i]
+        if c in "\"'":
+            j = literal_end(decl, i)
+            current += decl[i:j]
+            i = j
+            continue
+        depth += 1 if c == "(" else -1 if c == ")" else 0
+        if c == "," and depth == 0:
+            items.append(current.strip())
+            current = ""
+        else:
+            current += c
+        i += 1
+    items.append(current.strip())
+    names = []
+    for item in items:
+        if not item:
+            continue
+        match = re.match(r"^([\w$]+)\s*(\(.*\))?$", item, re.S)
+        if match is None:
+            return None
+        names.append(match.group(1))
+    return names
+
+
 def parse_source(text, package):
     text = strip_source(text)
     statements, current, i = [], "", 0
@@ -343,8 +372,9 @@ def parse_source(text, package):
             current += text[i:j]
             i = j
             continue
-        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=)\s*$", current):
-            # An array initialiser belongs to its declaration: keep its braces in it.
+        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=|\bdefault)\s*$", current):
+            # An array initialiser, also an element's default, belongs to its declaration:
+            # keep its braces in it.
             depth, j = 0, i
             while j < len(text):
                 if text[j] in "\"'":
@@ -393,6 +423,17 @@ def parse_source(text, package):
             stack.pop()
             continue
         cls = stack[-1]
+        if cls.kind == "enum" and (cls.first or getattr(cls, "in_constants", False)):
+            # Constants with arguments ("A(1, \"a\")") or bodies ("B { ... }"), the bodies
+            # splitting the list into several statements.
+            names = enum_constant_names(decl)
+            if names is not None and (names or getattr(cls, "in_constants", False)):
+                cls.constants = getattr(cls, "constants", []) + names
+                cls.first = False
+                cls.in_constants = term == "{"
+                if term == "{":
+                    body_depth = 1
+                continue
         if term == "{":
             # A method body (empty while bodies are not decompiled) or a static initialiser.
             body_depth = 1
@@ -405,6 +446,10 @@ def parse_source(text, package):
             cls.first = False
             continue
         cls.first = False
+        if cls.kind == "@interface" and re.match(r"^[^=]*\)(\s+default\b.*)?$", decl, re.S):
+            # Elements are written as the source has them: with their defaults and without
+            # the public abstract that every element is.
+            decl = "public abstract " + re.sub(r"\)\s+default\b.*$", ")", decl, flags=re.S)
         kind, name, params, canonical = parse_member(decl, cls.simple)
         (cls.methods if kind == "method" else cls.fields).append(canonical)
     return top, imports
