@@ -372,9 +372,9 @@ def parse_source(text, package):
             current += text[i:j]
             i = j
             continue
-        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=|\bdefault)\s*$", current):
-            # An array initialiser, also an element's default, belongs to its declaration:
-            # keep its braces in it.
+        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=|\bdefault|->)\s*$", current):
+            # An array initialiser, also an element's default, and a lambda body of a field's
+            # value belong to their declaration: keep their braces in it.
             depth, j = 0, i
             while j < len(text):
                 if text[j] in "\"'":
