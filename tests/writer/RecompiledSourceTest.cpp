@@ -1,5 +1,7 @@
 // Decompiled sources that javac must accept again: literals, names hidden or claimed twice
 // in a compilation unit, constructors the writer cannot rebuild.
+#include "classfile/Decompiler.h"
+#include "loader/DirectoryLoader.h"
 #include "support/TestSupport.h"
 #include "writer/WriterTestSupport.h"
 
@@ -66,16 +68,55 @@ TEST(RecompiledSource, NamesTakenInTheUnitPrintQualified) {
     EXPECT_EQ(0, Javac("g", "fixtures/fixes/Shadowing.java", text, log)) << log << "\n" << text;
 }
 
-TEST(RecompiledSource, ConstructorWithStatementsBeforeThisCallIsMarkedAsError) {
+TEST(RecompiledSource, ConstructorsCallingThisWithCreatedObjectsRecompile) {
     for (const char* variant : {"g", "gnone", "r8"}) {
         std::string text = DecompileFixture(variant, "fixtures/fixes/NewBeforeThis.class");
-        size_t listing = text.find("// Byte code:");
-        ASSERT_NE(std::string::npos, listing) << variant << "\n" << text;
-        size_t header = text.rfind("public NewBeforeThis()", listing);
-        ASSERT_NE(std::string::npos, header) << variant << "\n" << text;
-        EXPECT_NE(std::string::npos, text.rfind("// ERROR //", header)) << variant << "\n" << text;
-        EXPECT_TRUE(Contains(text.substr(listing), "invokespecial")) << variant << "\n" << text;
-        // The other constructor and the rest of the class are written as usual.
-        EXPECT_TRUE(Contains(text, "    this.value = ")) << variant << "\n" << text;
+        EXPECT_TRUE(Contains(text, "this(new StringBuilder(\"x\"));")) << variant << "\n" << text;
+        // Each constructor either reads as Java or is marked as an error before its listing.
+        for (size_t listing = text.find("// Byte code:"); listing != std::string::npos;
+             listing = text.find("// Byte code:", listing + 1)) {
+            size_t header = text.rfind("public NewBeforeThis(", listing);
+            ASSERT_NE(std::string::npos, header) << variant << "\n" << text;
+            EXPECT_EQ(text.rfind("// ERROR //", listing), text.rfind("// ERROR //", header))
+                << variant << "\n"
+                << text;
+            EXPECT_NE(std::string::npos, text.rfind("// ERROR //", header)) << variant << "\n" << text;
+        }
     }
+}
+
+TEST(RecompiledSource, StatementsBeforeAConstructorCallAreNeverDropped) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
+    std::unique_ptr<PreparedClass> prepared = Prepare(loader, "fixtures/fixes/NewBeforeThis.class");
+    ClassFile& classFile = prepared->classFile;
+    Method* callsThis = nullptr;
+    Method* callsNothing = nullptr;
+    for (Method* method : classFile.methods) {
+        wxString name = classFile.constantPool.GetConstantUtf8Text(method->nameIndex);
+        wxString descriptor = classFile.constantPool.GetConstantUtf8Text(method->descriptorIndex);
+        if (name == wxT("<init>") && descriptor == wxT("()V"))
+            callsThis = method;
+        if (name == wxT("<init>") && descriptor == wxT("(Ljava/lang/Object;)V"))
+            callsNothing = method;
+    }
+    ASSERT_NE(nullptr, callsThis);
+    ASSERT_NE(nullptr, callsNothing);
+    ASSERT_EQ(1u, callsThis->instructions.GetCount());
+    ASSERT_EQ(1u, callsNothing->instructions.GetCount()); // this.value = value, super() gone
+    // A statement of the call's own arguments left in front of it, as a pass that cannot
+    // fold a temporary into the call leaves it.
+    callsThis->instructions.Insert(0, new Pop(0, 0, new IConst(0, 0, 7)));
+    Decompiler::TrimMethodBodies(classFile);
+    EXPECT_TRUE(callsThis->failed);
+    EXPECT_EQ(2u, callsThis->instructions.GetCount());
+    // Without a call left in the body there is nothing to trim in front of it.
+    EXPECT_FALSE(callsNothing->failed);
+    EXPECT_EQ(1u, callsNothing->instructions.GetCount());
+
+    std::string text = prepared->Write();
+    size_t header = text.find("public NewBeforeThis()");
+    ASSERT_NE(std::string::npos, header) << text;
+    EXPECT_NE(std::string::npos, text.rfind("// ERROR //", header)) << text;
+    EXPECT_NE(std::string::npos, text.find("// Byte code:", header)) << text;
+    EXPECT_TRUE(Contains(text, "this.value = value;")) << text;
 }
