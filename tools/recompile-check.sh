@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Recompilation check: exports the sources of each jar with vorlek-cli, compiles them with
 # javac against the original jar, and reports the share of top-level classes whose source
-# compiles and the number of methods written as byte code ("// ERROR //").
+# compiles and the number of methods written as byte code (their "// Byte code:" listings).
 #
 # Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-k] IN.jar...
 #   -c  the vorlek-cli to use (default: build/vorlek-cli)
@@ -76,7 +76,9 @@ for jar in "$@"; do
   done
   failed=$(wc -l <"$dir/failed.txt")
   compiled=$((classes - failed))
-  bytecode=$( (grep -rho '// ERROR //' "$dir/src" || true) | wc -l)
+  # Every method shown as byte code starts its listing so, whether its analysis or its
+  # writing failed.
+  bytecode=$( (grep -rho '// Byte code:' "$dir/src" || true) | wc -l)
   # Methods of the class files, as javap lists them (constructors and initialisers included).
   unzip -Z1 "$jar" '*.class' 2>/dev/null | sed 's/\.class$//' >"$dir/classes.txt" || true
   methods=0

@@ -345,3 +345,52 @@ TEST(StructureMethod, IfsNestedTooDeeplyFailWithAnError) {
 }
 
 } // namespace
+
+namespace {
+
+// Random jumps between random statements: hostile code must give statements or the
+// program's exception, never a crash or a hang.
+TEST(StructureMethod, RandomJumpsGiveStatementsOrTheProgramsException) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    int structured = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Method method;
+        uint32_t count = 2 + next(30);
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t offset = int32_t(4 * i + 1);
+            int32_t target = int32_t(4 * next(count + 1));
+            switch (next(5)) {
+            case 0:
+                method.instructions.Add(Jump(offset, target));
+                break;
+            case 1:
+                method.instructions.Add(
+                    Branch(offset, uint8_t(next(2) ? kCmpEqual : kCmpNotEqual), target, 1));
+                break;
+            case 2:
+                method.instructions.Add(IfCmp2(offset, kCmpLess, target, 1, 2));
+                break;
+            default:
+                method.instructions.Add(Inc(offset, 2));
+            }
+        }
+        if (next(2))
+            method.instructions.Add(ReturnVoid(int32_t(4 * count + 1)));
+        try {
+            StructureMethod(nullptr, &method, nullptr);
+            EXPECT_FALSE(Render(method.instructions).empty());
+            ++structured;
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+        } catch (...) {
+            FAIL() << "round " << round << ": an exception outside the program's family";
+        }
+    }
+    EXPECT_GT(structured, 1000);
+}
+
+} // namespace
