@@ -2,6 +2,8 @@
 // decoding pass with a factory per opcode over a simulated operand stack.
 #include "analysis/InstructionListBuilder.h"
 
+#include "analysis/InvokeDynamic.h"
+
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Method.h"
@@ -739,9 +741,22 @@ int32_t InvokeFactory(FactoryContext& c, int32_t offset) {
     return op == kInvokeinterface ? 4 : 2;
 }
 
-int32_t InvokeDynamicFactory(FactoryContext&, int32_t offset) {
-    throw new UnexpectedInstructionException(
-        wxString::Format(wxS("invokedynamic at offset %d"), int(offset)));
+// invokedynamic: operands popped per the call site's descriptor, the result pushed unless
+// it is void; the two zero bytes after the index are not checked.
+int32_t InvokeDynamicFactory(FactoryContext& c, int32_t offset) {
+    uint32_t index = U2(c, offset + 1);
+    auto node = std::make_unique<InvokeDynamic>(c.lineNumber, offset, int32_t(index));
+    node->Resolve(*c.classFile);
+    uint32_t count = static_cast<uint32_t>(node->parameterSignatures.GetCount());
+    for (uint32_t i = 0; i < count; ++i)
+        node->args.Add(PopValue(c));
+    ReverseArguments(node->args);
+    node->FoldReceiverNullCheck(Pool(c), *c.statements, *c.typedInstructions);
+    if (node->returnSignature == wxS("V"))
+        AddStatement(c, node, false);
+    else
+        PushNew(c, node, false);
+    return 4;
 }
 
 int32_t NewFactory(FactoryContext& c, int32_t offset) {

@@ -61,6 +61,7 @@ public:
     static constexpr uint8_t kRuntimeVisibleParameterAnnotations = 17;
     static constexpr uint8_t kRuntimeInvisibleParameterAnnotations = 18;
     static constexpr uint8_t kAnnotationDefault = 19;
+    static constexpr uint8_t kBootstrapMethods = 20;
 
     Attribute(uint8_t kind, uint32_t nameIndex) : kind(kind), nameIndex(nameIndex) {}
     Attribute(const Attribute&) = delete;
@@ -202,4 +203,17 @@ public:
         : Attribute(kAnnotationDefault, nameIndex), defaultValue(defaultValue) {}
     ~AttributeAnnotationDefault() override { delete defaultValue; }
     ElementValue* defaultValue; ///< Owned
+};
+
+/// One row of the BootstrapMethods attribute: the bootstrap method and its static arguments.
+struct BootstrapMethod {
+    uint32_t methodHandleIndex = 0; ///< ConstantMethodHandle of the bootstrap method
+    Array<uint32_t> arguments;      ///< Loadable constants passed to it, in file order
+};
+
+/// The class attribute that invokedynamic and dynamic constants refer to by row.
+class AttributeBootstrapMethods : public Attribute {
+public:
+    explicit AttributeBootstrapMethods(uint32_t nameIndex) : Attribute(kBootstrapMethods, nameIndex) {}
+    PtrArray<BootstrapMethod> bootstrapMethods; ///< Rows in file order, owned
 };

@@ -31,6 +31,11 @@ public:
         return static_cast<AttributeSignature*>(FindAttribute(Attribute::kSignature));
     }
 
+    /// The last BootstrapMethods attribute, or null.
+    AttributeBootstrapMethods* GetBootstrapMethodsAttribute() const {
+        return static_cast<AttributeBootstrapMethods*>(FindAttribute(Attribute::kBootstrapMethods));
+    }
+
     uint16_t minorVersion = 0;
     uint16_t majorVersion = 0;
     uint32_t thisClass = 0;     ///< ConstantClass of this class

@@ -263,6 +263,12 @@ uint8_t AttributeKind(const ConstantPool& pool, uint32_t nameIndex) {
         return Attribute::kSourceFile;
     if (index == pool.GetSyntheticAttributeNameIndex())
         return Attribute::kSynthetic;
+    if (nameIndex < pool.GetCount()) {
+        Constant* constant = pool.GetConstant(nameIndex);
+        if (constant != nullptr && constant->tag == Constant::kUtf8 &&
+            static_cast<ConstantUtf8*>(constant)->text == wxS("BootstrapMethods"))
+            return Attribute::kBootstrapMethods;
+    }
     return Attribute::kUnknown;
 }
 
@@ -292,6 +298,26 @@ AttributeCode* ReadCode(Reader& reader, ConstantPool& pool, uint32_t nameIndex, 
     }
     ReadAttributes(reader, pool, code->attributes, depth + 1);
     return code.release();
+}
+
+// Each row is a method handle index, an argument count and that many constant indexes; the
+// counts are checked against the attribute's length before anything is allocated.
+Attribute* ReadBootstrapMethods(Reader& reader, uint32_t nameIndex) {
+    std::unique_ptr<AttributeBootstrapMethods> attribute(new AttributeBootstrapMethods(nameIndex));
+    uint16_t count = reader.U2();
+    reader.CheckRows(count, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        MakeRoom(attribute->bootstrapMethods, i, count);
+        auto* row = new BootstrapMethod();
+        attribute->bootstrapMethods[i] = row;
+        row->methodHandleIndex = reader.U2();
+        uint16_t arguments = reader.U2();
+        reader.CheckRows(arguments, 2);
+        row->arguments.SetSize(arguments);
+        for (uint32_t j = 0; j < arguments; ++j)
+            row->arguments[j] = reader.U2();
+    }
+    return attribute.release();
 }
 
 Attribute* ReadAttributeBody(Reader& reader, ConstantPool& pool, uint8_t kind, uint32_t nameIndex,
@@ -405,6 +431,8 @@ Attribute* ReadAttributeBody(Reader& reader, ConstantPool& pool, uint8_t kind, u
     case Attribute::kSynthetic:
         ExpectLength(length, 0);
         return new AttributeSynthetic(nameIndex);
+    case Attribute::kBootstrapMethods:
+        return ReadBootstrapMethods(reader, nameIndex);
     default:
         reader.Take(length);
         reader.input.Skip(length);

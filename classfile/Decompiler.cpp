@@ -93,10 +93,33 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
             method->failed = 1;
         }
     }
+    AnalyseLambdaBodies(referenceMap, classFile);
     MoveFieldInitialValues(classFile);
     TrimMethodBodies(classFile);
     if ((classFile.accessFlags & kEnum) != 0)
         MoveEnumValues(classFile);
+}
+
+// The synthetic lambda$ methods are not shown, but their bodies are printed where the
+// lambda is created, so they are analysed like the methods that are.
+void Decompiler::AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile) {
+    for (Method* method : classFile.methods) {
+        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0x1000 ||
+            method->code == nullptr ||
+            !classFile.constantPool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$")))
+            continue;
+        try {
+            AnalyseMethod(referenceMap, classFile, *method);
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            method->failed = 1;
+            continue;
+        }
+        // "...; return;" => "..."
+        PtrList<Instruction>& body = method->instructions;
+        if (!body.IsEmpty() && body.GetLast() != nullptr && body.GetLast()->opcode == kReturn)
+            delete body.RemoveAt(body.GetCount() - 1);
+    }
 }
 
 void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method) {

@@ -30,6 +30,9 @@ public:
     static void PrepareMethodReferences(ClassFile& classFile);
 
 private:
+    /// The synthetic lambda$ methods, whose bodies the writer prints where the lambda is
+    /// created; a failure marks the method failed and the lambda is then written as a call.
+    static void AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile);
     /// The per-method passes (instruction list, local variables, expressions, structure).
     static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
     /// Moves leading static and instance field assignments into the field declarations.

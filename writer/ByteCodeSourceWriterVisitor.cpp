@@ -6,10 +6,12 @@
 #include "classfile/ConstantPool.h"
 #include "structure/ComplexBranchList.h"
 #include "util/Exception.h"
+#include "writer/FastSourceWriterVisitor.h"
 #include "writer/KeywordSet.h"
 #include "writer/NumberFormat.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+#include "writer/StatementWriter.h"
 
 namespace {
 
@@ -907,6 +909,8 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
     if (instruction == nullptr)
         return lastLine;
     DepthGuard guard(depth);
+    if (capturingVisitor != nullptr && PrintCapturedValue(instruction))
+        return lastLine;
     // Each kind of node is written by its own function so that the frame of this function,
     // which is on the stack once per nesting level, stays small.
     switch (instruction->opcode) {
@@ -989,8 +993,389 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
     case kMonitorexit:
         WriteControl(instruction);
         break;
+    case kInvokedynamic:
+        WriteInvokeDynamic(instruction);
+        break;
     default:
         break;
     }
     return lastLine;
+}
+
+// ---------------------------------------------------------------------------------------
+// invokedynamic
+
+namespace {
+
+bool IsStringTyped(Instruction* node, ConstantPool* constants, LocalVariables* localVariables) {
+    return node != nullptr &&
+           node->GetReturnedSignature(constants, localVariables) == wxS("Ljava/lang/String;");
+}
+
+// The text a constant of a concatenation recipe stands for.
+wxString RecipeConstantText(ConstantPool* constants, uint32_t index) {
+    Constant* constant = constants->GetConstant(index);
+    if (constant == nullptr)
+        throw new DeserializationException(wxS("Invalid constant pool entry."));
+    switch (constant->tag) {
+    case Constant::kString:
+        return constants->GetConstantUtf8Text(static_cast<ConstantString*>(constant)->stringIndex);
+    case Constant::kInteger:
+        return wxString::Format(wxS("%i"), int(static_cast<ConstantInteger*>(constant)->value));
+    case Constant::kLong:
+        return wxString::Format(wxS("%lld"),
+                                static_cast<long long>(static_cast<ConstantLong*>(constant)->value));
+    default:
+        throw new UnexpectedInstructionException(wxS("Concatenation constant without a Java literal"));
+    }
+}
+
+// javac passes an object operand through String.valueOf(Object) so that it is converted
+// once, in order; the + of the source does that conversion itself.
+Instruction* ConcatOperand(Instruction* node, ConstantPool* constants) {
+    if (node == nullptr || node->opcode != kInvokestatic)
+        return node;
+    auto* call = static_cast<InvokeInstruction*>(node);
+    if (call->args.GetCount() != 1 || call->args[0] == nullptr || call->index <= 0 ||
+        uint32_t(call->index) >= constants->GetCount())
+        return node;
+    Constant* constant = constants->GetConstant(uint32_t(call->index));
+    if (constant == nullptr || constant->tag != Constant::kMethodref)
+        return node;
+    auto* method = static_cast<ConstantMethodref*>(constant);
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(method->nameAndTypeIndex);
+    if (nameAndType == nullptr ||
+        constants->GetConstantClassName(method->classIndex) != wxS("java/lang/String") ||
+        constants->GetConstantUtf8Text(nameAndType->nameIndex) != wxS("valueOf") ||
+        constants->GetConstantUtf8Text(nameAndType->descriptorIndex) !=
+            wxS("(Ljava/lang/Object;)Ljava/lang/String;"))
+        return node;
+    return call->args[0];
+}
+
+} // namespace
+
+bool ByteCodeSourceWriterVisitor::IsThis(Instruction* node) const {
+    return node != nullptr && node->opcode == kAload && static_cast<IndexInstruction*>(node)->index == 0 &&
+           GetLocalVariableName(0, node->offset) == wxS("this");
+}
+
+void ByteCodeSourceWriterVisitor::WriteInvokeDynamic(Instruction* instruction) {
+    auto* node = static_cast<InvokeDynamic*>(instruction);
+    switch (node->kind) {
+    case InvokeDynamic::kConcat:
+    case InvokeDynamic::kConcatPlain:
+        PrintConcatenation(node);
+        break;
+    case InvokeDynamic::kLambda:
+        PrintLambda(node);
+        break;
+    default:
+        PrintCallSite(node);
+        break;
+    }
+}
+
+// The recipe of makeConcatWithConstants holds the literal text, \1 where an operand goes and
+// \2 where the next static argument goes; makeConcat joins its operands alone. Adjacent text
+// is merged into one literal. The chain is left-associative like Java's +, so it must start
+// with a string: "" is put in front when neither of the first two parts is one.
+void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
+    uint16_t line = node->lineNumber;
+    List<Instruction*> operands; // null where the part is the literal at the same position
+    wxArrayString literals;
+    if (node->kind == InvokeDynamic::kConcatPlain) {
+        for (Instruction* arg : node->args) {
+            operands.Add(ConcatOperand(arg, constants));
+            literals.Add(wxString());
+        }
+    } else {
+        ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
+        const wxString& recipe = constants->GetConstantUtf8Text(recipeConstant->stringIndex);
+        uint32_t nextArg = 0;
+        uint32_t nextConstant = 1;
+        wxString text;
+        bool inText = false;
+        for (wxUniChar c : recipe) {
+            if (c == wxUniChar(1)) {
+                if (nextArg >= node->args.GetCount())
+                    throw new DeserializationException(wxS("Concatenation recipe with too many operands"));
+                if (inText) {
+                    operands.Add(nullptr);
+                    literals.Add(text);
+                    text.clear();
+                    inText = false;
+                }
+                operands.Add(ConcatOperand(node->args[nextArg++], constants));
+                literals.Add(wxString());
+            } else if (c == wxUniChar(2)) {
+                if (nextConstant >= node->staticArguments.GetSize())
+                    throw new DeserializationException(wxS("Concatenation recipe with too many constants"));
+                text += RecipeConstantText(constants, node->staticArguments[nextConstant++]);
+                inText = true;
+            } else {
+                text += c;
+                inText = true;
+            }
+        }
+        if (inText) {
+            operands.Add(nullptr);
+            literals.Add(text);
+        }
+        if (nextArg != node->args.GetCount())
+            throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
+    }
+    uint32_t count = operands.GetCount();
+    bool firstIsString =
+        count > 0 && (operands[0] == nullptr || IsStringTyped(operands[0], constants, localVariables));
+    bool secondIsString =
+        count > 1 && (operands[1] == nullptr || IsStringTyped(operands[1], constants, localVariables));
+    bool emptyFirst = !firstIsString && !secondIsString;
+    if (emptyFirst) {
+        printer->PrintStringLiteral(line, wxS("\"\""));
+        lastLine = line;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 || emptyFirst)
+            Print(lastLine, wxS(" + "));
+        if (operands[i] == nullptr) {
+            printer->PrintStringLiteral(lastLine, wxS("\"") + literals[i] + wxS("\""));
+        } else {
+            VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
+        }
+    }
+}
+
+// A lambda's body lives in a synthetic lambda$ method of this class, which the class body
+// does not show; the lambda is written as a call of it with the captured values first.
+// Any other implementation method is written as a method reference.
+void ByteCodeSourceWriterVisitor::PrintLambda(InvokeDynamic* node) {
+    uint16_t line = node->lineNumber;
+    ConstantMethodHandle* handle = constants->GetConstantMethodHandle(node->staticArguments[1]);
+    uint32_t classIndex = 0;
+    wxString implementationName = GetMethodName(handle->referenceIndex, &classIndex);
+    wxString className = GetClassName(classIndex);
+    wxString classDescriptor = className.StartsWith(wxS("[")) ? className : wxS("L") + className + wxS(";");
+    bool ownClass = className == classFile->thisClassName;
+    uint8_t kind = handle->referenceKind;
+    uint32_t captured = node->args.GetCount();
+    bool isStatic = kind == 6;
+    bool receiverCaptured = (kind == 5 || kind == 7 || kind == 9) && captured > 0;
+
+    if (!(ownClass && implementationName.StartsWith(wxS("lambda$")))) {
+        if ((kind == 6 || kind == 8) && captured == 0) {
+            PrintTypeName(line, classDescriptor);
+            Print(line, wxS("::"));
+            if (kind == 8)
+                PrintKeyword(line, wxS("new"));
+            else
+                Print(line, implementationName);
+            return;
+        }
+        if ((kind == 5 || kind == 7 || kind == 9) && captured <= 1) {
+            if (captured == 0)
+                PrintTypeName(line, classDescriptor);
+            else if (kind == 7 && !ownClass && IsThis(node->args[0]))
+                PrintKeyword(line, wxS("super"));
+            else if (IsThis(node->args[0]))
+                PrintKeyword(line, wxS("this"));
+            else
+                VisitOperand(node->args[0], kPriorityPrimary);
+            Print(lastLine, wxS("::"));
+            Print(lastLine, implementationName);
+            return;
+        }
+    }
+
+    // The lambda's own parameters are those of the instantiated functional method; their
+    // names come from the implementation method's variables when this class has them.
+    ConstantMethodType* instantiated = constants->GetConstantMethodType(node->staticArguments[2]);
+    wxArrayString parameters;
+    wxString returned;
+    if (!InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(instantiated->descriptorIndex),
+                                        parameters, returned))
+        throw new DeserializationException(wxS("Invalid lambda descriptor"));
+    Method* implementation = nullptr;
+    if (ownClass) {
+        ConstantMethodref* reference = constants->GetConstantMethodref(handle->referenceIndex);
+        ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+        const wxString& descriptor = constants->GetConstantUtf8Text(nameAndType->descriptorIndex);
+        for (Method* method : classFile->methods) {
+            if (method != nullptr &&
+                constants->GetConstantUtf8Text(method->nameIndex) == implementationName &&
+                constants->GetConstantUtf8Text(method->descriptorIndex) == descriptor) {
+                implementation = method;
+                break;
+            }
+        }
+    }
+    int32_t slot = isStatic || kind == 8 ? 0 : 1;
+    for (uint32_t i = receiverCaptured ? 1 : 0; i < captured && i < node->parameterSignatures.GetCount();
+         ++i) {
+        const wxString& signature = node->parameterSignatures[i];
+        slot += (signature == wxS("J") || signature == wxS("D")) ? 2 : 1;
+    }
+    wxArrayString names;
+    for (size_t i = 0; i < parameters.GetCount(); ++i) {
+        wxString name;
+        if (implementation != nullptr) {
+            LocalVariable* variable =
+                implementation->localVariables.SearchLocalVariableWithIndexAndOffset(slot, 0);
+            if (variable != nullptr && variable->nameIndex > 0)
+                name = constants->GetConstantUtf8Text(uint32_t(variable->nameIndex));
+        }
+        if (name.IsEmpty() || KeywordSet::Contains(name))
+            name = wxString::Format(wxS("arg%u"), unsigned(i));
+        names.Add(name);
+        slot += (parameters[i] == wxS("J") || parameters[i] == wxS("D")) ? 2 : 1;
+    }
+    Print(line, wxS("("));
+    for (size_t i = 0; i < names.GetCount(); ++i) {
+        if (i > 0)
+            Print(line, wxS(", "));
+        Print(line, names[i]);
+    }
+    Print(line, wxS(") -> "));
+    if (implementation != nullptr && PrintLambdaBody(node, implementation, receiverCaptured))
+        return;
+    uint32_t first = 0;
+    if (kind == 8) {
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        PrintTypeName(line, classDescriptor);
+    } else {
+        if (receiverCaptured && !IsThis(node->args[0])) {
+            VisitOperand(node->args[0], kPriorityPrimary);
+            Print(lastLine, wxS("."));
+        } else if (!ownClass && isStatic) {
+            PrintTypeName(line, classDescriptor);
+            Print(line, wxS("."));
+        }
+        if (receiverCaptured)
+            first = 1;
+        if (isStatic)
+            printer->PrintStaticMethodName(lastLine, implementationName);
+        else
+            Print(lastLine, implementationName);
+    }
+    Print(lastLine, wxS("("));
+    bool any = false;
+    for (uint32_t i = first; i < captured; ++i) {
+        if (any)
+            Print(lastLine, wxS(", "));
+        VisitOperand(node->args[i], kPriorityPrimary);
+        any = true;
+    }
+    for (size_t i = 0; i < names.GetCount(); ++i) {
+        if (any)
+            Print(lastLine, wxS(", "));
+        Print(lastLine, names[i]);
+        any = true;
+    }
+    Print(lastLine, wxS(")"));
+}
+
+// No Java form: the bootstrap method is shown as if called with the call site's name and the
+// operands, enough to read what the site does.
+void ByteCodeSourceWriterVisitor::PrintCallSite(InvokeDynamic* node) {
+    uint16_t line = node->lineNumber;
+    wxString className = node->bootstrapClassName;
+    if (!className.IsEmpty() && className != classFile->thisClassName) {
+        PrintTypeName(line, className.StartsWith(wxS("[")) ? className : wxS("L") + className + wxS(";"));
+        Print(line, wxS("."));
+    }
+    printer->PrintStaticMethodName(line, node->bootstrapName);
+    lastLine = line;
+    Print(line, wxS("("));
+    printer->PrintStringLiteral(line, wxS("\"") + node->name + wxS("\""));
+    for (Instruction* arg : node->args) {
+        Print(lastLine, wxS(", "));
+        VisitOperand(arg, kPriorityPrimary);
+    }
+    Print(lastLine, wxS(")"));
+}
+
+namespace {
+
+constexpr int kMaxLambdaDepth = 64;
+
+// A statement that Java allows as a lambda's expression body.
+bool IsExpressionStatement(const Instruction* statement) {
+    switch (statement->opcode) {
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+    case kInvokestatic:
+    case kInvokedynamic:
+    case INVOKENEW:
+    case ASSIGNMENT:
+    case kPutfield:
+    case kPutstatic:
+    case PREINC:
+    case POSTINC:
+    case kIinc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool ByteCodeSourceWriterVisitor::PrintCapturedValue(Instruction* load) {
+    if (load->opcode != kIload && load->opcode != kAload && load->opcode != LOAD)
+        return false;
+    int32_t slot = static_cast<IndexInstruction*>(load)->index;
+    for (uint32_t i = 0; i < capturedSlots.GetCount(); ++i) {
+        if (capturedSlots[i] == slot) {
+            capturingVisitor->VisitOperand(capturedValues[i], kPriorityPrimary);
+            lastLine = capturingVisitor->lastLine;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "() -> { return e; }" => "() -> e", and so for a single expression statement; any other
+// body is a block. False, with nothing printed, when the body was not rebuilt.
+bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* implementation,
+                                                  bool receiverCaptured) {
+    if (implementation->failed || implementation->code == nullptr || lambdaDepth >= kMaxLambdaDepth)
+        return false;
+    FastSourceWriterVisitor body(printer, referenceMap, classFile, &implementation->localVariables);
+    body.depth = depth;
+    body.lastLine = lastLine;
+    body.lambdaDepth = lambdaDepth + 1;
+    body.capturingVisitor = this;
+    bool isStatic = (implementation->accessFlags & 0x0008) != 0;
+    int32_t slot = isStatic ? 0 : 1;
+    for (uint32_t i = 0; i < node->args.GetCount(); ++i) {
+        if (i == 0 && receiverCaptured) {
+            // The captured receiver is this in the body; a lambda body always runs on this.
+            if (!isStatic) {
+                body.capturedSlots.Add(0);
+                body.capturedValues.Add(node->args[0]);
+            }
+            continue;
+        }
+        body.capturedSlots.Add(slot);
+        body.capturedValues.Add(node->args[i]);
+        const wxString& signature = node->parameterSignatures[i];
+        slot += (signature == wxS("J") || signature == wxS("D")) ? 2 : 1;
+    }
+    PtrList<Instruction>& statements = implementation->instructions;
+    Instruction* single = statements.GetCount() == 1 ? statements[0] : nullptr;
+    if (single != nullptr && single->opcode == XRETURN) {
+        body.VisitOperand(static_cast<ReturnInstruction*>(single)->valueref, kPriorityAssignment);
+    } else if (single != nullptr && single->opcode == kPop) {
+        body.VisitOperand(static_cast<Pop*>(single)->objectref, kPriorityAssignment);
+    } else if (single != nullptr && IsExpressionStatement(single)) {
+        body.Visit(single);
+    } else if (statements.IsEmpty()) {
+        body.Print(lastLine, wxS("{}"));
+    } else {
+        StatementWriter::WriteBlock(*printer, body, *classFile, *implementation, statements, false, 0);
+    }
+    lastLine = body.lastLine;
+    return true;
 }

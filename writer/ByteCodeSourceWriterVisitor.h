@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/Instruction.h"
+#include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
 
 #include <wx/string.h>
@@ -11,6 +12,7 @@
 class ClassFile;
 class ConstantPool;
 class LocalVariables;
+class Method;
 class ReferenceMap;
 
 /// Prints one instruction tree through a printer: expressions, and the statements that are
@@ -53,6 +55,13 @@ protected:
     uint16_t lastLine = 0;            ///< Line of the last text printed
     int depth = 0;                    ///< Nesting of Visit calls, bounded by kMaxExpressionDepth
 
+    // While a lambda's body is printed by a visitor of its own, the loads of the body's
+    // captured parameters print the values the creating code captured, through its visitor.
+    ByteCodeSourceWriterVisitor* capturingVisitor = nullptr; ///< Writer of the creating code, or null
+    List<int32_t> capturedSlots;                             ///< Slots of the captured parameters
+    List<Instruction*> capturedValues;                       ///< Their values, owned by the creating code
+    int lambdaDepth = 0;                                     ///< Lambdas printed inside one another
+
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
     // Visit recurses once per nesting level, and its frame must stay small.
@@ -82,5 +91,13 @@ private:
     void PrintBranch(BranchInstruction* node);
     void PrintBranchTarget(uint16_t line, int32_t target);
     wxString GetClassName(uint32_t classIndex) const;
+    // invokedynamic call sites, by the kind their bootstrap method gives them.
+    void WriteInvokeDynamic(Instruction* instruction);
+    void PrintConcatenation(InvokeDynamic* node);
+    void PrintLambda(InvokeDynamic* node);
+    void PrintCallSite(InvokeDynamic* node);
+    bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
+    bool PrintCapturedValue(Instruction* load);
+    bool IsThis(Instruction* node) const;
     wxString GetMethodName(uint32_t methodIndex, uint32_t* classIndex) const;
 };

@@ -2,6 +2,7 @@
 // class name.
 #include "writer/ReferenceWriter.h"
 
+#include "analysis/InvokeDynamic.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
 #include "util/Exception.h"
@@ -329,6 +330,45 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
             if (statement != nullptr)
                 WalkInstruction(referenceMap, classFile, statement);
     }
+
+    // The bodies of lambdas are printed where the lambdas are created.
+    for (Method* method : classFile.methods) {
+        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != kSyntheticFlag ||
+            method->failed || !pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxS("lambda$")))
+            continue;
+        const LocalVariables& variables = method->localVariables;
+        for (uint32_t v = 0; v < variables.GetCount(); ++v) {
+            const LocalVariable* variable = variables.Get(v);
+            if (variable != nullptr && variable->signatureIndex > 0 &&
+                uint32_t(variable->signatureIndex) < pool.GetCount() &&
+                pool.GetConstant(variable->signatureIndex) != nullptr &&
+                pool.GetConstant(variable->signatureIndex)->tag == Constant::kUtf8)
+                WalkTypeSignature(&referenceMap, pool.GetConstantUtf8Text(variable->signatureIndex), 0);
+        }
+        for (Instruction* statement : method->instructions)
+            if (statement != nullptr)
+                WalkInstruction(referenceMap, classFile, statement);
+    }
+}
+
+// The class an invokedynamic prints by name: that of a static, constructor or unbound method
+// reference, or the bootstrap's of a call site without a Java form.
+void AddCallSiteClassName(ReferenceMap& referenceMap, const ConstantPool& pool, const InvokeDynamic* site) {
+    if (site->kind == InvokeDynamic::kLambda && site->staticArguments.GetSize() > 1) {
+        uint32_t index = site->staticArguments[1];
+        const Constant* constant = index > 0 && index < pool.GetCount() ? pool.GetConstant(index) : nullptr;
+        if (constant == nullptr || constant->tag != Constant::kMethodHandle)
+            return;
+        const auto* handle = static_cast<const ConstantMethodHandle*>(constant);
+        uint8_t kind = handle->referenceKind;
+        if (kind == 6 || kind == 8 || site->args.IsEmpty()) {
+            wxString name = MemberClassName(pool, int32_t(handle->referenceIndex));
+            if (!name.empty())
+                ReferenceWriter::AddClassName(referenceMap, name);
+        }
+    } else if (site->kind == InvokeDynamic::kOtherCallSite && !site->bootstrapClassName.empty()) {
+        ReferenceWriter::AddClassName(referenceMap, site->bootstrapClassName);
+    }
 }
 
 void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile,
@@ -377,6 +417,9 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
                 AddClassName(referenceMap, name);
             break;
         }
+        case kInvokedynamic:
+            AddCallSiteClassName(referenceMap, pool, static_cast<InvokeDynamic*>(node));
+            break;
         default:
             break;
         }

@@ -106,12 +106,9 @@ TEST(ExpressionWriter, PrintsStraightLineCodeCompiledWithATable) {
                              "a = b = i;",
                              "x = arr[i]++;",
                          });
-    // String concatenation compiles to invokedynamic here: that method alone is listed.
-    size_t error = text.find("// ERROR //");
-    ASSERT_NE(error, std::string::npos);
-    EXPECT_NE(text.find("invocations(", error), std::string::npos);
-    EXPECT_NE(text.find("invokedynamic", error), std::string::npos);
-    EXPECT_EQ(text.find("// ERROR //", error + 1), std::string::npos);
+    // String concatenation compiles to invokedynamic here, and is written as Java's +.
+    EXPECT_EQ(text.find("// ERROR //"), std::string::npos) << text;
+    EXPECT_NE(text.find("return ((String)list.get(0) + s);"), std::string::npos) << text;
 }
 
 TEST(ExpressionWriter, PrintsInvocationsOfEveryKind) {

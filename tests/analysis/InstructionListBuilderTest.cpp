@@ -189,7 +189,10 @@ TEST(InstructionListBuilder, FailsCleanlyOnMalformedCode) {
         const char* exception;
         const char* message;
     } cases[] = {
-        {"invokedynamic", {0xba, 0x00, 0x01, 0x00, 0x00, 0xb1}, "UnexpectedInstructionException", nullptr},
+        {"invokedynamic of a constant that is no call site",
+         {0xba, 0x00, 0x01, 0x00, 0x00, 0xb1},
+         "DeserializationException",
+         nullptr},
         {"truncated sipush", {0x11, 0x00}, "OutOfBoundException", ""},
         {"truncated goto_w", {0xc8, 0x00, 0x00}, "OutOfBoundException", ""},
         {"iadd on an empty stack", {0x60, 0xb1}, "EmptyStackException", ""},

@@ -124,8 +124,9 @@ TEST_P(JarAnalysis, AnalysesEveryMethodFailingOnlyWithTheProgramsExceptions) {
               << " of them use invokedynamic), " << counts.written << " written by the expression writer; "
               << pipelineFailures << " classes failed in the whole pipeline\n";
     EXPECT_GT(counts.analysed, 1000u);
-    // invokedynamic is not decoded yet; any other failure is a fault of the analysis.
-    EXPECT_EQ(counts.failed, counts.invokedynamic);
+    // Every method is analysed, those with invokedynamic call sites included.
+    EXPECT_EQ(counts.invokedynamic, 0u);
+    EXPECT_EQ(counts.failed, 0u);
     EXPECT_EQ(counts.written, counts.analysed - counts.failed);
 }
 
