@@ -165,10 +165,10 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
 }
 
 // Removes the inlined copies of an n-element finally block from list: at its end, and
-// before each return met scanning towards the start.
+// before each return and each jump out of the statement's code [from, to).
 // A list that ended with a jump (removed before) has its copy at its end; one that ends with
 // a return has it before the return; one that ends with a throw has none there.
-void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list) {
+void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list, int32_t from, int32_t to) {
     if (n == 0)
         return;
     auto removeBefore = [&](uint32_t index) {
@@ -180,7 +180,9 @@ void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list) {
     uint32_t at = endedWithJump ? removeBefore(list.GetCount()) : list.GetCount();
     while (at > 0) {
         --at;
-        if (IsReturn(list[at]))
+        Instruction* element = list[at];
+        bool leaves = Is(element, kGoto) && (Target(element) < from || Target(element) >= to);
+        if (IsReturn(element) || leaves)
             at = removeBefore(at);
     }
 }
@@ -204,7 +206,7 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
         delete finallyList.RemoveAt(0);
     uint32_t copy = finallyList.GetCount();
     if (record.finallyFromOffset != 0)
-        RemoveCopies(copy, bodyJumped, body);
+        RemoveCopies(copy, bodyJumped, body, record.tryFromOffset, record.afterOffset);
     for (FastCatch* handler : tryStatement->catches) {
         PtrList<Instruction>& list = handler->instructions;
         if (list.IsEmpty())
@@ -223,7 +225,7 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
             }
         }
         if (record.finallyFromOffset != 0)
-            RemoveCopies(copy, jumped, list);
+            RemoveCopies(copy, jumped, list, record.tryFromOffset, record.afterOffset);
     }
 }
 
@@ -457,8 +459,7 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
     return false;
 }
 
-void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
-              LabelSet& labels, int32_t returnOffset, int depth) {
+void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
     if (IsJsrType(record.type))
         throw new UnexpectedInstructionException(wxS("BuildTry: finally subroutines are not rebuilt"));
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -513,19 +514,16 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
     if (finallyList)
         MoveAll(*finallyList, tryStatement->finallyInstructions);
     RemoveFinallyScaffolding(tryStatement.get(), record);
-    // Each block declares only the variables whose scope starts inside it.
-    StructureList(tryStatement->instructions, method, classFile, labels, -1, -1, returnOffset, depth + 1,
-                  record.tryFromOffset - 1);
+    // The blocks are structured later, with the region around the statement.
+    PrepareList(tryStatement->instructions, depth + 1);
     for (FastCatch* handler : tryStatement->catches)
-        StructureList(handler->instructions, method, classFile, labels, -1, -1, returnOffset, depth + 1,
-                      handler->instructions.IsEmpty() ? -1 : handler->instructions[0]->offset - 1);
-    StructureList(tryStatement->finallyInstructions, method, classFile, labels, -1, -1, returnOffset,
-                  depth + 1, record.finallyFromOffset - 1);
+        PrepareList(handler->instructions, depth + 1);
+    PrepareList(tryStatement->finallyInstructions, depth + 1);
+    tryStatement->pendingEndOffset = record.afterOffset;
     list.Insert(start, tryStatement.release());
 }
 
-void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
-                       ClassFile* classFile, LabelSet& labels, int32_t returnOffset, int depth) {
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
     uint32_t start = IndexAt(list, record.tryFromOffset);
     uint32_t handler = IndexAt(list, record.finallyFromOffset);
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -574,9 +572,9 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     if (variable != nullptr)
         variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
 
-    StructureList(*body, method, classFile, labels, -1, -1, returnOffset, depth + 1,
-                  record.tryFromOffset - 1);
+    PrepareList(*body, depth + 1);
     FastSynchronized* node = new FastSynchronized(FAST_SYNCHRONIZED, line, offset, monitorOwner.release());
+    node->pendingEndOffset = record.afterOffset;
     MoveAll(*body, node->instructions);
     list.Insert(first, node);
 }
