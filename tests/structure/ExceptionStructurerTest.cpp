@@ -47,9 +47,18 @@ TEST(ExceptionStructurer, HandlersPrintAsTryAndSynchronizedStatements) {
              "throw new IOException(e);",
              "    synchronized (o) {\n      return (v + 1);\n    }\n",
              "    synchronized (o) {\n      if (fail)\n        throw new IllegalStateException(\"fail\");\n",
-             "    synchronized (o)\n    {\n    }\n",
+             // The loop's break inside a try with finally, without the finally's inlined copy.
+             "          if (i == 7)\n            break;\n",
+             "      try {\n        Integer.parseInt(values[i]);\n      } catch (NumberFormatException e) {\n"
+             "        bad++;\n      }\n      i++;\n",
          })
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
+    // The empty block's braces go where the line layout puts them.
+    std::string compact;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            compact += c;
+    EXPECT_TRUE(Contains(compact, "staticvoidlockedEmpty(Objecto){synchronized(o){}}")) << text;
 }
 
 } // namespace
