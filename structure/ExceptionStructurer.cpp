@@ -2,6 +2,7 @@
 #include "structure/ExceptionStructurer.h"
 
 #include "analysis/LocalVariables.h"
+#include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
@@ -67,8 +68,10 @@ bool IsJsrType(uint8_t type) {
 }
 
 int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
+    // A handler whose first statement starts later (the caught exception left on the stack,
+    // as in aload; monitorexit; athrow) still begins at the first element after it.
     uint32_t index = IndexAt(list, handler);
-    if (index >= list.GetCount() || list[index]->offset != handler)
+    if (index >= list.GetCount())
         return handler;
     if (index == 0)
         return -1;
@@ -273,6 +276,38 @@ void CoverCatchBlock(LocalVariables& variables, int32_t slot, int32_t storeOffse
         variable->length = lastOffset - variable->startPc + 1;
 }
 
+// A caught exception the code drops (pop) still needs a name in the catch clause: a
+// variable of its own in a slot no other variable uses, named apart from the others.
+int32_t AddUnusedCatchVariable(Method& method, ClassFile& classFile, uint32_t typeIndex, int32_t from,
+                               int32_t lastOffset) {
+    LocalVariables& variables = method.localVariables;
+    ConstantPool& constants = classFile.constantPool;
+    int32_t slot = 0;
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        slot = std::max(slot, variables.Get(i)->index + 1);
+    wxString name = wxS("ex");
+    for (int suffix = 2;; ++suffix) {
+        bool taken = false;
+        for (uint32_t i = 0; i < variables.GetCount() && !taken; ++i) {
+            int32_t nameIndex = variables.Get(i)->nameIndex;
+            taken = nameIndex > 0 && constants.GetConstantUtf8Text(static_cast<uint32_t>(nameIndex)) == name;
+        }
+        if (!taken)
+            break;
+        name = wxString::Format(wxS("ex%d"), suffix);
+    }
+    LocalVariable* row = new LocalVariable();
+    row->startPc = from;
+    row->length = lastOffset - from + 1;
+    row->nameIndex = static_cast<int32_t>(constants.FindOrAddUtf8(name));
+    row->signatureIndex = static_cast<int32_t>(typeIndex);
+    row->index = slot;
+    row->exceptionOrReturnAddress = 1;
+    row->declarationFlag = 1;
+    variables.Add(row);
+    return slot;
+}
+
 } // namespace
 
 uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& list) {
@@ -459,7 +494,8 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
     return false;
 }
 
-void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
+void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
+              int depth) {
     if (IsJsrType(record.type))
         throw new UnexpectedInstructionException(wxS("BuildTry: finally subroutines are not rebuilt"));
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -491,10 +527,15 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         ExceptionLoad* load =
             static_cast<ExceptionLoad*>(Is(store, kAstore) ? static_cast<StoreInstruction*>(store)->valueref
                                                            : static_cast<Pop*>(store)->objectref);
-        int32_t slot = Is(store, kAstore) ? SlotOf(store) : -1;
         int32_t lastOffset = part->GetLast()->offset;
-        if (slot >= 0)
+        int32_t slot;
+        if (Is(store, kAstore)) {
+            slot = SlotOf(store);
             CoverCatchBlock(method->localVariables, slot, store->offset, lastOffset);
+        } else {
+            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, store->offset,
+                                          lastOffset);
+        }
         FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
         MoveAll(*part, fastCatch->instructions);
         catches.Insert(0, fastCatch);

@@ -21,7 +21,8 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
 
 /// Cuts the code of record out of list into a FastTry in its place; its blocks are prepared
 /// and left for the enclosing region to structure.
-void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth);
+void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
+              int depth);
 
 /// Cuts the code of a synchronized record out of list into a FastSynchronized, its body left
 /// for the enclosing region to structure.

@@ -833,7 +833,7 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         if (IsSynchronized(list, *record))
             BuildSynchronized(list, *record, method, 0);
         else
-            BuildTry(list, *record, method, 0);
+            BuildTry(list, *record, method, classFile, 0);
     }
     StructureList(list, method, classFile, labels, -1, -1, returnOffset);
     if (labels.GetCount() == 0)
