@@ -1,6 +1,8 @@
 // Start-up and exit of the process.
 #include "app/VkApp.h"
 
+#include "app/VkAppClient.h"
+#include "app/VkAppServer.h"
 #include "app/VkFrame.h"
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
@@ -10,6 +12,7 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/snglinst.h>
 #include <wx/stdpaths.h>
 
 namespace {
@@ -32,6 +35,8 @@ int VkApp::OnExit() {
 bool VkApp::Startup(int argCount, wxChar** args) {
     config = nullptr;
     frame = nullptr;
+    server = nullptr;
+    instanceChecker = nullptr;
     wxCmdLineParser parser(kCommandLine, argCount, args);
     int result = parser.Parse(true);
     if (result > 0)
@@ -51,6 +56,19 @@ bool VkApp::Startup(int argCount, wxChar** args) {
         }
     }
 
+    // Single-instance hand-over: a later start gives its (checked, absolute) file to the
+    // running instance and exits without a window.
+    instanceChecker = new wxSingleInstanceChecker();
+    instanceChecker->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder());
+    if (instanceChecker->IsAnotherRunning()) {
+        if (!VkAppClient::HandOver(kVkAppService, input))
+            wxLogDebug("VkApp::OnInit: Failed to connect the existing instance.");
+        return false;
+    }
+    server = new VkAppServer();
+    if (!server->Serve(kVkAppService))
+        wxLogDebug("VkApp::OnInit: Failed to create an IPC service.");
+
     OpenConfig(GetConfigPath(argCount > 0 ? wxString(args[0]) : wxString()));
     frame = new VkFrame(config);
     if (!input.empty())
@@ -63,6 +81,10 @@ bool VkApp::Startup(int argCount, wxChar** args) {
 void VkApp::Shutdown() {
     delete config;
     config = nullptr;
+    delete server;
+    server = nullptr;
+    delete instanceChecker;
+    instanceChecker = nullptr;
 }
 
 wxString VkApp::ConfigPathBeside(const wxString& executable, const wxString& currentDirectory) {

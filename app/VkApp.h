@@ -4,6 +4,8 @@
 #include <wx/app.h>
 
 class wxFileConfig;
+class wxSingleInstanceChecker;
+class VkAppServer;
 class VkFrame;
 
 /// Runs the start-up of the process and releases what it created at exit.
@@ -15,7 +17,8 @@ public:
     /// The start-up sequence over the given arguments (argv[0] is the executable). Returns
     /// true when the process keeps running with its frame, false when it must exit.
     bool Startup(int argc, wxChar** argv);
-    /// Releases the configuration (which writes its file).
+    /// Releases the configuration (which writes its file), the hand-over server and the
+    /// instance checker.
     void Shutdown();
 
     /// The configuration file: beside the executable, named like it with ".cfg", when that
@@ -34,4 +37,7 @@ private:
 
     wxFileConfig* config = nullptr; ///< Owned; written back when deleted
     VkFrame* frame = nullptr;       ///< Not owned: a top-level window owns itself
+    // Single-instance hand-over.
+    VkAppServer* server = nullptr;                      ///< Owned; only in the running instance
+    wxSingleInstanceChecker* instanceChecker = nullptr; ///< Owned; lives as long as the application
 };

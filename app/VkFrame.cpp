@@ -1,9 +1,12 @@
 // The main window and its commands.
 #include "app/VkFrame.h"
 
+#include "app/VkAboutDialog.h"
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
+#include "gui/VkFindPanel.h"
 #include "gui/VkLocation.h"
+#include "gui/VkOpenTypeDialog.h"
 #include "gui/VkRootNotebook.h"
 #include "gui/VkSaveJarSourcesDialog.h"
 #include "loader/FileUtil.h"
@@ -23,24 +26,29 @@
 
 #include <memory>
 
+#include "resources/newversion16.xpm"
+#include "resources/newversion16_disabled.xpm"
 #include "resources/vorlek16.xpm"
-
-#ifndef VORLEK_SITE
-#define VORLEK_SITE "https://vorlek.example.org"
-#endif
 
 VkFrame::VkFrame(wxFileConfig* config)
     : wxFrame(nullptr, kFrameId, "Tessaly", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
-      config(config), blinkTimer(this, kBlinkTimerId) {
+      updateThread(this, config), config(config), blinkTimer(this, kBlinkTimerId) {
     SetIcon(wxIcon(vorlek16_xpm));
     panel = new wxPanel(this);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
     sizer->Add(rootNotebook, 1, wxEXPAND);
+    findPanel = new VkFindPanel(panel, rootNotebook);
+    sizer->Add(findPanel, 0, wxEXPAND);
     panel->SetSizer(sizer);
 
     CreateMenus();
     CreateTools();
+    // Update check: a release already known is shown at once, without asking again.
+    if (updateThread.KnowsNewerVersion())
+        AddNewVersionTool();
+    else
+        updateThread.StartIfDue();
 
     SetSize(600, 400);
     SetMinSize(wxSize(410, 160));
@@ -54,6 +62,7 @@ VkFrame::VkFrame(wxFileConfig* config)
     Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, kNewVersionId);
     Bind(wxEVT_TIMER, &VkFrame::OnBlinkTimer, this, kBlinkTimerId);
     Bind(wxEVT_CLOSE_WINDOW, &VkFrame::OnClose, this);
+    Bind(VK_EVT_UPDATE_CHECKED, &VkFrame::OnUpdateChecked, this, kFrameId);
 }
 
 VkFrame::~VkFrame() {
@@ -245,11 +254,46 @@ void VkFrame::PasteLog() {
     wxTheClipboard->Close();
 }
 
+void VkFrame::OpenType() {
+    wxArrayString classNames;
+    {
+        wxBusyCursor busy;
+        loaderManager.CollectClassNames(classNames);
+    }
+    VkOpenTypeDialog dialog(this, classNames);
+    dialog.CentreOnParent();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxString name = dialog.GetSelectedClassName();
+    if (!name.empty())
+        rootNotebook->OpenClass(name);
+}
+
 wxString VkFrame::GetSiteAddress() const {
-    wxString site = VORLEK_SITE;
-    if (config != nullptr)
-        config->Read("Update/Site", &site, site);
+    wxString site = VkUpdateThread::GetSite(config);
+    while (site.EndsWith("/"))
+        site.RemoveLast();
     return site;
+}
+
+void VkFrame::ShowAbout() {
+    VkAboutDialog about(this, config);
+    about.ShowModal();
+}
+
+void VkFrame::AddNewVersionTool() {
+    wxToolBar* tools = GetToolBar();
+    tools->AddSeparator();
+    newVersionTool = tools->AddTool(kNewVersionId, "New version", wxBitmap(newversion16_xpm),
+                                    wxBitmap(newversion16_disabled_xpm), wxITEM_NORMAL,
+                                    "New version is available !", "New version is available !");
+    tools->Realize();
+    blinkTimer.StartOnce(800);
+}
+
+void VkFrame::OnUpdateChecked(wxCommandEvent&) {
+    if (updateThread.ApplyResult() && newVersionTool == nullptr)
+        AddNewVersionTool();
 }
 
 void VkFrame::OnCommand(wxCommandEvent& event) {
@@ -294,8 +338,16 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
     case kNewVersionId:
         wxLaunchDefaultBrowser(GetSiteAddress() + "/vorlek/downloads");
         break;
+    case wxID_FIND:
+        findPanel->Open();
+        break;
+    case kOpenTypeId:
+        OpenType();
+        break;
+    case wxID_ABOUT:
+        ShowAbout();
+        break;
     default:
-        // Find, Open Type and About arrive with their own pages.
         event.Skip();
         break;
     }
@@ -330,6 +382,8 @@ void VkFrame::OnBlinkTimer(wxTimerEvent&) {
 }
 
 void VkFrame::OnClose(wxCloseEvent& event) {
-    // The update check, once it exists, is waited for here before the frame goes.
+    // A check still waiting for the web site is waited for (at most its timeout), and its
+    // answer stored, before the frame goes.
+    updateThread.Finish();
     event.Skip();
 }

@@ -1,6 +1,7 @@
 // The main window: menus, toolbar, the root notebook and the navigation history.
 #pragma once
 
+#include "app/VkUpdateThread.h"
 #include "loader/LoaderManager.h"
 
 #include <wx/frame.h>
@@ -10,6 +11,7 @@ class wxFileConfig;
 class wxMenuItem;
 class wxPanel;
 class wxToolBarToolBase;
+class VkFindPanel;
 class VkRootNotebook;
 
 /// The program's only top-level window. It owns the loader manager and the root notebook,
@@ -44,6 +46,9 @@ public:
     void OpenWithDialog();
     /// Opens the clipboard's text as a log.
     void PasteLog();
+    /// Shows the open type dialog and opens the chosen class.
+    void OpenType();
+    VkFindPanel* GetFindPanel() const { return findPanel; }
 
     LoaderManager& GetLoaderManager() { return loaderManager; }
     VkRootNotebook* GetRootNotebook() const { return rootNotebook; }
@@ -53,6 +58,12 @@ public:
     const wxArrayString& GetForwardList() const { return forwardList; }
     /// The project web site (scheme, host, optional port) the web pages are appended to.
     wxString GetSiteAddress() const;
+    /// The update check and the new-version tool it may add.
+    VkUpdateThread& GetUpdateThread() { return updateThread; }
+    wxToolBarToolBase* GetNewVersionTool() const { return newVersionTool; }
+    bool GetBlinkState() const { return blinkState; }
+    /// Shows the about box modally, centred on the frame.
+    void ShowAbout();
 
     wxMenuItem* saveSourceItem = nullptr;
     wxMenuItem* saveJarSourcesItem = nullptr;
@@ -72,13 +83,17 @@ private:
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnBlinkTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
+    void AddNewVersionTool();
+    void OnUpdateChecked(wxCommandEvent& event);
 
     wxString currentLocation;    ///< Location of the current page
     wxArrayString backList;      ///< Locations visited before, oldest first
     wxArrayString forwardList;   ///< Locations left by Back, oldest first
     LoaderManager loaderManager; ///< Every loader of the run
+    VkUpdateThread updateThread; ///< The update check; joined before the frame goes
     wxPanel* panel;              ///< Holds the root notebook in a vertical box sizer
     VkRootNotebook* rootNotebook;
+    VkFindPanel* findPanel;                      ///< Below the root notebook, hidden until Find
     wxFileConfig* config;                        ///< The application's configuration (not owned)
     wxToolBarToolBase* newVersionTool = nullptr; ///< Added when a newer version is announced
     wxTimer blinkTimer;                          ///< Makes the new-version tool blink

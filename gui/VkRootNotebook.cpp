@@ -5,6 +5,7 @@
 #include "gui/VkDialogs.h"
 #include "gui/VkJarPage.h"
 #include "gui/VkLocation.h"
+#include "gui/VkLogPage.h"
 #include "gui/VkTextWithLinksPage.h"
 #include "loader/JarLoader.h"
 #include "loader/Loader.h"
@@ -20,7 +21,9 @@ VkRootNotebook::VkRootNotebook(wxWindow* parent, VkFrame* frame, LoaderManager* 
 void VkRootNotebook::OpenLocation(const wxString& location) {
     for (size_t i = 0; i < GetPageCount(); ++i) {
         wxString pageLocation = GetPageLocation(i);
-        if (!location.StartsWith(pageLocation))
+        // Only an archive page ("path|") holds other locations; any other page is the page
+        // of its own location alone ("memory|clipboard-1.log" is not "memory|clipboard-10.log").
+        if (location != pageLocation && !(pageLocation.EndsWith("|") && location.StartsWith(pageLocation)))
             continue;
         if (GetSelection() != static_cast<int>(i))
             SetSelection(i);
@@ -39,6 +42,10 @@ void VkRootNotebook::OpenLocation(const wxString& location) {
     case Loader::kDirectory:
         if (VkLocation::GetPageKind(location) == VkLocation::kClass)
             CreateClassPage(loader, location);
+        else if (VkLocation::GetPageKind(location) == VkLocation::kOther)
+            CreateLogPage(
+                loader, location,
+                wxString::Format("Location: %s%s", loaderLocation, VkLocation::EntryPart(location)));
         break;
     case Loader::kArchive: {
         JarLoader* archive = dynamic_cast<JarLoader*>(loader);
@@ -52,10 +59,22 @@ void VkRootNotebook::OpenLocation(const wxString& location) {
             page->OpenEntry(location);
         break;
     }
+    case Loader::kMemory:
+        CreateLogPage(loader, location, "Location: Memory");
+        break;
     default:
-        // Log pages come with the log page.
         break;
     }
+}
+
+void VkRootNotebook::CreateLogPage(Loader* loader, const wxString& location, const wxString& tooltip) {
+    VkLogPage* page = new VkLogPage(this, location, frame, loaderManager, this);
+    wxString entry = VkLocation::EntryPart(location);
+    if (!page->Load(*loader, entry)) {
+        page->Destroy();
+        return;
+    }
+    AddLocationPage(page, VkLocation::SimpleName(entry), tooltip);
 }
 
 wxString VkRootNotebook::OpenClass(const wxString& classPath) {

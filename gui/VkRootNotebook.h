@@ -29,4 +29,8 @@ public:
     void SelectAll();
     /// Closes the current page (an archive page's current entry first).
     void CloseCurrent();
+
+private:
+    /// Loads a log file or pasted text into a new log page and adds it.
+    void CreateLogPage(Loader* loader, const wxString& location, const wxString& tooltip);
 };

@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless ecj
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick xdotool unzip zip
+  xvfb xauth x11-utils imagemagick xdotool xclip unzip zip
   libguava-java libcommons-lang3-java libcommons-io-java
 )
 missing=()

@@ -1,0 +1,233 @@
+// The hand-over server: its private folder, its socket and what it accepts.
+#include "app/VkAppClient.h"
+#include "app/VkAppServer.h"
+#include "support/TestSupport.h"
+#include "tests/app/ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using shell_testing::HandOverFromAnotherProcess;
+using shell_testing::HandOverProcess;
+using shell_testing::PumpUntil;
+
+namespace {
+
+/// Points $XDG_RUNTIME_DIR and $HOME at fresh folders for one test and restores them after.
+class PrivateEnvironment {
+public:
+    PrivateEnvironment() : runtime(testing_support::MakeTempDir()), home(testing_support::MakeTempDir()) {
+        wxGetEnv("XDG_RUNTIME_DIR", &oldRuntime);
+        wxGetEnv("HOME", &oldHome);
+        chmod(runtime.c_str(), 0700);
+        wxSetEnv("XDG_RUNTIME_DIR", runtime);
+        wxSetEnv("HOME", home);
+    }
+    ~PrivateEnvironment() {
+        wxSetEnv("XDG_RUNTIME_DIR", oldRuntime);
+        wxSetEnv("HOME", oldHome);
+        wxExecute(wxString::Format("rm -rf '%s' '%s'", runtime, home), wxEXEC_SYNC);
+    }
+    std::string runtime;
+    std::string home;
+
+private:
+    wxString oldRuntime;
+    wxString oldHome;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Every suite of this program gets a runtime folder of its own, so a viewer the developer
+// has open is never handed anything and never blocks a start-up under test.
+const bool kRuntimeFolderIsPrivate = [] {
+    if (getenv(shell_testing::kHandOverService) != nullptr) {
+        return true; // a hand-over child uses its parent's folder
+    }
+    const std::string folder = testing_support::MakeTempDir();
+    chmod(folder.c_str(), 0700);
+    return setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
+}();
+
+} // namespace
+
+// Not a check of its own: the body of the later instance that the hand-over tests start as a
+// separate process of this executable.
+TEST(HandOverChild, Run) {
+    wxString service, topic, path;
+    if (!wxGetEnv(shell_testing::kHandOverService, &service)) {
+        GTEST_SKIP() << "only run as the child of a hand-over test";
+    }
+    wxGetEnv(shell_testing::kHandOverTopic, &topic);
+    wxGetEnv(shell_testing::kHandOverPath, &path);
+    if (topic == kVkAppTopic) {
+        ASSERT_TRUE(VkAppClient::HandOver(service, path));
+    } else {
+        VkAppClient client;
+        std::unique_ptr<wxConnectionBase> connection(
+            client.MakeConnection("127.0.0.1", VkAppServer::GetServicePath(service), topic));
+        ASSERT_TRUE(connection && connection->Execute(path));
+    }
+}
+
+TEST(VkAppServer, ServesOnASocketOnlyThisUserCanReach) {
+    ASSERT_TRUE(kRuntimeFolderIsPrivate);
+    PrivateEnvironment env;
+    VkAppServer server;
+    ASSERT_TRUE(server.Serve("t1"));
+
+    const std::string folder = env.runtime + "/vorlek";
+    EXPECT_EQ(std::string(VkAppServer::GetPrivateFolder().utf8_str()), folder);
+    EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+    const std::string socketPath = folder + "/ipc-t1";
+    EXPECT_TRUE(S_ISSOCK(ModeOf(socketPath)));
+    EXPECT_EQ(ModeOf(socketPath) & 077, 0u);
+
+    EXPECT_EQ(HandOverFromAnotherProcess("t1", ""), 0);
+}
+
+TEST(VkAppServer, ReplacesTheSocketOfACrashedInstance) {
+    PrivateEnvironment env;
+    const wxString path = VkAppServer::GetServicePath("t2");
+    ASSERT_FALSE(path.empty());
+    // A bound socket whose owner went away without removing it.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, path.utf8_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+    ASSERT_TRUE(S_ISSOCK(ModeOf(std::string(path.utf8_str()))));
+
+    VkAppServer server;
+    ASSERT_TRUE(server.Serve("t2"));
+    EXPECT_EQ(HandOverFromAnotherProcess("t2", ""), 0);
+}
+
+TEST(VkAppServer, NoServiceMeansTheHandOverFails) {
+    PrivateEnvironment env;
+    EXPECT_FALSE(VkAppClient::HandOver("t3", ""));
+}
+
+TEST(VkAppServer, RefusesAForeignTopic) {
+    PrivateEnvironment env;
+    VkAppServer server;
+    ASSERT_TRUE(server.Serve("t4"));
+    EXPECT_EQ(HandOverFromAnotherProcess("t4", "", "Other"), 1);
+    EXPECT_EQ(HandOverFromAnotherProcess("t4", "", "Vorlek"), 0);
+}
+
+TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
+    PrivateEnvironment env;
+    VkAppServer server;
+    ASSERT_TRUE(server.Serve("t5"));
+
+    wxDialog dialog(nullptr, wxID_ANY, "Modal");
+    HandOverProcess child;
+    bool started = false;
+    bool shownWhileModal = false;
+    wxTimer starter;
+    starter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        shownWhileModal = server.IsModalDialogShown();
+        started = child.Start("t5", "");
+    });
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!started || child.code != HandOverProcess::kRunning) {
+            dialog.EndModal(wxID_OK);
+        } else {
+            closer.StartOnce(20);
+        }
+    });
+    starter.StartOnce(50);
+    closer.StartOnce(100);
+    EXPECT_FALSE(server.IsModalDialogShown());
+    dialog.ShowModal();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(shownWhileModal);
+    EXPECT_EQ(child.code, 1);
+    EXPECT_FALSE(server.IsModalDialogShown());
+    // Once the dialog is gone the same request goes through.
+    EXPECT_EQ(HandOverFromAnotherProcess("t5", ""), 0);
+}
+
+TEST(VkAppServer, UsesOnlyAFolderThisUserOwnsAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& runtime, const std::string& home)> prepare;
+        bool inRuntime; ///< Expected folder: under $XDG_RUNTIME_DIR, else under $HOME
+    };
+    const Case cases[] = {
+        {"fresh", [](const std::string&, const std::string&) {}, true},
+        {"loose mode is tightened",
+         [](const std::string& runtime, const std::string&) {
+             mkdir((runtime + "/vorlek").c_str(), 0777);
+             chmod((runtime + "/vorlek").c_str(), 0777);
+         },
+         true},
+        {"symlink is not followed",
+         [](const std::string& runtime, const std::string& home) {
+             mkdir((home + "/elsewhere").c_str(), 0700);
+             symlink((home + "/elsewhere").c_str(), (runtime + "/vorlek").c_str());
+         },
+         false},
+        {"open runtime folder is not trusted",
+         [](const std::string& runtime, const std::string&) { chmod(runtime.c_str(), 0755); }, false},
+        {"plain file in the way",
+         [](const std::string& runtime, const std::string&) {
+             close(open((runtime + "/vorlek").c_str(), O_CREAT | O_WRONLY, 0600));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateEnvironment env;
+        c.prepare(env.runtime, env.home);
+        const std::string expected = c.inRuntime ? env.runtime + "/vorlek" : env.home + "/.vorlek";
+        EXPECT_EQ(std::string(VkAppServer::GetPrivateFolder().utf8_str()), expected);
+        EXPECT_EQ(ModeOf(expected) & 07777, 0700u);
+        EXPECT_TRUE(S_ISDIR(ModeOf(expected)));
+    }
+}
+
+TEST(VkAppServer, RefusesAFolderOfAnotherUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    }
+    PrivateEnvironment env;
+    const std::string foreign = env.runtime + "/vorlek";
+    mkdir(foreign.c_str(), 0700);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(std::string(VkAppServer::GetPrivateFolder().utf8_str()), env.home + "/.vorlek");
+
+    const std::string foreignHome = env.home + "/.vorlek";
+    rmdir(foreignHome.c_str());
+    mkdir(foreignHome.c_str(), 0700);
+    ASSERT_EQ(chown(foreignHome.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(VkAppServer::GetPrivateFolder().empty());
+    EXPECT_TRUE(VkAppServer::GetServicePath("t6").empty());
+    VkAppServer server;
+    EXPECT_FALSE(server.Serve("t6"));
+}
+
+TEST(VkAppServer, RejectsASocketPathTooLongForTheAddress) {
+    PrivateEnvironment env;
+    EXPECT_TRUE(VkAppServer::GetServicePath(wxString('x', 200)).empty());
+    EXPECT_TRUE(VkAppServer::GetServicePath("a/b").empty());
+}

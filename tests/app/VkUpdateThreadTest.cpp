@@ -1,0 +1,358 @@
+// The update check against a real HTTP server on 127.0.0.1.
+#include "app/VkUpdateThread.h"
+
+#include "app/VkFrame.h"
+#include "gui/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/app/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/time.h>
+#include <wx/toolbar.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using shell_testing::PumpUntil;
+using shell_testing::TestHttpServer;
+
+namespace {
+
+// No window of this test program may ever ask the real web site: a frame made by any suite
+// checks a loopback port where nothing listens.
+const bool kDefaultSiteIsLocal = (VkUpdateThread::SetDefaultSite("http://127.0.0.1:9"), true);
+
+/// A frame with the program frame's id and a configuration file of its own.
+class UpdateFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kDefaultSiteIsLocal);
+        folder = testing_support::MakeTempDir();
+        config = std::make_unique<wxFileConfig>("", "", wxString::FromUTF8(folder + "/test.cfg"), "",
+                                                wxCONFIG_USE_LOCAL_FILE);
+        frame = new wxFrame(nullptr, 6000, "update");
+        frame->Bind(VK_EVT_UPDATE_CHECKED, [this](wxCommandEvent& event) {
+            ++events;
+            eventId = event.GetId();
+        });
+    }
+    void TearDown() override {
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        config.reset();
+        wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE);
+    }
+
+    /// Runs one check against `server` and waits for its event, or for the thread to end
+    /// when no event is expected; true when the answer announced a newer release.
+    bool Check(TestHttpServer& server, bool expectEvent) {
+        config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+        VkUpdateThread thread(frame, config.get());
+        EXPECT_TRUE(thread.StartIfDue());
+        bool newer = false;
+        if (expectEvent) {
+            EXPECT_TRUE(PumpUntil([&] { return events > 0; }, 30000));
+            newer = thread.ApplyResult();
+        }
+        thread.Finish();
+        // Joined even when the answer was already stored: the object may go now.
+        EXPECT_FALSE(thread.IsRunning());
+        // The single event is all there is, and the answer is stored once.
+        PumpUntil([] { return false; }, 50);
+        EXPECT_EQ(events, expectEvent ? 1 : 0);
+        EXPECT_FALSE(thread.ApplyResult());
+        return newer;
+    }
+
+    std::string folder;
+    std::unique_ptr<wxFileConfig> config;
+    wxFrame* frame = nullptr;
+    int events = 0;
+    int eventId = 0;
+};
+
+} // namespace
+
+TEST_F(UpdateFixture, ANewerVersionIsRecordedAndAnnounced) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    const long before = wxGetLocalTime();
+    EXPECT_TRUE(Check(server, true));
+    EXPECT_EQ(eventId, 6000);
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.3.0");
+    EXPECT_GE(config->ReadLong("Update/LastCheck", 0), before);
+    EXPECT_LE(config->ReadLong("Update/LastCheck", 0), wxGetLocalTime());
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].rfind("GET /vorlek/update/ HTTP/1.", 0), 0u) << server.Requests()[0];
+}
+
+TEST_F(UpdateFixture, AnswersThatAnnounceNothingNewOnlyRecordTheCheck) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* storedVersion; ///< nullptr: the key stays absent
+    };
+    const Case cases[] = {
+        {"same version", "[Update]\nCurrentVersion=0.2.6\n", "0.2.6"},
+        {"no key", "[Update]\nOther=1\n[Elsewhere]\nCurrentVersion=9.9\n", nullptr},
+        {"empty value", "[Update]\nCurrentVersion=\n", ""},
+        {"not configuration text", std::string("\x00\xff\xfe[[[\n=\n\x01", 10), nullptr},
+        {"too long", "[Update]\nCurrentVersion=0.3.0\n" + std::string(VkUpdateThread::kMaxBodySize, '#'),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config->DeleteAll();
+        events = 0;
+        TestHttpServer server(200, c.body);
+        EXPECT_FALSE(Check(server, true));
+        EXPECT_GT(config->ReadLong("Update/LastCheck", 0), 0);
+        if (c.storedVersion == nullptr) {
+            EXPECT_FALSE(config->Exists("Update/CurrentVersion"));
+        } else {
+            EXPECT_EQ(config->Read("Update/CurrentVersion", "?"), c.storedVersion);
+        }
+    }
+}
+
+TEST_F(UpdateFixture, ReadsTheResponseAsTheServerFramedIt) {
+    struct Case {
+        const char* name;
+        std::string response;
+        bool answered;             ///< Status 200 recognised
+        const char* storedVersion; ///< nullptr: the key stays absent
+    };
+    const Case cases[] = {
+        {"ended by the stream", "HTTP/1.0 200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.1\n", true, "0.3.1"},
+        {"length honoured", "HTTP/1.1 200 OK\r\ncontent-length: 27\r\n\r\n[Update]\nCurrentVersion=1.0tail",
+         true, "1.0"},
+        {"cut short of its length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", true, nullptr},
+        {"not HTTP", "HTP/1.1 200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+        {"no end of headers", "HTTP/1.1 200 OK\r\nContent-Length: 3", false, nullptr},
+        {"server error", "HTTP/1.1 500 Oops\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config->DeleteAll();
+        events = 0;
+        TestHttpServer server(200, "", c.response);
+        Check(server, c.answered);
+        EXPECT_EQ(config->Exists("Update/LastCheck"), c.answered);
+        if (c.storedVersion == nullptr) {
+            EXPECT_FALSE(config->Exists("Update/CurrentVersion"));
+        } else {
+            EXPECT_EQ(config->Read("Update/CurrentVersion", "?"), c.storedVersion);
+        }
+    }
+}
+
+TEST_F(UpdateFixture, AFailedRequestRecordsNothing) {
+    TestHttpServer server(404, "[Update]\nCurrentVersion=0.3.0\n");
+    Check(server, false);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(config->Exists("Update/LastCheck"));
+    EXPECT_FALSE(config->Exists("Update/CurrentVersion"));
+}
+
+TEST_F(UpdateFixture, ASiteThatNeverAnswersIsGivenUpAfterTheTimeout) {
+    TestHttpServer server(0, "");
+    const wxLongLong start = wxGetLocalTimeMillis();
+    Check(server, false);
+    const long waited = (wxGetLocalTimeMillis() - start).ToLong();
+    // One second of start-up delay plus the client's timeout; far below means no wait at
+    // all, far above means the timeout did not apply.
+    std::printf("never-answering site given up after %ld ms\n", waited);
+    EXPECT_GE(waited, VkUpdateThread::kTimeout * 1000);
+    EXPECT_LT(waited, (VkUpdateThread::kTimeout + 10) * 1000);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(config->Exists("Update/LastCheck"));
+}
+
+TEST_F(UpdateFixture, ChecksOnlyWhenTheLastCheckIsMoreThanTwoDaysOld) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.2.6\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    {
+        config->Write("Update/LastCheck", wxGetLocalTime() - 47 * 3600);
+        VkUpdateThread thread(frame, config.get());
+        EXPECT_FALSE(thread.StartIfDue());
+        EXPECT_FALSE(thread.WasStarted());
+    }
+    {
+        config->Write("Update/LastCheck", wxGetLocalTime() - 49 * 3600);
+        VkUpdateThread thread(frame, config.get());
+        EXPECT_TRUE(thread.StartIfDue());
+        EXPECT_FALSE(thread.StartIfDue()) << "runs at most once";
+        thread.Finish();
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_GE(config->ReadLong("Update/LastCheck", 0), wxGetLocalTime() - 60);
+}
+
+TEST_F(UpdateFixture, AnUnusableSiteAddressMakesNoRequest) {
+    config->Write("Update/Site", "https://127.0.0.1:1");
+    VkUpdateThread thread(frame, config.get());
+    EXPECT_FALSE(thread.StartIfDue());
+}
+
+TEST(VkUpdateThread, SiteAddresses) {
+    struct Case {
+        const char* site;
+        bool valid;
+        const char* host;
+        unsigned short port;
+    };
+    const Case cases[] = {
+        {"http://www.vorlek.org", true, "www.vorlek.org", 80},
+        {"HTTP://Example.net/", true, "Example.net", 80},
+        {"http://127.0.0.1:8080", true, "127.0.0.1", 8080},
+        {"http://h:65535", true, "h", 65535},
+        {"https://www.vorlek.org", false, "", 0},
+        {"ftp://h", false, "", 0},
+        {"www.vorlek.org", false, "", 0},
+        {"http://", false, "", 0},
+        {"http://:80", false, "", 0},
+        {"http://h:0", false, "", 0},
+        {"http://h:65536", false, "", 0},
+        {"http://h:8a", false, "", 0},
+        {"http://h:", false, "", 0},
+        {"http://h/path", false, "", 0},
+        {"http://user@h", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        wxString host;
+        unsigned short port = 0;
+        ASSERT_EQ(VkUpdateThread::ParseSite(c.site, &host, &port), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        }
+    }
+    wxFileConfig config("", "", "", "", 0);
+    EXPECT_EQ(VkUpdateThread::GetPageAddress(&config, "/vorlek/downloads"),
+              "http://127.0.0.1:9/vorlek/downloads");
+    config.Write("Update/Site", "http://mirror.test/");
+    EXPECT_EQ(VkUpdateThread::GetPageAddress(&config, "/vorlek/downloads"),
+              "http://mirror.test/vorlek/downloads");
+}
+
+TEST(VkUpdateThread, OnlyAnotherNonEmptyVersionIsNewer) {
+    EXPECT_TRUE(VkUpdateThread::IsNewerVersion("0.3.0"));
+    EXPECT_TRUE(VkUpdateThread::IsNewerVersion("0.2.5"));
+    EXPECT_FALSE(VkUpdateThread::IsNewerVersion("0.2.6"));
+    EXPECT_FALSE(VkUpdateThread::IsNewerVersion(""));
+}
+
+namespace {
+
+/// The frame with its real update check, over a configuration file of its own.
+class FrameUpdateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = testing_support::MakeTempDir();
+        config = std::make_unique<wxFileConfig>("", "", wxString::FromUTF8(folder + "/test.cfg"), "",
+                                                wxCONFIG_USE_LOCAL_FILE);
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->Destroy();
+            gui_testing::Pump();
+        }
+        config.reset();
+        wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE);
+    }
+    /// Closes the frame as the window's close box does; the frame is gone afterwards.
+    void CloseFrame() {
+        frame->Close(true);
+        frame = nullptr;
+        gui_testing::Pump();
+    }
+
+    std::string folder;
+    std::unique_ptr<wxFileConfig> config;
+    VkFrame* frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameUpdateTest, AKnownNewerVersionShowsTheBlinkingToolWithoutAsking) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    config->Write("Update/CurrentVersion", "0.2.9");
+    frame = new VkFrame(config.get());
+    EXPECT_FALSE(frame->GetUpdateThread().WasStarted());
+    wxToolBarToolBase* tool = frame->GetNewVersionTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetId(), VkFrame::kNewVersionId);
+    EXPECT_EQ(tool->GetShortHelp(), "New version is available !");
+    EXPECT_EQ(tool->GetLongHelp(), "New version is available !");
+    EXPECT_TRUE(tool->GetDisabledBitmap().IsOk());
+    wxToolBar* tools = frame->GetToolBar();
+    EXPECT_EQ(tools->GetToolPos(VkFrame::kNewVersionId), static_cast<int>(tools->GetToolsCount()) - 1);
+    EXPECT_TRUE(tools->GetToolByPos(tools->GetToolsCount() - 2)->IsSeparator());
+
+    // Enabled at first, disabled after 0.8 s, enabled again 0.2 s later, and so on.
+    EXPECT_TRUE(tools->GetToolEnabled(VkFrame::kNewVersionId));
+    EXPECT_TRUE(PumpUntil([&] { return !frame->GetBlinkState(); }, 5000));
+    EXPECT_FALSE(tools->GetToolEnabled(VkFrame::kNewVersionId));
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetBlinkState(); }, 5000));
+    EXPECT_TRUE(tools->GetToolEnabled(VkFrame::kNewVersionId));
+    EXPECT_TRUE(PumpUntil([&] { return !frame->GetBlinkState(); }, 10000));
+    CloseFrame();
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(FrameUpdateTest, AnAnnouncedNewerVersionAddsTheTool) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    config->Write("Update/LastCheck", wxGetLocalTime() - 49 * 3600);
+    frame = new VkFrame(config.get());
+    EXPECT_TRUE(frame->GetUpdateThread().WasStarted());
+    EXPECT_EQ(frame->GetNewVersionTool(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetNewVersionTool() != nullptr; }, 30000));
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.3.0");
+    CloseFrame();
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(FrameUpdateTest, TheSameVersionAddsNoTool) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.2.6\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(PumpUntil([&] { return config->Exists("Update/LastCheck"); }, 30000));
+    gui_testing::Pump();
+    EXPECT_EQ(frame->GetNewVersionTool(), nullptr);
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.2.6");
+    CloseFrame();
+}
+
+TEST_F(FrameUpdateTest, ClosingDuringTheCheckWaitsForItAndKeepsItsAnswer) {
+    TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
+    // Closed before the answer's event is handled: the close waits and stores the answer.
+    CloseFrame();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.3.0");
+    EXPECT_GT(config->ReadLong("Update/LastCheck", 0), 0);
+}
+
+TEST_F(FrameUpdateTest, ClosingWhileTheSiteNeverAnswersWaitsAtMostTheTimeout) {
+    TestHttpServer server(0, "");
+    config->Write("Update/Site", wxString::FromUTF8(server.Site()));
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
+    const wxLongLong start = wxGetLocalTimeMillis();
+    CloseFrame();
+    const long waited = (wxGetLocalTimeMillis() - start).ToLong();
+    std::printf("window close waited %ld ms for a site that never answers\n", waited);
+    EXPECT_LT(waited, (VkUpdateThread::kTimeout + 10) * 1000);
+    EXPECT_FALSE(config->Exists("Update/LastCheck"));
+}
