@@ -132,6 +132,9 @@ Instruction* StoredValue(Instruction* statement, Instruction*** slot) {
     case kPutfield:
         *slot = &static_cast<PutField*>(statement)->valueref;
         return **slot;
+    case ARRAYSTORE:
+        *slot = &static_cast<ArrayStoreInstruction*>(statement)->valueref;
+        return **slot;
     default:
         return nullptr;
     }
@@ -143,8 +146,11 @@ bool SameObject(const Instruction* a, const Instruction* b) {
     // Two reads of one duplicated object: aload; dup; getfield; ...; putfield.
     if (a->opcode == DUPLOAD)
         return static_cast<const DupLoad*>(a)->dupStore == static_cast<const DupLoad*>(b)->dupStore;
-    if (a->opcode == kAload)
-        return static_cast<const ALoad*>(a)->index == static_cast<const ALoad*>(b)->index;
+    if (a->opcode == kAload || a->opcode == kIload)
+        return static_cast<const IndexInstruction*>(a)->index ==
+               static_cast<const IndexInstruction*>(b)->index;
+    if (a->opcode == ICONST || a->opcode == kBipush || a->opcode == kSipush)
+        return static_cast<const IConst*>(a)->value == static_cast<const IConst*>(b)->value;
     return false;
 }
 
@@ -168,6 +174,13 @@ bool ReadsStoredPlace(const Instruction* store, const Instruction* load) {
                    static_cast<const IndexInstruction*>(store)->index &&
                SameObject(static_cast<const GetField*>(load)->objectref,
                           static_cast<const PutField*>(store)->objectref);
+    case ARRAYSTORE: {
+        if (load->opcode != ARRAYLOAD)
+            return false;
+        const ArrayStoreInstruction* target = static_cast<const ArrayStoreInstruction*>(store);
+        const ArrayLoadInstruction* read = static_cast<const ArrayLoadInstruction*>(load);
+        return SameObject(target->arrayref, read->arrayref) && SameObject(target->indexref, read->indexref);
+    }
     default:
         return false;
     }

@@ -138,9 +138,7 @@ TEST(StructureEndToEnd, MethodsThatCannotBeStructuredYetFallBackToTheirByteCode)
         const char* written;
     } cases[] = {
         {"fixtures/structure/ConditionalValues.class", {nullptr, nullptr, nullptr}, "    return (x + 1);\n"},
-        {"fixtures/structure/Handlers.class",
-         {"static int caught(", "static void locked(", nullptr},
-         "if (x > 0)\n      x--;\n"},
+        {"fixtures/structure/Handlers.class", {nullptr, nullptr, nullptr}, "if (x > 0)\n      x--;\n"},
     };
     for (const Case& c : cases) {
         std::string text = DecompileFixture("g", c.entry);

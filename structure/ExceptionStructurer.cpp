@@ -1,0 +1,643 @@
+// Exception records, finally classification and the try and synchronized builders.
+#include "structure/ExceptionStructurer.h"
+
+#include "analysis/LocalVariables.h"
+#include "classfile/ClassFile.h"
+#include "classfile/Method.h"
+#include "structure/Conditions.h"
+#include "structure/FastInstructions.h"
+#include "structure/StatementListUtil.h"
+#include "util/Exception.h"
+#include "util/NumericToValueMap.h"
+
+#include <memory>
+
+namespace {
+
+// Index of the first element at or after offset; list.GetCount() when there is none.
+uint32_t IndexAt(const PtrList<Instruction>& list, int32_t offset) {
+    uint32_t low = 0;
+    uint32_t high = list.GetCount();
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (list[middle]->offset < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// The element just before the first one at or after offset, or null.
+Instruction* Before(PtrList<Instruction>& list, int32_t offset) {
+    uint32_t index = IndexAt(list, offset);
+    return index > 0 && index <= list.GetCount() ? list[index - 1] : nullptr;
+}
+
+Instruction* At(PtrList<Instruction>& list, int32_t offset) {
+    uint32_t index = IndexAt(list, offset);
+    return index < list.GetCount() ? list[index] : nullptr;
+}
+
+bool Is(const Instruction* node, uint16_t opcode) {
+    return node != nullptr && node->opcode == opcode;
+}
+
+bool IsReturn(const Instruction* node) {
+    return Is(node, kReturn) || Is(node, XRETURN);
+}
+
+int32_t Target(const Instruction* node) {
+    if (Is(node, kGoto))
+        return node->offset + static_cast<const Goto*>(node)->branch;
+    if (Is(node, kJsr))
+        return node->offset + static_cast<const Jsr*>(node)->branch;
+    return GetBranchTarget(node);
+}
+
+bool HoldsExceptionLoad(Instruction* statement) {
+    if (Is(statement, kAstore))
+        return Is(static_cast<StoreInstruction*>(statement)->valueref, EXCEPTIONLOAD);
+    if (Is(statement, kPop))
+        return Is(static_cast<Pop*>(statement)->objectref, EXCEPTIONLOAD);
+    return false;
+}
+
+bool IsJsrType(uint8_t type) {
+    return type == 2 || type == 3 || type == 4 || type == 6 || type == 8 || type == 11;
+}
+
+int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
+    // A handler whose first statement starts later (the caught exception left on the stack,
+    // as in aload; monitorexit; athrow) still begins at the first element after it.
+    uint32_t index = IndexAt(list, handler);
+    if (index >= list.GetCount())
+        return handler;
+    if (index == 0)
+        return -1;
+    Instruction* before = list[index - 1];
+    if (Is(before, kGoto) && static_cast<Goto*>(before)->branch > 0)
+        return Target(before);
+    if (Is(before, kRet)) {
+        for (uint32_t i = index; i < list.GetCount(); ++i) {
+            Instruction* element = list[i];
+            if (Is(element, kGoto))
+                return Target(element);
+            if (!Is(element, kAstore) && !Is(element, kJsr) && !Is(element, kAthrow))
+                break;
+        }
+    }
+    return -1;
+}
+
+bool RecordBefore(const FastCodeException* a, const FastCodeException* b) {
+    if (a->tryFromOffset != b->tryFromOffset)
+        return a->tryFromOffset < b->tryFromOffset;
+    if (a->afterOffset != b->afterOffset)
+        return a->afterOffset > b->afterOffset;
+    return a->tryToOffset > b->tryToOffset;
+}
+
+template <typename T, typename Less> void InsertionSort(PtrList<T>& items, Less less) {
+    for (uint32_t i = 1; i < items.GetCount(); ++i)
+        for (uint32_t j = i; j > 0 && less(items[j], items[j - 1]); --j) {
+            T* moved = items.Set(j, items[j - 1]);
+            items.Set(j - 1, moved);
+        }
+}
+
+void SortCatches(FastCodeException* record) {
+    InsertionSort(record->catches, [](const FastCodeExceptionCatch* a, const FastCodeExceptionCatch* b) {
+        return a->fromOffset < b->fromOffset;
+    });
+}
+
+// The walk of the last handler: the code after the last handler entry that still belongs to it.
+void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& records, uint32_t at) {
+    FastCodeException* record = records[at];
+    if (list.IsEmpty())
+        return;
+    int32_t d = record->tryToOffset;
+    for (FastCodeExceptionCatch* handler : record->catches)
+        d = std::max(d, handler->fromOffset);
+    if (record->finallyFromOffset != 0)
+        d = std::max(d, record->finallyFromOffset);
+    int32_t limit = record->afterOffset != -1 ? record->afterOffset : list.GetLast()->offset;
+    uint32_t next = at + 1;
+    while (next < records.GetCount() && records[next]->tryFromOffset <= d)
+        ++next;
+    int32_t bound = next < records.GetCount() ? records[next]->tryFromOffset : -1;
+    uint32_t i = IndexAt(list, d);
+    // Each step moves forward, so the walk ends within the list's length.
+    while (i < list.GetCount()) {
+        Instruction* element = list[i];
+        if (element->offset >= limit)
+            return;
+        if (bound >= 0 && element->offset > bound) {
+            int32_t skipTo = element->offset;
+            int32_t start = records[next]->tryFromOffset;
+            while (next < records.GetCount() && records[next]->tryFromOffset == start) {
+                skipTo = std::max(skipTo, records[next]->afterOffset);
+                ++next;
+            }
+            bound = next < records.GetCount() ? records[next]->tryFromOffset : -1;
+            uint32_t skipped = IndexAt(list, skipTo);
+            i = skipped > i ? skipped : i + 1;
+            continue;
+        }
+        if (Is(element, kGoto) && static_cast<Goto*>(element)->branch > 0) {
+            if (Target(element) == limit) {
+                record->afterOffset = element->offset;
+                return;
+            }
+            uint32_t target = IndexAt(list, Target(element));
+            i = target > i + 1 ? target - 1 : i + 1;
+            continue;
+        }
+        if (IsReturn(element) || Is(element, kAthrow)) {
+            record->afterOffset = element->offset + 1;
+            return;
+        }
+        if (IsConditionalBranch(element) && static_cast<BranchInstruction*>(element)->branch > 0) {
+            uint32_t target = IndexAt(list, Target(element));
+            i = target > i + 1 ? target - 1 : i + 1;
+            continue;
+        }
+        ++i;
+    }
+}
+
+// Removes the inlined copies of an n-element finally block from list: at its end, and
+// before each return and each jump out of the statement's code [from, to).
+// A list that ended with a jump (removed before) has its copy at its end; one that ends with
+// a return has it before the return; one that ends with a throw has none there.
+void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list, int32_t from, int32_t to) {
+    if (n == 0)
+        return;
+    auto removeBefore = [&](uint32_t index) {
+        uint32_t from = index >= n ? index - n : 0;
+        for (uint32_t k = index; k > from; --k)
+            delete list.RemoveAt(k - 1);
+        return from;
+    };
+    uint32_t at = endedWithJump ? removeBefore(list.GetCount()) : list.GetCount();
+    while (at > 0) {
+        --at;
+        Instruction* element = list[at];
+        bool leaves = Is(element, kGoto) && (Target(element) < from || Target(element) >= to);
+        if (IsReturn(element) || leaves)
+            at = removeBefore(at);
+    }
+}
+
+// Compiler scaffolding around the inlined finally code, and the exception stores of catches:
+//   try { A; F; goto E } catch (X e) { e = ex; B; F; goto E } ex = any; F; throw ex
+//   => try { A } catch (X e) { B } finally { F }
+void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) {
+    PtrList<Instruction>& body = tryStatement->instructions;
+    int32_t join = -1;
+    bool bodyJumped = !body.IsEmpty() && Is(body.GetLast(), kGoto);
+    if (bodyJumped) {
+        join = Target(body.GetLast());
+        record.tryToOffset = body.GetLast()->offset;
+        delete body.RemoveAt(body.GetCount() - 1);
+    }
+    PtrList<Instruction>& finallyList = tryStatement->finallyInstructions;
+    if (!finallyList.IsEmpty() && Is(finallyList.GetLast(), kAthrow))
+        delete finallyList.RemoveAt(finallyList.GetCount() - 1);
+    if (!finallyList.IsEmpty() && HoldsExceptionLoad(finallyList[0]))
+        delete finallyList.RemoveAt(0);
+    uint32_t copy = finallyList.GetCount();
+    if (record.finallyFromOffset != 0)
+        RemoveCopies(copy, bodyJumped, body, record.tryFromOffset, record.afterOffset);
+    for (FastCatch* handler : tryStatement->catches) {
+        PtrList<Instruction>& list = handler->instructions;
+        if (list.IsEmpty())
+            continue;
+        if (HoldsExceptionLoad(list[0]))
+            delete list.RemoveAt(0);
+        bool jumped = false;
+        if (!list.IsEmpty() && Is(list.GetLast(), kGoto)) {
+            int32_t target = Target(list.GetLast());
+            if (join == -1)
+                join = target;
+            if (target == join) {
+                handler->endOffset = list.GetLast()->offset;
+                delete list.RemoveAt(list.GetCount() - 1);
+                jumped = true;
+            }
+        }
+        if (record.finallyFromOffset != 0)
+            RemoveCopies(copy, jumped, list, record.tryFromOffset, record.afterOffset);
+    }
+}
+
+std::unique_ptr<PtrList<Instruction>> Cut(PtrList<Instruction>& list, uint32_t from, uint32_t to) {
+    auto part = std::make_unique<PtrList<Instruction>>();
+    if (from < to)
+        MoveRange(list, from, to, *part);
+    return part;
+}
+
+void MoveAll(PtrList<Instruction>& from, PtrList<Instruction>& to) {
+    if (!from.IsEmpty())
+        MoveRange(from, 0, from.GetCount(), to);
+}
+
+int32_t SlotOf(const Instruction* node) {
+    return static_cast<const IndexInstruction*>(node)->index;
+}
+
+bool LoadsSlot(const Instruction* node, int32_t slot) {
+    return Is(node, kAload) && SlotOf(node) == slot;
+}
+
+bool IsMonitorExitOf(const Instruction* node, int32_t slot) {
+    return Is(node, kMonitorexit) && LoadsSlot(static_cast<const MonitorExit*>(node)->objectref, slot);
+}
+
+// The catch variable is in scope in the whole handler, though its row may have been cut
+// down to its uses: the writer looks it up at the handler's last offset.
+void CoverCatchBlock(LocalVariables& variables, int32_t slot, int32_t storeOffset, int32_t lastOffset) {
+    LocalVariable* variable = nullptr;
+    for (int32_t offset = storeOffset; offset <= storeOffset + 2 && variable == nullptr; ++offset)
+        variable = variables.SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (variable == nullptr) {
+        for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+            LocalVariable* row = variables.Get(i);
+            if (row->index == slot && row->startPc >= storeOffset && row->startPc <= lastOffset) {
+                variable = row;
+                break;
+            }
+        }
+    }
+    if (variable != nullptr && variable->startPc <= lastOffset &&
+        int64_t(variable->startPc) + variable->length <= lastOffset)
+        variable->length = lastOffset - variable->startPc + 1;
+}
+
+// A caught exception the code drops (pop) still needs a name in the catch clause: a
+// variable of its own in a slot no other variable uses, named apart from the others.
+int32_t AddUnusedCatchVariable(Method& method, ClassFile& classFile, uint32_t typeIndex, int32_t from,
+                               int32_t lastOffset) {
+    LocalVariables& variables = method.localVariables;
+    ConstantPool& constants = classFile.constantPool;
+    int32_t slot = 0;
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        slot = std::max(slot, variables.Get(i)->index + 1);
+    wxString name = wxS("ex");
+    for (int suffix = 2;; ++suffix) {
+        bool taken = false;
+        for (uint32_t i = 0; i < variables.GetCount() && !taken; ++i) {
+            int32_t nameIndex = variables.Get(i)->nameIndex;
+            taken = nameIndex > 0 && constants.GetConstantUtf8Text(static_cast<uint32_t>(nameIndex)) == name;
+        }
+        if (!taken)
+            break;
+        name = wxString::Format(wxS("ex%d"), suffix);
+    }
+    LocalVariable* row = new LocalVariable();
+    row->startPc = from;
+    row->length = lastOffset - from + 1;
+    row->nameIndex = static_cast<int32_t>(constants.FindOrAddUtf8(name));
+    row->signatureIndex = static_cast<int32_t>(typeIndex);
+    row->index = slot;
+    row->exceptionOrReturnAddress = 1;
+    row->declarationFlag = 1;
+    variables.Add(row);
+    return slot;
+}
+
+} // namespace
+
+uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& list) {
+    if (record.nbrFinally == 0)
+        return 1;
+    if (record.nbrFinally == 1 && !record.catches.IsEmpty()) {
+        Instruction* before = Before(list, record.catches[0]->fromOffset);
+        if (!Is(before, kGoto))
+            return Is(before, kRet) ? 6 : 0;
+        if (Is(Before(list, before->offset), kJsr))
+            return 8;
+        Instruction* target = At(list, Target(before));
+        if (!Is(target, kJsr))
+            return Is(Before(list, Target(before)), kAthrow) ? 13 : 7;
+        return 6;
+    }
+    if (record.nbrFinally == 1) {
+        Instruction* before = Before(list, record.finallyFromOffset);
+        if (Is(before, kGoto)) {
+            Instruction* previous = Before(list, before->offset);
+            if (Is(previous, kJsr))
+                return 2;
+            if (Is(previous, kMonitorexit))
+                return 5;
+            return Is(At(list, Target(before)), kJsr) ? 3 : 12;
+        }
+        if (IsReturn(before)) {
+            Instruction* previous = Before(list, before->offset);
+            if (Is(previous, kJsr))
+                return 2;
+            return Is(previous, kMonitorexit) ? 5 : 9;
+        }
+        if (Is(before, kAthrow)) {
+            uint32_t handler = IndexAt(list, record.finallyFromOffset);
+            if (handler + 1 < list.GetCount() && Is(list[handler + 1], kJsr))
+                return 4;
+            return handler < list.GetCount() && Is(list[handler], kMonitorexit) ? 2 : 10;
+        }
+        return 0;
+    }
+    int32_t common = -1;
+    for (FastCodeExceptionCatch* handler : record.catches) {
+        Instruction* before = Before(list, handler->fromOffset);
+        if (!Is(before, kGoto))
+            continue;
+        if (common != -1 && Target(before) != common)
+            return 13;
+        common = Target(before);
+    }
+    Instruction* beforeFinally = Before(list, record.finallyFromOffset);
+    if (common != -1 && Is(beforeFinally, kGoto) && Target(beforeFinally) != common)
+        return 13;
+    uint32_t atEnd = IndexAt(list, record.tryToOffset);
+    Instruction* element = atEnd < list.GetCount() ? list[atEnd] : nullptr;
+    if (element == nullptr)
+        return 9;
+    if (HoldsExceptionLoad(element) || Is(element, kAstore) || Is(element, kPop)) {
+        Instruction* previous = atEnd > 0 ? list[atEnd - 1] : nullptr;
+        if (HoldsExceptionLoad(element) && Is(previous, kGoto) && Is(At(list, Target(previous)), kJsr))
+            return 11;
+        return 9;
+    }
+    if (Is(element, kGoto))
+        return Is(At(list, Target(element)), kJsr) ? 11 : 9;
+    if (Is(element, kJsr) || (IsReturn(element) && atEnd > 0 && Is(list[atEnd - 1], kJsr)))
+        return 8;
+    if (Is(element, kAthrow))
+        return 11;
+    return 9;
+}
+
+void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) {
+    if (method->exceptionTable == nullptr || method->exceptionTable->GetSize() == 0)
+        return;
+    PtrList<Instruction>& list = method->instructions;
+    PtrList<FastAggregatedCodeException> aggregated;
+    NumericToValueMap<int32_t, uint32_t> byHandler(128);
+    for (uint32_t i = 0; i < method->exceptionTable->GetSize(); ++i) {
+        CodeException* entry = method->exceptionTable->Get(i);
+        if (entry == nullptr)
+            continue;
+        int32_t handler = static_cast<int32_t>(entry->handlerPc);
+        if (byHandler.Contains(handler)) {
+            ++aggregated[byHandler.Get(handler)]->nbrFinally;
+            continue;
+        }
+        byHandler.Put(handler, aggregated.GetCount());
+        aggregated.Add(new FastAggregatedCodeException(*entry));
+    }
+
+    for (FastAggregatedCodeException* entry : aggregated) {
+        int32_t from = static_cast<int32_t>(entry->startPc);
+        int32_t to = static_cast<int32_t>(entry->endPc);
+        int32_t handler = static_cast<int32_t>(entry->handlerPc);
+        bool taken = false;
+        for (FastCodeException* record : records) {
+            if (entry->catchType == 0) {
+                if (record->finallyFromOffset == 0 && record->tryFromOffset == from &&
+                    record->tryToOffset <= to && (record->afterOffset > to || record->afterOffset == -1)) {
+                    record->finallyFromOffset = handler;
+                    record->nbrFinally += entry->nbrFinally;
+                    taken = true;
+                }
+            } else {
+                for (uint32_t c = record->catches.GetCount(); c > 0 && !taken; --c) {
+                    FastCodeExceptionCatch* existing = record->catches[c - 1];
+                    if (existing->fromOffset == handler && existing->type == entry->catchType) {
+                        record->tryFromOffset = std::min(record->tryFromOffset, from);
+                        record->tryToOffset = std::max(record->tryToOffset, to);
+                        taken = true;
+                    }
+                }
+            }
+            if (taken)
+                break;
+        }
+        if (taken)
+            continue;
+        FastCodeException* record = new FastCodeException(from, to);
+        if (entry->catchType != 0) {
+            record->catches.Add(new FastCodeExceptionCatch(entry->catchType, handler));
+        } else {
+            record->finallyFromOffset = handler;
+            record->nbrFinally += entry->nbrFinally;
+        }
+        record->afterOffset = EndFromHandler(list, handler);
+        records.Add(record);
+    }
+
+    InsertionSort(records, RecordBefore);
+    for (uint32_t i = records.GetCount(); i > 1; --i) {
+        FastCodeException* earlier = records[i - 2];
+        FastCodeException* later = records[i - 1];
+        if (earlier->tryFromOffset != later->tryFromOffset || earlier->tryToOffset != later->tryToOffset)
+            continue;
+        while (!later->catches.IsEmpty())
+            earlier->catches.Add(later->catches.RemoveAt(0));
+        SortCatches(earlier);
+        if (earlier->finallyFromOffset == 0) {
+            earlier->finallyFromOffset = later->finallyFromOffset;
+            earlier->nbrFinally = later->nbrFinally;
+        }
+        delete records.RemoveAt(i - 1);
+    }
+
+    for (uint32_t i = records.GetCount(); i > 0; --i) {
+        FastCodeException* record = records[i - 1];
+        record->type = ClassifyFinally(*record, list);
+        if (record->type == kFinallyUnknown)
+            throw new Exception(wxS("Undefined type catch"));
+        // The inlined layouts and try-catch end where their last handler's code ends.
+        if (!IsJsrType(record->type) || record->afterOffset == -1)
+            WalkLastHandler(list, records, i - 1);
+        if (record->afterOffset == -1 && !list.IsEmpty()) {
+            Instruction* last = list.GetLast();
+            record->afterOffset = last->offset + (IsReturn(last) ? 0 : 1);
+        }
+    }
+    InsertionSort(records, RecordBefore);
+}
+
+bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record) {
+    if (!record.catches.IsEmpty() || record.finallyFromOffset == 0)
+        return false;
+    uint32_t i = IndexAt(list, record.tryFromOffset);
+    if (i >= list.GetCount())
+        return false;
+    if (Is(list[i], kMonitorexit))
+        return true;
+    if (i < 2 || !Is(list[i - 2], kAstore) || !Is(list[i - 1], kMonitorenter))
+        return false;
+    int32_t slot = SlotOf(list[i - 2]);
+    Instruction* stored = static_cast<StoreInstruction*>(list[i - 2])->valueref;
+    Instruction* lock = static_cast<MonitorEnter*>(list[i - 1])->objectref;
+    bool same = LoadsSlot(lock, slot) || (Is(stored, kAload) && LoadsSlot(lock, SlotOf(stored))) ||
+                (Is(lock, DUPLOAD) && Is(stored, DUPLOAD) &&
+                 static_cast<DupLoad*>(lock)->dupStore == static_cast<DupLoad*>(stored)->dupStore);
+    if (!same)
+        return false;
+    for (uint32_t k = IndexAt(list, record.finallyFromOffset);
+         k < list.GetCount() && list[k]->offset < record.afterOffset; ++k)
+        if (IsMonitorExitOf(list[k], slot))
+            return true;
+    return false;
+}
+
+void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
+              int depth) {
+    if (IsJsrType(record.type))
+        throw new UnexpectedInstructionException(wxS("BuildTry: finally subroutines are not rebuilt"));
+    uint32_t end = IndexAt(list, record.afterOffset);
+    std::unique_ptr<PtrList<Instruction>> finallyList;
+    if (record.finallyFromOffset != 0) {
+        uint32_t from = IndexAt(list, record.finallyFromOffset);
+        if (from >= end)
+            throw new Exception(wxS("Unexpected structure for finally block"));
+        finallyList = Cut(list, from, end);
+        end = from;
+    }
+    PtrList<FastCatch> catches;
+    for (uint32_t c = record.catches.GetCount(); c > 0; --c) {
+        FastCodeExceptionCatch* handler = record.catches[c - 1];
+        uint32_t from = IndexAt(list, handler->fromOffset);
+        if (from > end)
+            from = end;
+        int32_t partEnd = end < list.GetCount() ? list[end]->offset : record.afterOffset;
+        std::unique_ptr<PtrList<Instruction>> part = Cut(list, from, end);
+        end = from;
+        Instruction* store = nullptr;
+        for (Instruction* element : *part)
+            if (HoldsExceptionLoad(element)) {
+                store = element;
+                break;
+            }
+        if (store == nullptr)
+            throw new Exception(wxS("Unexpected instruction"));
+        ExceptionLoad* load =
+            static_cast<ExceptionLoad*>(Is(store, kAstore) ? static_cast<StoreInstruction*>(store)->valueref
+                                                           : static_cast<Pop*>(store)->objectref);
+        int32_t lastOffset = part->GetLast()->offset;
+        int32_t slot;
+        if (Is(store, kAstore)) {
+            slot = SlotOf(store);
+            CoverCatchBlock(method->localVariables, slot, store->offset, lastOffset);
+        } else {
+            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, store->offset,
+                                          lastOffset);
+        }
+        FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
+        MoveAll(*part, fastCatch->instructions);
+        catches.Insert(0, fastCatch);
+    }
+    uint32_t start = IndexAt(list, record.tryFromOffset);
+    if (start > end)
+        throw new Exception(wxS("Unexpected instruction"));
+    std::unique_ptr<PtrList<Instruction>> body = Cut(list, start, end);
+    uint16_t line = body->IsEmpty() ? 0 : (*body)[0]->lineNumber;
+    // Like the other compound statements, the node takes an offset within its last part, so
+    // that a list's last offset still covers the variables read inside it.
+    int32_t offset = std::max(record.tryFromOffset, record.afterOffset - 1);
+    std::unique_ptr<FastTry> tryStatement = std::make_unique<FastTry>(FAST_TRY, line, offset);
+    MoveAll(*body, tryStatement->instructions);
+    while (!catches.IsEmpty())
+        tryStatement->catches.Add(catches.RemoveAt(0));
+    if (finallyList)
+        MoveAll(*finallyList, tryStatement->finallyInstructions);
+    RemoveFinallyScaffolding(tryStatement.get(), record);
+    // The blocks are structured later, with the region around the statement.
+    PrepareList(tryStatement->instructions, depth + 1);
+    for (FastCatch* handler : tryStatement->catches)
+        PrepareList(handler->instructions, depth + 1);
+    PrepareList(tryStatement->finallyInstructions, depth + 1);
+    tryStatement->pendingEndOffset = record.afterOffset;
+    list.Insert(start, tryStatement.release());
+}
+
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
+    uint32_t start = IndexAt(list, record.tryFromOffset);
+    uint32_t handler = IndexAt(list, record.finallyFromOffset);
+    uint32_t end = IndexAt(list, record.afterOffset);
+    if (start < 2 || handler < start || end < handler || !Is(list[start - 1], kMonitorenter))
+        throw new Exception(wxS("Unexpected instruction"));
+    // The lock: a store of the monitor value (or of its duplicate) just before monitorenter.
+    uint32_t enter = start - 1;
+    uint32_t lockStore = enter - 1;
+    if (!Is(list[lockStore], kAstore))
+        throw new Exception(wxS("Unexpected instruction"));
+    int32_t slot = SlotOf(list[lockStore]);
+    Instruction* monitor = nullptr;
+    uint32_t first = lockStore;
+    StoreInstruction* store = static_cast<StoreInstruction*>(list[lockStore]);
+    if (Is(store->valueref, DUPLOAD) && lockStore > 0 && Is(list[lockStore - 1], DUPSTORE) &&
+        static_cast<DupLoad*>(store->valueref)->dupStore == list[lockStore - 1]) {
+        DupStore* dup = static_cast<DupStore*>(list[lockStore - 1]);
+        monitor = dup->objectref;
+        dup->objectref = nullptr;
+        first = lockStore - 1;
+    } else {
+        monitor = store->valueref;
+        store->valueref = nullptr;
+    }
+    std::unique_ptr<Instruction> monitorOwner(monitor);
+    int32_t lockOffset = list[lockStore]->offset;
+    uint16_t line = list[enter]->lineNumber;
+    int32_t offset = std::max(list[enter]->offset, record.afterOffset - 1);
+
+    for (uint32_t k = end; k > handler; --k)
+        delete list.RemoveAt(k - 1);
+    std::unique_ptr<PtrList<Instruction>> body = Cut(list, start, handler);
+    for (uint32_t k = start; k > first; --k)
+        delete list.RemoveAt(k - 1);
+    // monitorexit before each exit of the body, and the final jump past the handler.
+    if (!body->IsEmpty() && Is(body->GetLast(), kGoto))
+        delete body->RemoveAt(body->GetCount() - 1);
+    for (uint32_t k = body->GetCount(); k > 0; --k)
+        if (IsMonitorExitOf((*body)[k - 1], slot))
+            delete body->RemoveAt(k - 1);
+
+    LocalVariables& variables = method->localVariables;
+    LocalVariable* variable = variables.SearchLocalVariableWithIndexAndOffset(slot, lockOffset + 1);
+    if (variable == nullptr)
+        variable = variables.SearchLocalVariableWithIndexAndOffset(slot, lockOffset + 2);
+    if (variable != nullptr)
+        variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
+
+    PrepareList(*body, depth + 1);
+    FastSynchronized* node = new FastSynchronized(FAST_SYNCHRONIZED, line, offset, monitorOwner.release());
+    node->pendingEndOffset = record.afterOffset;
+    MoveAll(*body, node->instructions);
+    list.Insert(first, node);
+}
+
+void MakeEmptySynchronizedBlocks(PtrList<Instruction>& list) {
+    for (uint32_t i = 0; i + 1 < list.GetCount(); ++i) {
+        if (!Is(list[i], kMonitorenter) || !Is(list[i + 1], kMonitorexit))
+            continue;
+        Instruction* enterLock = static_cast<MonitorEnter*>(list[i])->objectref;
+        Instruction* exitLock = static_cast<MonitorExit*>(list[i + 1])->objectref;
+        if (!Is(enterLock, DUPLOAD) || !Is(exitLock, DUPLOAD) ||
+            static_cast<DupLoad*>(enterLock)->dupStore != static_cast<DupLoad*>(exitLock)->dupStore)
+            continue;
+        DupStore* dup = static_cast<DupLoad*>(enterLock)->dupStore;
+        if (dup == nullptr || i == 0 || list[i - 1] != dup)
+            continue;
+        Instruction* monitor = dup->objectref;
+        dup->objectref = nullptr;
+        FastSynchronized* node =
+            new FastSynchronized(FAST_SYNCHRONIZED, list[i]->lineNumber, list[i]->offset, monitor);
+        delete list.RemoveAt(i + 1);
+        delete list.RemoveAt(i);
+        delete list.Set(i - 1, node);
+    }
+}
