@@ -2,6 +2,7 @@
 #include "structure/ExceptionStructurer.h"
 
 #include "analysis/LocalVariables.h"
+#include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
@@ -67,8 +68,10 @@ bool IsJsrType(uint8_t type) {
 }
 
 int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
+    // A handler whose first statement starts later (the caught exception left on the stack,
+    // as in aload; monitorexit; athrow) still begins at the first element after it.
     uint32_t index = IndexAt(list, handler);
-    if (index >= list.GetCount() || list[index]->offset != handler)
+    if (index >= list.GetCount())
         return handler;
     if (index == 0)
         return -1;
@@ -165,10 +168,10 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
 }
 
 // Removes the inlined copies of an n-element finally block from list: at its end, and
-// before each return met scanning towards the start.
+// before each return and each jump out of the statement's code [from, to).
 // A list that ended with a jump (removed before) has its copy at its end; one that ends with
 // a return has it before the return; one that ends with a throw has none there.
-void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list) {
+void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list, int32_t from, int32_t to) {
     if (n == 0)
         return;
     auto removeBefore = [&](uint32_t index) {
@@ -180,7 +183,9 @@ void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list) {
     uint32_t at = endedWithJump ? removeBefore(list.GetCount()) : list.GetCount();
     while (at > 0) {
         --at;
-        if (IsReturn(list[at]))
+        Instruction* element = list[at];
+        bool leaves = Is(element, kGoto) && (Target(element) < from || Target(element) >= to);
+        if (IsReturn(element) || leaves)
             at = removeBefore(at);
     }
 }
@@ -204,7 +209,7 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
         delete finallyList.RemoveAt(0);
     uint32_t copy = finallyList.GetCount();
     if (record.finallyFromOffset != 0)
-        RemoveCopies(copy, bodyJumped, body);
+        RemoveCopies(copy, bodyJumped, body, record.tryFromOffset, record.afterOffset);
     for (FastCatch* handler : tryStatement->catches) {
         PtrList<Instruction>& list = handler->instructions;
         if (list.IsEmpty())
@@ -223,7 +228,7 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
             }
         }
         if (record.finallyFromOffset != 0)
-            RemoveCopies(copy, jumped, list);
+            RemoveCopies(copy, jumped, list, record.tryFromOffset, record.afterOffset);
     }
 }
 
@@ -269,6 +274,38 @@ void CoverCatchBlock(LocalVariables& variables, int32_t slot, int32_t storeOffse
     if (variable != nullptr && variable->startPc <= lastOffset &&
         int64_t(variable->startPc) + variable->length <= lastOffset)
         variable->length = lastOffset - variable->startPc + 1;
+}
+
+// A caught exception the code drops (pop) still needs a name in the catch clause: a
+// variable of its own in a slot no other variable uses, named apart from the others.
+int32_t AddUnusedCatchVariable(Method& method, ClassFile& classFile, uint32_t typeIndex, int32_t from,
+                               int32_t lastOffset) {
+    LocalVariables& variables = method.localVariables;
+    ConstantPool& constants = classFile.constantPool;
+    int32_t slot = 0;
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        slot = std::max(slot, variables.Get(i)->index + 1);
+    wxString name = wxS("ex");
+    for (int suffix = 2;; ++suffix) {
+        bool taken = false;
+        for (uint32_t i = 0; i < variables.GetCount() && !taken; ++i) {
+            int32_t nameIndex = variables.Get(i)->nameIndex;
+            taken = nameIndex > 0 && constants.GetConstantUtf8Text(static_cast<uint32_t>(nameIndex)) == name;
+        }
+        if (!taken)
+            break;
+        name = wxString::Format(wxS("ex%d"), suffix);
+    }
+    LocalVariable* row = new LocalVariable();
+    row->startPc = from;
+    row->length = lastOffset - from + 1;
+    row->nameIndex = static_cast<int32_t>(constants.FindOrAddUtf8(name));
+    row->signatureIndex = static_cast<int32_t>(typeIndex);
+    row->index = slot;
+    row->exceptionOrReturnAddress = 1;
+    row->declarationFlag = 1;
+    variables.Add(row);
+    return slot;
 }
 
 } // namespace
@@ -458,7 +495,7 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
 }
 
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
-              LabelSet& labels, int32_t returnOffset, int depth) {
+              int depth) {
     if (IsJsrType(record.type))
         throw new UnexpectedInstructionException(wxS("BuildTry: finally subroutines are not rebuilt"));
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -490,10 +527,15 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         ExceptionLoad* load =
             static_cast<ExceptionLoad*>(Is(store, kAstore) ? static_cast<StoreInstruction*>(store)->valueref
                                                            : static_cast<Pop*>(store)->objectref);
-        int32_t slot = Is(store, kAstore) ? SlotOf(store) : -1;
         int32_t lastOffset = part->GetLast()->offset;
-        if (slot >= 0)
+        int32_t slot;
+        if (Is(store, kAstore)) {
+            slot = SlotOf(store);
             CoverCatchBlock(method->localVariables, slot, store->offset, lastOffset);
+        } else {
+            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, store->offset,
+                                          lastOffset);
+        }
         FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
         MoveAll(*part, fastCatch->instructions);
         catches.Insert(0, fastCatch);
@@ -513,19 +555,16 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
     if (finallyList)
         MoveAll(*finallyList, tryStatement->finallyInstructions);
     RemoveFinallyScaffolding(tryStatement.get(), record);
-    // Each block declares only the variables whose scope starts inside it.
-    StructureList(tryStatement->instructions, method, classFile, labels, -1, -1, returnOffset, depth + 1,
-                  record.tryFromOffset - 1);
+    // The blocks are structured later, with the region around the statement.
+    PrepareList(tryStatement->instructions, depth + 1);
     for (FastCatch* handler : tryStatement->catches)
-        StructureList(handler->instructions, method, classFile, labels, -1, -1, returnOffset, depth + 1,
-                      handler->instructions.IsEmpty() ? -1 : handler->instructions[0]->offset - 1);
-    StructureList(tryStatement->finallyInstructions, method, classFile, labels, -1, -1, returnOffset,
-                  depth + 1, record.finallyFromOffset - 1);
+        PrepareList(handler->instructions, depth + 1);
+    PrepareList(tryStatement->finallyInstructions, depth + 1);
+    tryStatement->pendingEndOffset = record.afterOffset;
     list.Insert(start, tryStatement.release());
 }
 
-void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
-                       ClassFile* classFile, LabelSet& labels, int32_t returnOffset, int depth) {
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
     uint32_t start = IndexAt(list, record.tryFromOffset);
     uint32_t handler = IndexAt(list, record.finallyFromOffset);
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -574,9 +613,9 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     if (variable != nullptr)
         variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
 
-    StructureList(*body, method, classFile, labels, -1, -1, returnOffset, depth + 1,
-                  record.tryFromOffset - 1);
+    PrepareList(*body, depth + 1);
     FastSynchronized* node = new FastSynchronized(FAST_SYNCHRONIZED, line, offset, monitorOwner.release());
+    node->pendingEndOffset = record.afterOffset;
     MoveAll(*body, node->instructions);
     list.Insert(first, node);
 }

@@ -19,13 +19,14 @@ uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& l
 /// Whether record is the handler of a synchronized statement.
 bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record);
 
-/// Cuts the code of record out of list into a structured FastTry in its place.
+/// Cuts the code of record out of list into a FastTry in its place; its blocks are prepared
+/// and left for the enclosing region to structure.
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
-              LabelSet& labels, int32_t returnOffset, int depth);
+              int depth);
 
-/// Cuts the code of a synchronized record out of list into a structured FastSynchronized.
-void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
-                       ClassFile* classFile, LabelSet& labels, int32_t returnOffset, int depth);
+/// Cuts the code of a synchronized record out of list into a FastSynchronized, its body left
+/// for the enclosing region to structure.
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth);
 
 /// synchronized (x) {} compiled as monitorenter(d); monitorexit(d) right after it.
 void MakeEmptySynchronizedBlocks(PtrList<Instruction>& list);

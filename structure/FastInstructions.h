@@ -94,6 +94,9 @@ public:
     void CollectOperandSlots(List<Instruction**>& slots) override;
 
     Instruction* monitor; ///< The locked expression, owned
+    /// While not -1, the body still waits to be structured with the region around the
+    /// statement (whose code ends at this offset), where its jumps out get their meaning.
+    int32_t pendingEndOffset = -1;
 };
 
 /// One catch clause of a try statement.
@@ -118,6 +121,9 @@ public:
 
     PtrList<FastCatch> catches;               ///< In handler order
     PtrList<Instruction> finallyInstructions; ///< Empty without a finally block
+    /// While not -1, the blocks still wait to be structured with the region around the
+    /// statement (whose code ends at this offset), where their jumps out get their meaning.
+    int32_t pendingEndOffset = -1;
 };
 
 /// Type name; or Type name = value;

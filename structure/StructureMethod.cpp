@@ -417,6 +417,7 @@ StructureRegionBounds Inner(const StructureRegionBounds& outer, int32_t regionSt
     StructureRegionBounds bounds = outer;
     bounds.regionStart = regionStart;
     bounds.regionEnd = regionEnd;
+    bounds.declarationEnd = -1;
     return bounds;
 }
 
@@ -589,8 +590,9 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
         return;
     LocalVariables& variables = method->localVariables;
     int32_t lastOffset = list.GetLast()->offset;
-    if (bounds.regionEnd > lastOffset)
-        lastOffset = bounds.regionEnd;
+    int32_t end = bounds.declarationEnd >= 0 ? bounds.declarationEnd : bounds.regionEnd;
+    if (end > lastOffset)
+        lastOffset = end;
     for (uint32_t i = 0; i < list.GetCount(); ++i) {
         Instruction* statement = list[i];
         if (IsLocalStore(statement)) {
@@ -625,6 +627,51 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
     }
 }
 
+// Each block of a try or synchronized statement declares the variables whose scope lies
+// inside it, and its jumps out are breaks and continues of the loops around the statement.
+void StructureBlocks(PtrList<Instruction>** blocks, uint32_t count, Context& context,
+                     const StructureRegionBounds& bounds, int32_t endOffset, int depth) {
+    for (uint32_t i = 0; i < count; ++i) {
+        PtrList<Instruction>& block = *blocks[i];
+        if (block.IsEmpty())
+            continue;
+        int32_t declarationEnd = endOffset - 1;
+        for (uint32_t k = i + 1; k < count; ++k)
+            if (!blocks[k]->IsEmpty()) {
+                declarationEnd = (*blocks[k])[0]->offset - 1;
+                break;
+            }
+        StructureRegionBounds inner = Inner(bounds, block[0]->offset - 1, endOffset);
+        inner.declarationEnd = declarationEnd;
+        StructureRegionAt(block, context, inner, depth + 1);
+    }
+}
+
+void StructurePendingBlocks(Instruction* element, Context& context, const StructureRegionBounds& bounds,
+                            int depth) {
+    if (element->opcode == FAST_TRY) {
+        FastTry* tryStatement = static_cast<FastTry*>(element);
+        int32_t end = tryStatement->pendingEndOffset;
+        if (end == -1)
+            return;
+        tryStatement->pendingEndOffset = -1;
+        List<PtrList<Instruction>*> blocks(tryStatement->catches.GetCount() + 2);
+        blocks.Add(&tryStatement->instructions);
+        for (FastCatch* handler : tryStatement->catches)
+            blocks.Add(&handler->instructions);
+        blocks.Add(&tryStatement->finallyInstructions);
+        StructureBlocks(&blocks[0], blocks.GetCount(), context, bounds, end, depth);
+    } else if (element->opcode == FAST_SYNCHRONIZED) {
+        FastSynchronized* block = static_cast<FastSynchronized*>(element);
+        int32_t end = block->pendingEndOffset;
+        if (end == -1)
+            return;
+        block->pendingEndOffset = -1;
+        PtrList<Instruction>* body = &block->instructions;
+        StructureBlocks(&body, 1, context, bounds, end, depth);
+    }
+}
+
 void StructureRegionAt(PtrList<Instruction>& list, Context& context, const StructureRegionBounds& bounds,
                        int depth) {
     CheckDepth(depth);
@@ -642,6 +689,8 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
         else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
             i = MakeLoopFromBranch(list, i, context, bounds, depth);
     }
+    for (Instruction* element : list)
+        StructurePendingBlocks(element, context, bounds, depth);
     for (uint32_t i = 0; i < list.GetCount(); ++i) {
         if (list[i]->opcode == kTableswitch)
             MakeTableSwitch(list, i, context.method, context.labels, bounds, depth);
@@ -745,9 +794,7 @@ void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& label
     StructureRegionAt(list, context, bounds, depth);
 }
 
-void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, LabelSet& labels,
-                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth,
-                   int32_t regionStart) {
+void PrepareList(PtrList<Instruction>& list, int depth) {
     CheckDepth(depth);
     MakeEmptySynchronizedBlocks(list);
     AggregateConditions(list);
@@ -758,6 +805,12 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, Label
         if (statement->opcode == TERNARYOPSTORE)
             throw new UnexpectedInstructionException(wxS("StructureList: unresolved conditional expression"));
     RemoveGotosToNext(list, 0);
+}
+
+void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, LabelSet& labels,
+                   int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth,
+                   int32_t regionStart) {
+    PrepareList(list, depth);
     StructureRegionBounds bounds;
     bounds.continueFrom = continueFrom;
     bounds.continueTo = continueTo;
@@ -778,9 +831,9 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
     for (uint32_t i = records.GetCount(); i > 0; --i) {
         FastCodeException* record = records[i - 1];
         if (IsSynchronized(list, *record))
-            BuildSynchronized(list, *record, method, classFile, labels, returnOffset, 0);
+            BuildSynchronized(list, *record, method, 0);
         else
-            BuildTry(list, *record, method, classFile, labels, returnOffset, 0);
+            BuildTry(list, *record, method, classFile, 0);
     }
     StructureList(list, method, classFile, labels, -1, -1, returnOffset);
     if (labels.GetCount() == 0)

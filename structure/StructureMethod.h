@@ -46,6 +46,7 @@ struct StructureRegionBounds {
     int32_t regionEnd = -1;
     int32_t returnOffset = -1;
     const LoopScope* loop = nullptr; ///< The loop whose body holds the list, or null
+    int32_t declarationEnd = -1;     ///< When set, declarations end here rather than at regionEnd
 };
 
 /// Structures the instruction list of method in place. Raises the program's exceptions
@@ -53,7 +54,11 @@ struct StructureRegionBounds {
 /// the method failed and the list is then left in whatever state it reached.
 void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap* referenceMap);
 
-/// Structures one list from scratch: conditions, goto clean-up, then StructureRegion.
+/// The passes of StructureList before StructureRegion: empty synchronized blocks, conditions,
+/// expressions, gotos to the next statement.
+void PrepareList(PtrList<Instruction>& list, int depth);
+
+/// Structures one list from scratch: PrepareList, then StructureRegion.
 /// Variables whose scope starts after regionStart may be declared in the list.
 void StructureList(PtrList<Instruction>& list, Method* method, ClassFile* classFile, LabelSet& labels,
                    int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth = 0,

@@ -395,9 +395,25 @@ def parse_source(text, package):
         i += 1
     imports, stack, top = [], [], None
     body_depth = 0
+    # A field initialiser can hold braces of its own (a block lambda): the declaration is
+    # kept until the ";" after them.
+    init_decl, init_depth = None, 0
     for decl, term in statements:
         if body_depth:
             body_depth += 1 if term == "{" else -1 if term == "}" else 0
+            continue
+        if init_decl is not None:
+            if init_depth:
+                init_depth += 1 if term == "{" else -1 if term == "}" else 0
+                continue
+            if term == "{":
+                init_depth = 1
+                continue
+            if term != ";":
+                continue
+            decl, init_decl = init_decl, None
+        elif term == "{" and "=" in decl and stack and not decl.startswith("static"):
+            init_decl, init_depth = decl, 1
             continue
         if term == ";" and decl.startswith("import "):
             imports.append(decl[7:])

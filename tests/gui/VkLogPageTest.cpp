@@ -165,8 +165,7 @@ TEST_F(LogFileTest, FramesBecomeLinksThatOpenTheClassAtTheLabelledLine) {
     EXPECT_EQ(root->GetPageText(static_cast<size_t>(root->GetSelection())), "Thrower.class");
     int line17 = source->FindLabelledLine(17);
     ASSERT_GT(line17, 0) << source->GetText();
-    // The increment of line 17, in whichever form the expression passes give it.
-    EXPECT_NE(source->GetLine(line17).Find("this.runs"), wxNOT_FOUND) << source->GetLine(line17);
+    EXPECT_NE(source->GetLine(line17).Find("runs += 1"), wxNOT_FOUND) << source->GetLine(line17);
     EXPECT_TRUE(source->MarkerGet(line17) & (1 << VkLogPage::kClickedLineMarker));
     EXPECT_EQ(log->MarkerGet(2), 1 << VkLogPage::kClickedLineMarker);
 

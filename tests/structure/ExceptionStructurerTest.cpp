@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -47,9 +50,67 @@ TEST(ExceptionStructurer, HandlersPrintAsTryAndSynchronizedStatements) {
              "throw new IOException(e);",
              "    synchronized (o) {\n      return (v + 1);\n    }\n",
              "    synchronized (o) {\n      if (fail)\n        throw new IllegalStateException(\"fail\");\n",
-             "    synchronized (o)\n    {\n    }\n",
+             // The loop's break inside a try with finally, without the finally's inlined copy.
+             "          if (i == 7)\n            break;\n",
+             "      try {\n        Integer.parseInt(values[i]);\n      } catch (NumberFormatException e) {\n"
+             "        bad++;\n      }\n      i++;\n",
          })
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
+    // The empty block's braces go where the line layout puts them.
+    std::string compact;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            compact += c;
+    EXPECT_TRUE(Contains(compact, "staticvoidlockedEmpty(Objecto){synchronized(o){}}")) << text;
+}
+
+// Compiles the handler fixture with Eclipse's compiler at a compliance level; the class
+// directory is returned (empty when ecj failed, with its messages in log).
+std::string CompileWithEcj(const std::string& level, std::string& log) {
+    std::string dir = testing_support::MakeTempDir();
+    std::string source =
+        std::string(VORLEK_SOURCE_DIR) + "/tests/fixtures/fixtures/reconstruct/Exceptions.java";
+    std::string logPath = dir + "/ecj.log";
+    int status = std::system(("ecj -" + level + " -proc:none -nowarn -d '" + dir + "/out' '" + source +
+                              "' > '" + logPath + "' 2>&1")
+                                 .c_str());
+    std::ifstream in(logPath);
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return status == 0 ? dir + "/out" : std::string();
+}
+
+std::string DecompileEcj(const std::string& level) {
+    std::string log;
+    std::string dir = CompileWithEcj(level, log);
+    EXPECT_FALSE(dir.empty()) << level << "\n" << log;
+    if (dir.empty())
+        return std::string();
+    DirectoryLoader loader(wxString::FromUTF8(dir));
+    std::string text = writer_testing::DecompileEntry(loader, "fixtures/reconstruct/Exceptions.class");
+    std::system(("rm -rf '" + dir.substr(0, dir.size() - 4) + "'").c_str());
+    return text;
+}
+
+TEST(ExceptionStructurer, EclipseCompiledHandlersDecompileToJavaThatCompiles) {
+    for (const char* level : {"1.5", "1.6", "1.7", "1.8"}) {
+        std::string text = DecompileEcj(level);
+        EXPECT_FALSE(Contains(text, "// ERROR //")) << level << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileWithJavac("fixtures/reconstruct/Exceptions.java", text, log))
+            << level << "\n"
+            << log << "\n"
+            << text;
+    }
+}
+
+// Old targets call finally blocks as jsr/ret subroutines, which are not rebuilt: those methods
+// alone fall back to their byte code.
+TEST(ExceptionStructurer, FinallySubroutinesFallBackToByteCode) {
+    std::string text = DecompileEcj("1.4");
+    EXPECT_TRUE(Contains(text, "// ERROR //\n  static int tryFinally(")) << text;
+    EXPECT_TRUE(Contains(text, "jsr")) << text;
+    EXPECT_FALSE(Contains(text, "// ERROR //\n  static int severalCatches(")) << text;
+    EXPECT_TRUE(Contains(text, "catch (NumberFormatException ex)")) << text;
 }
 
 } // namespace
