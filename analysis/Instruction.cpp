@@ -159,6 +159,14 @@ wxString IncInstruction::GetReturnedSignature(ConstantPool* constants, LocalVari
     return SignatureOf(value, constants, localVariables, depth);
 }
 
+wxString ArrayLoadInstruction::GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
+                                                    int depth) {
+    if (signature != wxS("B"))
+        return signature;
+    return SignatureOf(arrayref, constants, localVariables, depth) == wxS("[Z") ? wxString(wxS("Z"))
+                                                                                : signature;
+}
+
 wxString AALoad::GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables, int depth) {
     wxString array = SignatureOf(arrayref, constants, localVariables, depth);
     return array.StartsWith(wxS("[")) ? array.Mid(1) : wxString();

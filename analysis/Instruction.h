@@ -276,12 +276,15 @@ public:
                          Instruction* arrayref, Instruction* indexref)
         : ArrayInstruction(opcode, lineNumber, offset, arrayref), signature(signature), indexref(indexref) {}
     ~ArrayLoadInstruction() override { DeleteOperands(); }
-    wxString GetReturnedSignature(ConstantPool*, LocalVariables*, int = 0) override { return signature; }
+    /// baload and bastore serve byte and boolean arrays alike: "B" is the element type only
+    /// until the array's own type says boolean.
+    wxString GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
+                                  int depth = 0) override;
     void CollectOperandSlots(List<Instruction**>& slots) override {
         ArrayInstruction::CollectOperandSlots(slots);
         slots.Add(&indexref);
     }
-    wxString signature;    ///< Element type
+    wxString signature;    ///< Element type as the opcode gives it ("B" for byte and boolean)
     Instruction* indexref; ///< The index, owned
 };
 
