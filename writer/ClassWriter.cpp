@@ -439,9 +439,25 @@ void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& reference
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                               Method& method) {
     const ConstantPool& pool = classFile.constantPool;
+    // The body is written first, into a block of its own: the error marker goes before the
+    // header, so whether the body fails must be known before anything of the method is out.
+    std::unique_ptr<BufferPrinter> block;
+    bool listing = method.code != nullptr && method.failed;
+    if (method.code != nullptr && !method.failed) {
+        block.reset(printer.CreateBuffer());
+        try {
+            block->StartOfBlock();
+            WriteStatements(*block, referenceMap, classFile, method);
+            block->EndOfBlock();
+        } catch (Exception* e) {
+            delete e;
+            block.reset();
+            listing = true;
+        }
+    }
     printer.StartOfMethod();
     WriteDeprecation(printer, method, classFile);
-    if (method.failed) {
+    if (method.failed || listing) {
         printer.StartOfComment();
         printer.StartOfError();
         printer.PrintBuffer(0, wxT("// ERROR //"), 11);
@@ -496,24 +512,13 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         }
     }
     if (method.code != nullptr) {
-        printer.StartOfBlock();
-        if (method.failed) {
+        if (listing) {
+            printer.StartOfBlock();
             ByteCodeWriter::WriteByteCode(printer, classFile, method);
+            printer.EndOfBlock();
         } else {
-            std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
-            bool written = false;
-            try {
-                WriteStatements(*buffer, referenceMap, classFile, method);
-                written = true;
-            } catch (Exception* e) {
-                delete e;
-            }
-            if (written)
-                printer.AppendBuffer(buffer.get());
-            else
-                ByteCodeWriter::WriteByteCode(printer, classFile, method);
+            printer.AppendBuffer(block.get());
         }
-        printer.EndOfBlock();
     } else {
         const auto* defaultValue = static_cast<const AttributeAnnotationDefault*>(
             method.FindAttribute(Attribute::kAnnotationDefault));

@@ -1,5 +1,6 @@
 // Decompiled sources that javac must accept again: element types of boolean arrays, the
 // outer instance of inner classes, methods whose writing fails.
+#include "loader/DirectoryLoader.h"
 #include "support/TestSupport.h"
 #include "writer/WriterTestSupport.h"
 
@@ -54,4 +55,37 @@ TEST(RecompiledTypes, BooleanArrayElementsReadAsBooleans) {
             << log << "\n"
             << text;
     }
+}
+
+TEST(RecompiledTypes, AMethodWhoseWritingFailsIsMarkedBeforeItsListing) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
+    std::unique_ptr<PreparedClass> prepared = Prepare(loader, "fixtures/fixes2/BooleanArrays.class");
+    ClassFile& classFile = prepared->classFile;
+    Method* target = nullptr;
+    for (Method* method : classFile.methods)
+        if (classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("sharedAt"))
+            target = method;
+    ASSERT_NE(nullptr, target);
+    ASSERT_FALSE(target->failed);
+    // An increment of a slot no variable covers: the writer raises in the middle of the body.
+    target->instructions.Insert(0, new IInc(0, 0, 77, 1));
+    std::string text = prepared->Write();
+    size_t header = text.find("public static boolean sharedAt(");
+    ASSERT_NE(std::string::npos, header) << text;
+    size_t marker = text.rfind("// ERROR //", header);
+    ASSERT_NE(std::string::npos, marker) << text;
+    // The marker belongs to this method: nothing else is declared between it and the header.
+    EXPECT_EQ(std::string::npos, text.substr(marker, header - marker).find('(')) << text;
+    size_t listing = text.find("// Byte code:", header);
+    EXPECT_NE(std::string::npos, listing) << text;
+    EXPECT_EQ(std::string::npos, text.find("??", header)) << text;
+    // The other methods are written as before.
+    EXPECT_TRUE(Contains(text, "public int countSet(boolean[] flags)")) << text;
+    EXPECT_EQ(1u, [&] {
+        size_t count = 0;
+        for (size_t at = text.find("// ERROR //"); at != std::string::npos;
+             at = text.find("// ERROR //", at + 1))
+            ++count;
+        return count;
+    }()) << text;
 }
