@@ -640,6 +640,13 @@ void ByteCodeSourceWriterVisitor::WriteAccess(Instruction* instruction) {
     }
     case kGetfield: {
         auto* node = static_cast<GetField*>(instruction);
+        wxString outer = OuterInstanceType(node, 0);
+        if (!outer.IsEmpty()) {
+            PrintTypeName(line, outer);
+            Print(line, wxS("."));
+            PrintKeyword(line, wxS("this"));
+            break;
+        }
         VisitOperand(node->objectref, kPriorityPrimary);
         Print(lastLine, wxS("."));
         PrintFieldName(line, node->index);
@@ -1058,6 +1065,38 @@ Instruction* ConcatOperand(Instruction* node, ConstantPool* constants) {
 }
 
 } // namespace
+
+// javac keeps the enclosing instance of an inner class in a synthetic field this$N, and the
+// one of that class in its own this$M: this.this$1.this$0 is Outer.this in the source.
+wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int hops) const {
+    if (node == nullptr || node->opcode != kGetfield || hops > kMaxExpressionDepth)
+        return wxString();
+    auto* get = static_cast<GetField*>(node);
+    ConstantFieldref* field = constants->GetConstantFieldref(uint32_t(get->index));
+    if (field == nullptr)
+        return wxString();
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(field->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    const wxString& name = constants->GetConstantUtf8Text(nameAndType->nameIndex);
+    const wxString& descriptor = constants->GetConstantUtf8Text(nameAndType->descriptorIndex);
+    if (!name.StartsWith(wxS("this$")) || name.length() == 5 || !descriptor.StartsWith(wxS("L")))
+        return wxString();
+    for (size_t i = 5; i < name.length(); ++i)
+        if (name[i] < wxS('0') || name[i] > wxS('9'))
+            return wxString();
+    if (IsThis(get->objectref)) {
+        // The first step must be this class's own synthetic field, not a field so named.
+        if (GetClassName(field->classIndex) != classFile->thisClassName)
+            return wxString();
+        for (Field* own : classFile->fields)
+            if (own != nullptr && own->nameIndex == nameAndType->nameIndex &&
+                own->descriptorIndex == nameAndType->descriptorIndex)
+                return (own->accessFlags & 0x1000) != 0 ? descriptor : wxString();
+        return wxString();
+    }
+    return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
+}
 
 bool ByteCodeSourceWriterVisitor::IsThis(Instruction* node) const {
     return node != nullptr && node->opcode == kAload && static_cast<IndexInstruction*>(node)->index == 0 &&

@@ -99,5 +99,8 @@ private:
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
     bool PrintCapturedValue(Instruction* load);
     bool IsThis(Instruction* node) const;
+    /// The descriptor of the enclosing instance node reads through synthetic this$N fields
+    /// from this; empty when node is no such read.
+    wxString OuterInstanceType(Instruction* node, int hops) const;
     wxString GetMethodName(uint32_t methodIndex, uint32_t* classIndex) const;
 };
