@@ -522,6 +522,18 @@ int32_t AddUnusedCatchVariable(Method& method, ClassFile& classFile, uint32_t ty
 
 uint8_t ClassifySeveralEntries(const FastCodeException& record, PtrList<Instruction>& list);
 
+bool HasElementIn(PtrList<Instruction>& list, int64_t from, int64_t to) {
+    uint32_t index = IndexAt(list, int32_t(from));
+    return index < list.GetCount() && list[index]->offset < to;
+}
+
+// An entry whose protected code and handler start both lie inside one expression: the
+// Eclipse compiler's class-literal lookup, which the builder turned into a class constant.
+bool IsFoldedAway(PtrList<Instruction>& list, const CodeException& entry) {
+    return !HasElementIn(list, entry.startPc, entry.endPc) &&
+           !HasElementIn(list, entry.handlerPc, int64_t(entry.handlerPc) + 4);
+}
+
 } // namespace
 
 uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& list) {
@@ -620,7 +632,7 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
     NumericToValueMap<int32_t, uint32_t> byHandler(128);
     for (uint32_t i = 0; i < method->exceptionTable->GetSize(); ++i) {
         CodeException* entry = method->exceptionTable->Get(i);
-        if (entry == nullptr)
+        if (entry == nullptr || IsFoldedAway(list, *entry))
             continue;
         int32_t handler = static_cast<int32_t>(entry->handlerPc);
         if (byHandler.Contains(handler)) {

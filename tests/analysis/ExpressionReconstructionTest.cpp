@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -133,6 +134,37 @@ TEST(ExpressionReconstruction, FoldingKeepsUnreadValuesWithEffects) {
     ASSERT_EQ(2u, list.GetCount());
     EXPECT_EQ(kIload, static_cast<IStore*>(list[0])->valueref->opcode);
     EXPECT_EQ(DUPSTORE, list[1]->opcode);
+}
+
+} // namespace
+
+namespace {
+
+// Old targets cache each class literal in a static field filled by a Class.forName lookup;
+// compiled by Eclipse's compiler, the lookups print as the literals again and the cache
+// fields are hidden.
+TEST(ExpressionReconstruction, CachedClassLiteralLookupsPrintAsClassLiterals) {
+    const std::string fixture = "fixtures/reconstruct/ClassLiterals";
+    for (const char* level : {"1.3", "1.4"}) {
+        std::string dir = testing_support::MakeTempDir();
+        std::string command = std::string("ecj -") + level + " -g -proc:none -nowarn -d '" + dir + "' '" +
+                              VORLEK_SOURCE_DIR + "/tests/fixtures/" + fixture + ".java' > /dev/null 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << level;
+        DirectoryLoader loader(wxString::FromUTF8(dir));
+        std::string text = writer_testing::DecompileEntry(loader, fixture + ".class");
+        std::system(("rm -rf '" + dir + "'").c_str());
+        EXPECT_FALSE(Contains(text, "// ERROR //")) << level << "\n" << text;
+        EXPECT_FALSE(Contains(text, "class$")) << level << "\n" << text;
+        EXPECT_FALSE(Contains(text, "forName")) << level << "\n" << text;
+        for (const char* part :
+             {"return String.class;", "return String[].class;",
+              "ClassLiterals.class.getName() + (List.class.getName())", "(o.getClass() == Integer.class)"})
+            EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileWithJavac(fixture + ".java", text, log)) << level << "\n"
+                                                                                        << log << "\n"
+                                                                                        << text;
+    }
 }
 
 } // namespace
