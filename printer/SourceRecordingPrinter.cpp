@@ -363,6 +363,11 @@ wxString SourceRecordingPrinter::EscapeStringLiteral(const wxString& quoted) {
                 bool digitFollows = i + 2 < length && IsOctalDigit(quoted[i + 1]);
                 result += digitFollows ? wxString::Format(wxS("\\%03o"), unsigned(c.GetValue()))
                                        : wxString::Format(wxS("\\%o"), unsigned(c.GetValue()));
+            } else if (c.GetValue() == 0x7F || (c.GetValue() >= 0x80 && c.GetValue() < 0xA0) ||
+                       (c.GetValue() >= 0xD800 && c.GetValue() <= 0xDFFF)) {
+                // Delete, the C1 controls and unpaired surrogates (which UTF-8 cannot carry)
+                // as Unicode escapes, none of which is a line terminator or a delimiter.
+                result += wxString::Format(wxS("\\u%04X"), unsigned(c.GetValue()));
             } else {
                 result += c;
             }
@@ -373,14 +378,6 @@ wxString SourceRecordingPrinter::EscapeStringLiteral(const wxString& quoted) {
 }
 
 void SourceRecordingPrinter::PrintStringLiteral(uint16_t line, const wxString& quoted) {
-    // A character literal built by formatting "'%c'" with the character 0 ends at the NUL:
-    // a lone quote can only be that literal, and printed as it is it would open a literal
-    // that swallows the rest of the source.
-    if (quoted == wxS("'")) {
-        AddText(line, wxS("'\\0'"), kStyleLiteral, nullptr);
-        lastKind = kText;
-        return;
-    }
     if (!quoted.empty())
         AddText(line, EscapeStringLiteral(quoted), kStyleLiteral, nullptr);
     lastKind = kText;
