@@ -192,8 +192,30 @@ void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list, in
 
 // End offsets of the layouts whose finally block is a subroutine called by jsr.
 void SubroutineEnd(PtrList<Instruction>& list, FastCodeException& record) {
-    if (record.afterOffset == -1)
+    if (record.afterOffset == -1) {
+        // A try that ends with a return leaves no jump past its handler; the statement then
+        // ends after the subroutine the handler calls, not at the method's end, which
+        // would swallow the handlers of the try statements around it.
+        if (record.type != 2 && record.type != 4 && record.type != 8)
+            return;
+        uint32_t handler = IndexAt(list, record.finallyFromOffset);
+        if (handler + 1 >= list.GetCount() || !Is(list[handler + 1], kJsr))
+            return;
+        int32_t subroutine = Target(list[handler + 1]);
+        if (subroutine <= record.finallyFromOffset)
+            return;
+        int32_t calls = 0;
+        for (uint32_t i = IndexAt(list, subroutine); i < list.GetCount(); ++i) {
+            if (Is(list[i], kJsr)) {
+                ++calls;
+            } else if (Is(list[i], kRet) && --calls < 0) {
+                if (i + 1 < list.GetCount())
+                    record.afterOffset = list[i + 1]->offset;
+                return;
+            }
+        }
         return;
+    }
     uint32_t at = IndexAt(list, record.afterOffset);
     switch (record.type) {
     case 3:
@@ -248,11 +270,15 @@ bool RemoveTrailingGoto(PtrList<Instruction>& list, int32_t* offset) {
     return true;
 }
 
-// The element that must be the subroutine call, at length - 2 of the list as it was before
-// its trailing goto went; returns the call's target.
+// The subroutine call at length - 2 of the list as it was before its trailing goto went;
+// returns the call's target, -1 when there is none there. A block whose last statement is
+// an inner try that already holds the exit (and the call before it) has none.
 int32_t RemoveCallAt(PtrList<Instruction>& list, uint32_t countedBefore) {
-    if (countedBefore < 2 || countedBefore - 2 >= list.GetCount() || !Is(list[countedBefore - 2], kJsr))
+    if (countedBefore < 2 || countedBefore - 2 >= list.GetCount() || !Is(list[countedBefore - 2], kJsr)) {
+        if (!list.IsEmpty() && Is(list.GetLast(), FAST_TRY))
+            return -1;
         throw new Exception(wxS("Unexpected instruction"));
+    }
     int32_t target = Target(list[countedBefore - 2]);
     delete list.RemoveAt(countedBefore - 2);
     return target;
@@ -337,7 +363,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
     case 8: {
         int32_t subroutine = RemoveCallAt(body, bodyCount);
         bool moved = false;
-        if (!finallyList.IsEmpty() && subroutine < finallyList[0]->offset) {
+        if (subroutine != -1 && !finallyList.IsEmpty() && subroutine < finallyList[0]->offset) {
             // The subroutine was compiled inside a catch: it moves from there into the finally.
             for (uint32_t c = catches.GetCount(); c > 0 && !moved; --c) {
                 PtrList<Instruction>& list = catches[c - 1]->instructions;

@@ -128,6 +128,11 @@ TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
                  "{\n"
                  "      a--;\n    }\n",
                  "    synchronized (o) {\n      return (v + 1);\n    }\n",
+                 // The return inside two subroutine-called finally blocks ends only the inner try.
+                 "        return (a + 1);\n      } finally {\n        a *= 3;\n      }\n    } finally {\n"
+                 "      a--;\n    }\n",
+                 "      } catch (RuntimeException ex) {\n        return -1;\n      } finally {\n"
+                 "        System.out.println(i);\n      }\n",
              })
             EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
         std::string log;
