@@ -146,7 +146,7 @@ namespace {
 // fields are hidden.
 TEST(ExpressionReconstruction, CachedClassLiteralLookupsPrintAsClassLiterals) {
     const std::string fixture = "fixtures/reconstruct/ClassLiterals";
-    for (const char* level : {"1.3", "1.4"}) {
+    for (const char* level : {"1.3 -target 1.1", "1.3 -target 1.2", "1.3", "1.4"}) {
         std::string dir = testing_support::MakeTempDir();
         std::string command = std::string("ecj -") + level + " -g -proc:none -nowarn -d '" + dir + "' '" +
                               VORLEK_SOURCE_DIR + "/tests/fixtures/" + fixture + ".java' > /dev/null 2>&1";

@@ -108,7 +108,7 @@ TEST(ExceptionStructurer, EclipseCompiledHandlersDecompileToJavaThatCompiles) {
 // block, with no call left in the try and catch blocks.
 TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
     const char* source = "fixtures/reconstruct/Subroutines.java";
-    for (const char* level : {"1.3", "1.4"}) {
+    for (const char* level : {"1.3 -target 1.1", "1.3 -target 1.2", "1.3", "1.4"}) {
         std::string text =
             DecompileEcj(level + std::string(" -g"), source, "fixtures/reconstruct/Subroutines.class");
         EXPECT_FALSE(Contains(text, "// ERROR //")) << level << "\n" << text;
