@@ -271,15 +271,25 @@ void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
     // "static { a = 1; b = 2; f(); }" => "static int a = 1; static int b = 2; static { f(); }"
     Method* initializer = classFile.staticInitializer;
     if (IsAnalysed(initializer) && classFile.fields.GetSize() > 0) {
+        // An interface cannot have a static block: there every assignment that stands on its
+        // own moves, and only what cannot (temporaries the analysis left) stays behind.
+        bool isInterface = (classFile.accessFlags & 0x0200) != 0;
         uint32_t nextField = 0;
-        while (!initializer->instructions.IsEmpty()) {
-            Instruction* statement = initializer->instructions[0];
-            if (statement == nullptr || statement->opcode != kPutstatic)
-                break;
+        uint32_t position = 0;
+        while (position < initializer->instructions.GetCount()) {
+            Instruction* statement = initializer->instructions[position];
+            bool candidate =
+                statement != nullptr && statement->opcode == kPutstatic &&
+                (!isInterface || !UsesLocalVariables(static_cast<PutStatic*>(statement)->valueref));
+            const ConstantNameAndType* nameAndType =
+                candidate ? OwnFieldReference(classFile, static_cast<PutStatic*>(statement)->index) : nullptr;
+            if (nameAndType == nullptr) {
+                if (!isInterface)
+                    break;
+                ++position;
+                continue;
+            }
             auto* store = static_cast<PutStatic*>(statement);
-            const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
-            if (nameAndType == nullptr)
-                break;
             Field* found = nullptr;
             for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
                 Field* field = classFile.fields[i];
@@ -294,7 +304,7 @@ void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
                 break;
             found->SetInitialValue(new ValueAndLocalVariables(store->valueref, &initializer->localVariables));
             store->valueref = nullptr;
-            delete initializer->instructions.RemoveAt(0);
+            delete initializer->instructions.RemoveAt(position);
         }
     }
 

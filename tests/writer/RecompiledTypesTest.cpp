@@ -108,3 +108,19 @@ TEST(RecompiledTypes, TheOuterInstanceReadsAsOuterThis) {
             << text;
     }
 }
+
+TEST(RecompiledTypes, InterfaceFieldsTakeEveryAssignmentThatStandsAlone) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/fixes2/InterfaceFields.class");
+        // The array of mixed elements is not rebuilt as one expression; its statements stay
+        // behind, but they no longer hold back the fields declared after it.
+        EXPECT_TRUE(Contains(text, "public static final int MODE = ")) << variant << "\n" << text;
+        EXPECT_TRUE(Contains(text, "public static final StringBuilder[] BUILDERS = new StringBuilder[] {"))
+            << variant << "\n"
+            << text;
+        EXPECT_TRUE(Contains(text, "public static final String TEXT = String.valueOf(MODE).trim();"))
+            << variant << "\n"
+            << text;
+        EXPECT_FALSE(Contains(text, "\n    MODE = ")) << variant << "\n" << text;
+    }
+}
