@@ -189,6 +189,14 @@ const ConstantNameAndType* OwnFieldReference(const ClassFile& classFile, int32_t
     return pool.GetConstantNameAndType(fieldref->nameAndTypeIndex);
 }
 
+// this.field = value on a field of this class.
+bool IsOwnFieldStoreOnThis(const ClassFile& classFile, const Instruction* node) {
+    if (node == nullptr || node->opcode != kPutfield)
+        return false;
+    const auto* store = static_cast<const PutField*>(node);
+    return IsThis(store->objectref) && OwnFieldReference(classFile, store->index) != nullptr;
+}
+
 // Calls f on every node of the tree, without recursion.
 template <typename F> void ForEachNode(Instruction* root, F f) {
     List<Instruction*> work(16);
@@ -384,10 +392,25 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
         PtrList<Instruction>& body = method->instructions;
         // "super(); ..." => "...": the implicit call goes, one with arguments stays.
         if (pool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")) {
-            while (!body.IsEmpty() && !IsConstructorCall(pool, body[0]))
-                delete body.RemoveAt(0);
-            if (!body.IsEmpty() && static_cast<InvokeInstruction*>(body[0])->args.IsEmpty())
-                delete body.RemoveAt(0);
+            uint32_t call = BodyStart(pool, *method);
+            if (call > 0) {
+                // Before the call javac stores only its own fields (this$0, captured
+                // values); anything else there feeds the call (a temporary of a "new" in
+                // its arguments) and cannot be written in Java before this(...) or
+                // super(...): dropping it would leave the call with a dangling operand.
+                bool generatedOnly = true;
+                for (uint32_t i = 0; i + 1 < call; ++i)
+                    if (!IsOwnFieldStoreOnThis(classFile, body[i]))
+                        generatedOnly = false;
+                if (!generatedOnly) {
+                    method->failed = 1;
+                    continue;
+                }
+                for (uint32_t i = 0; i + 1 < call; ++i)
+                    delete body.RemoveAt(0);
+                if (static_cast<InvokeInstruction*>(body[0])->args.IsEmpty())
+                    delete body.RemoveAt(0);
+            }
         }
         // "...; return;" => "..."
         if (body.IsEmpty() || body.GetLast() == nullptr)

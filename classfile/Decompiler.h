@@ -29,6 +29,11 @@ public:
     /// descriptors and its return descriptor.
     static void PrepareMethodReferences(ClassFile& classFile);
 
+    /// Drops the implicit super() and the trailing return of the analysed bodies; a
+    /// constructor with statements of its own before this(...) or super(...) is marked
+    /// failed instead, since Java cannot write them there.
+    static void TrimMethodBodies(ClassFile& classFile);
+
 private:
     /// The synthetic lambda$ methods, whose bodies the writer prints where the lambda is
     /// created; a failure marks the method failed and the lambda is then written as a call.
@@ -37,8 +42,6 @@ private:
     static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
     /// Moves leading static and instance field assignments into the field declarations.
     static void MoveFieldInitialValues(ClassFile& classFile);
-    /// Drops the implicit super() and the trailing return of the analysed bodies.
-    static void TrimMethodBodies(ClassFile& classFile);
     /// Moves an enum's constant creations from its synthetic values array to the class.
     static void MoveEnumValues(ClassFile& classFile);
 };

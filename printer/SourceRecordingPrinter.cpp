@@ -363,6 +363,11 @@ wxString SourceRecordingPrinter::EscapeStringLiteral(const wxString& quoted) {
                 bool digitFollows = i + 2 < length && IsOctalDigit(quoted[i + 1]);
                 result += digitFollows ? wxString::Format(wxS("\\%03o"), unsigned(c.GetValue()))
                                        : wxString::Format(wxS("\\%o"), unsigned(c.GetValue()));
+            } else if (c.GetValue() == 0x7F || (c.GetValue() >= 0x80 && c.GetValue() < 0xA0) ||
+                       (c.GetValue() >= 0xD800 && c.GetValue() <= 0xDFFF)) {
+                // Delete, the C1 controls and unpaired surrogates (which UTF-8 cannot carry)
+                // as Unicode escapes, none of which is a line terminator or a delimiter.
+                result += wxString::Format(wxS("\\u%04X"), unsigned(c.GetValue()));
             } else {
                 result += c;
             }

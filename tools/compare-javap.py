@@ -372,9 +372,9 @@ def parse_source(text, package):
             current += text[i:j]
             i = j
             continue
-        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=|\bdefault)\s*$", current):
-            # An array initialiser, also an element's default, belongs to its declaration:
-            # keep its braces in it.
+        if c == "{" and re.search(r"(new\s+[\w.$<>]+(\s*\[\s*\])+|=|\bdefault|->)\s*$", current):
+            # An array initialiser, also an element's default, and a lambda body of a field's
+            # value belong to their declaration: keep their braces in it.
             depth, j = 0, i
             while j < len(text):
                 if text[j] in "\"'":
@@ -574,7 +574,9 @@ def compare(jar, cli, show):
                 continue
             # Written in full where it is not imported (the writer collects no references from
             # the methods whose analysis failed, so their headers spell such names out).
-            if text not in imports and text not in sources[name]:
+            # A member class is imported through its top-level class (Map, for Map.Entry).
+            top_level = pkg + "." + qualified[len(pkg) + 1:].split("$")[0]
+            if text not in imports and top_level not in imports and text not in sources[name]:
                 problems.append("%s: not imported: %s" % (name, text))
                 import_problems += 1
         for imported in imports:

@@ -216,8 +216,12 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
 
 void ByteCodeSourceWriterVisitor::PrintIntConstant(IConst* node) {
     uint16_t line = node->lineNumber;
-    if (node->opcode != kSipush && node->signature == wxS("C")) {
-        printer->PrintStringLiteral(line, wxString::Format(wxS("'%c'"), wxChar(node->value)));
+    if (node->signature == wxS("C") && node->value >= 0 && node->value <= 0xFFFF) {
+        // Built by length, not by format: the character may be NUL. The printer escapes it.
+        wxString literal(wxS("'"));
+        literal += wxUniChar(static_cast<unsigned>(node->value));
+        literal += wxS("'");
+        printer->PrintStringLiteral(line, literal);
         lastLine = line;
     } else if (node->opcode != kSipush && node->signature == wxS("Z")) {
         PrintKeyword(line, node->value == 0 ? wxS("false") : wxS("true"));

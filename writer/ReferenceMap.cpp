@@ -1,7 +1,30 @@
 // The classes a compilation unit mentions.
 #include "writer/ReferenceMap.h"
 
+namespace {
+
+wxString SimpleNameOf(const wxString& topLevelName) {
+    int slash = topLevelName.Find(wxT('/'), true);
+    return slash == wxNOT_FOUND ? topLevelName : topLevelName.Mid(slash + 1);
+}
+
+wxString PackageOfName(const wxString& internalName) {
+    int slash = internalName.Find(wxT('/'), true);
+    return slash == wxNOT_FOUND ? wxString() : internalName.Left(slash);
+}
+
+} // namespace
+
+wxString ReferenceMap::TopLevelName(const wxString& internalName) {
+    int slash = internalName.Find(wxT('/'), true);
+    size_t start = slash == wxNOT_FOUND ? 0 : size_t(slash) + 1;
+    // A leading "$" belongs to the simple name (classes such as $Proxy).
+    size_t dollar = internalName.find(wxT('$'), start + 1);
+    return dollar == wxString::npos ? internalName : internalName.Left(dollar);
+}
+
 void ReferenceMap::Add(const wxString& internalName) {
+    shortNamesValid = false;
     Reference* reference = references.Get(internalName);
     if (reference != nullptr) {
         ++reference->count;
@@ -10,4 +33,87 @@ void ReferenceMap::Add(const wxString& internalName) {
     reference = new Reference();
     reference->name = internalName;
     references.Put(internalName, reference);
+}
+
+void ReferenceMap::AddDeclaredClass(const wxString& internalName) {
+    shortNamesValid = false;
+    declaredClasses.Put(internalName, true);
+}
+
+wxString ReferenceMap::GetShortNameOwner(const wxString& simpleName, const wxString& outermostClass,
+                                         const wxString& packageName) const {
+    if (!shortNamesValid || shortNamesOutermost != outermostClass)
+        BuildShortNameOwners(outermostClass, packageName);
+    StringToValueMap<wxString>::Entry* entry = shortNameOwners.GetEntry(simpleName);
+    return entry != nullptr ? entry->value : wxString();
+}
+
+bool ReferenceMap::MayWriteShort(const wxString& topLevelName, const wxString& outermostClass,
+                                 const wxString& packageName) const {
+    if (!shortNamesValid || shortNamesOutermost != outermostClass)
+        BuildShortNameOwners(outermostClass, packageName);
+    int slash = topLevelName.Find(wxT('/'), true);
+    StringToValueMap<wxString>::Entry* entry =
+        shortNameOwners.GetEntry(slash == wxNOT_FOUND ? topLevelName : topLevelName.Mid(slash + 1));
+    return entry == nullptr || entry->value == topLevelName;
+}
+
+void ReferenceMap::BuildShortNameOwners(const wxString& outermostClass, const wxString& packageName) const {
+    shortNameOwners.Clear();
+    // A member class's simple name hides same-named top-level classes everywhere in the
+    // unit (taken for the whole unit, which at worst qualifies a name that needed none).
+    StringToValueMap<bool> hidden;
+    declaredClasses.ForEach([&](const StringToValueMap<bool>::Entry& entry) {
+        const wxString& name = entry.key;
+        int slash = name.Find(wxT('/'), true);
+        size_t position = slash == wxNOT_FOUND ? 0 : size_t(slash) + 1;
+        size_t dollar = name.find(wxT('$'), position);
+        while (dollar != wxString::npos) {
+            size_t next = name.find(wxT('$'), dollar + 1);
+            wxString segment =
+                name.Mid(dollar + 1, next == wxString::npos ? wxString::npos : next - dollar - 1);
+            if (!segment.empty())
+                hidden.Put(segment, true);
+            dollar = next;
+        }
+    });
+    // Several top-level classes with one simple name: the unit's own outermost class wins,
+    // then a single one of the own package (which an import would otherwise displace);
+    // the rest are written qualified.
+    StringToValueMap<uint32_t> claims;
+    StringToValueMap<wxString> samePackage;
+    auto claim = [&](const wxString& topLevel) {
+        wxString simple = SimpleNameOf(topLevel);
+        StringToValueMap<wxString>::Entry* owner = shortNameOwners.GetEntry(simple);
+        if (owner == nullptr) {
+            shortNameOwners.Put(simple, topLevel);
+            claims.Put(simple, 1);
+        } else if (owner->value != topLevel) {
+            claims.Put(simple, claims.Get(simple) + 1);
+        } else {
+            return;
+        }
+        if (PackageOfName(topLevel) == packageName)
+            samePackage.Put(simple, samePackage.Contains(simple) ? wxString() : topLevel);
+    };
+    wxString outermost = TopLevelName(outermostClass);
+    claim(outermost);
+    references.ForEach(
+        [&](const StringToValueMap<Reference*>::Entry& entry) { claim(TopLevelName(entry.value->name)); });
+    shortNameOwners.ForEach([&](StringToValueMap<wxString>::Entry& entry) {
+        if (hidden.Contains(entry.key)) {
+            entry.value = wxString();
+        } else if (claims.Get(entry.key) > 1) {
+            if (SimpleNameOf(outermost) == entry.key)
+                entry.value = outermost;
+            else
+                entry.value = samePackage.Contains(entry.key) ? samePackage.Get(entry.key) : wxString();
+        }
+    });
+    hidden.ForEach([&](const StringToValueMap<bool>::Entry& entry) {
+        if (!shortNameOwners.Contains(entry.key))
+            shortNameOwners.Put(entry.key, wxString());
+    });
+    shortNamesValid = true;
+    shortNamesOutermost = outermostClass;
 }

@@ -24,6 +24,20 @@ public:
 
     /// Counts internalName once more, adding it on first sight.
     void Add(const wxString& internalName);
+    /// Records a class declared in the compilation unit (the top-level class or a member
+    /// class): its simple name hides every other class of that name in the unit.
+    void AddDeclaredClass(const wxString& internalName);
+    /// The top-level class whose simple name the unit may write unqualified for
+    /// simpleName; empty when no class may (the name is hidden by a member class or
+    /// claimed by several referenced classes). packageName is the unit's package.
+    /// Whether a top-level class (and its member classes through it) may be written by its
+    /// simple name: no other class of the unit claims or hides that name.
+    bool MayWriteShort(const wxString& topLevelName, const wxString& outermostClass,
+                       const wxString& packageName) const;
+    /// The top-level class of an internal name (a/B$C gives a/B).
+    static wxString TopLevelName(const wxString& internalName);
+    wxString GetShortNameOwner(const wxString& simpleName, const wxString& outermostClass,
+                               const wxString& packageName) const;
     bool Contains(const wxString& internalName) const { return references.Contains(internalName); }
     uint32_t GetCount() const { return references.GetCount(); }
 
@@ -36,5 +50,13 @@ public:
     }
 
 private:
-    StringToPtrMap<Reference> references; ///< Owns the references, keyed by name
+    void BuildShortNameOwners(const wxString& outermostClass, const wxString& packageName) const;
+
+    StringToPtrMap<Reference> references;   ///< Owns the references, keyed by name
+    StringToValueMap<bool> declaredClasses; ///< Classes declared in the unit, by internal name
+    /// Simple name to the top-level class that may use it, built on the first question
+    /// after a change and for one outermost class.
+    mutable StringToValueMap<wxString> shortNameOwners;
+    mutable bool shortNamesValid = false;
+    mutable wxString shortNamesOutermost;
 };

@@ -257,6 +257,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         throw new DeserializationException(wxT("Member classes nested too deep"));
     const ConstantPool& pool = classFile.constantPool;
     referenceMap.Add(classFile.thisClassName);
+    referenceMap.AddDeclaredClass(classFile.thisClassName);
 
     const AttributeSignature* signature = classFile.GetSignatureAttribute();
     if (signature != nullptr) {
@@ -458,22 +459,30 @@ void ReferenceWriter::WriteImports(BasePrinter& printer, const ReferenceMap& ref
     referenceMap.CopyTo(references);
     std::sort(references.begin(), references.end(),
               [](const Reference* a, const Reference* b) { return Utf16Less(a->name, b->name); });
+    // A member class is written through its top-level class (Y.Z), so that is what is
+    // imported, once, and only when its simple name is not taken by another class.
+    StringToValueMap<bool> imported;
     bool printed = false;
     for (const Reference* reference : references) {
-        wxString package = PackageOf(reference->name);
-        if (package == classFile.packageName || package == wxT("java/lang"))
+        wxString topLevel = ReferenceMap::TopLevelName(reference->name);
+        wxString package = PackageOf(topLevel);
+        if (package == classFile.packageName || package == wxT("java/lang") || imported.Contains(topLevel))
             continue;
+        wxString simple = package.empty() ? topLevel : topLevel.Mid(package.length() + 1);
+        if (referenceMap.GetShortNameOwner(simple, classFile.thisClassName, classFile.packageName) !=
+            topLevel)
+            continue;
+        imported.Put(topLevel, true);
         if (!printed) {
             printer.StartOfImports();
             printed = true;
         }
-        wxString text = reference->name;
+        wxString text = topLevel;
         text.Replace(wxT("/"), wxT("."));
-        text.Replace(wxT("$"), wxT("."));
         printer.StartOfImport();
         printer.PrintKeyword(0, wxT("import"));
         printer.Print(0, wxT(" "));
-        printer.PrintTypeReference(0, text, reference->name + wxT(".class"));
+        printer.PrintTypeReference(0, text, topLevel + wxT(".class"));
         printer.Print(0, wxT(";"));
         printer.EndOfImport();
         printer.EndOfStatement();
@@ -488,15 +497,18 @@ wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, 
     int slash = internalName.Find(wxT('/'), true);
     if (slash == wxNOT_FOUND) {
         text = internalName;
-    } else if (internalName.Left(slash) != classFile.packageName) {
-        if (referenceMap.Contains(internalName)) {
+    } else {
+        wxString topLevel = ReferenceMap::TopLevelName(internalName);
+        bool visible =
+            internalName.Left(slash) == classFile.packageName || referenceMap.Contains(internalName);
+        // The simple form only when it names this class in the unit: not hidden by a member
+        // class, nor displaced by a same-named class that the unit declares or imports.
+        if (visible && referenceMap.MayWriteShort(topLevel, classFile.thisClassName, classFile.packageName)) {
             text = internalName.Mid(slash + 1);
         } else {
             text = internalName;
             text.Replace(wxT("/"), wxT("."));
         }
-    } else {
-        text = internalName.Mid(slash + 1);
     }
     text.Replace(wxT("$"), wxT("."));
     return text;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace writer_testing;
 
 namespace {
@@ -28,7 +31,8 @@ TEST(ReferenceWriter, ImportsClassesOutsideTheOwnPackageAndJavaLang) {
     for (const wxChar* name : {wxT("a/b/C"), wxT("x/Y$Z"), wxT("a/b/D"), wxT("java/lang/String"),
                                wxT("java/lang/reflect/Method"), wxT("a/b/D")})
         map.Add(name);
-    EXPECT_EQ("import java.lang.reflect.Method;\nimport x.Y.Z;", Imports(map, classFile));
+    // A member class is imported through its top-level class, which its written form starts with.
+    EXPECT_EQ("import java.lang.reflect.Method;\nimport x.Y;", Imports(map, classFile));
     struct Case {
         const wxChar* name;
         const char* written;
@@ -62,15 +66,52 @@ TEST(ReferenceWriter, LeavesOutTheImportBlockWhenNothingIsImported) {
     EXPECT_EQ("import D;", Imports(bare, classFile));
 }
 
-TEST(ReferenceWriter, ImportsSameSimpleNamesOfDifferentPackagesBoth) {
+TEST(ReferenceWriter, QualifiesClassesWhoseSimpleNameIsTakenInTheUnit) {
     ClassFile classFile;
     Name(classFile, wxT("a/C"));
-    ReferenceMap map;
-    map.Add(wxT("q/A"));
-    map.Add(wxT("p/A"));
-    EXPECT_EQ("import p.A;\nimport q.A;", Imports(map, classFile));
-    EXPECT_EQ("A", Utf8(ReferenceWriter::GetWrittenClassName(map, classFile, wxT("p/A"))));
-    EXPECT_EQ("A", Utf8(ReferenceWriter::GetWrittenClassName(map, classFile, wxT("q/A"))));
+    struct Case {
+        std::vector<const wxChar*> references;
+        std::vector<const wxChar*> declared; // member classes of a/C
+        const char* imports;
+        std::vector<std::pair<const wxChar*, const char*>> written;
+    } cases[] = {
+        // Two imports of one simple name would not compile: neither is imported.
+        {{wxT("q/A"), wxT("p/A")}, {}, "", {{wxT("p/A"), "p.A"}, {wxT("q/A"), "q.A"}}},
+        // The own package's class keeps the simple name, also against java.lang.
+        {{wxT("a/Object"), wxT("java/lang/Object"), wxT("q/Object$In")},
+         {},
+         "",
+         {{wxT("a/Object"), "Object"},
+          {wxT("java/lang/Object"), "java.lang.Object"},
+          {wxT("q/Object$In"), "q.Object.In"}}},
+        // The unit's own class name is never imported from elsewhere.
+        {{wxT("q/C"), wxT("q/D")},
+         {},
+         "import q.D;",
+         {{wxT("q/C"), "q.C"}, {wxT("a/C"), "C"}, {wxT("q/D"), "D"}}},
+        // A member class named like a referenced class hides it.
+        {{wxT("x/Builder"), wxT("x/Builder$Part"), wxT("x/Other")},
+         {wxT("a/C$Builder")},
+         "import x.Other;",
+         {{wxT("x/Builder"), "x.Builder"},
+          {wxT("x/Builder$Part"), "x.Builder.Part"},
+          {wxT("a/C$Builder"), "C.Builder"}}},
+    };
+    for (const Case& c : cases) {
+        ReferenceMap map;
+        map.Add(wxT("a/C"));
+        map.AddDeclaredClass(wxT("a/C"));
+        for (const wxChar* name : c.references)
+            map.Add(name);
+        for (const wxChar* name : c.declared) {
+            map.Add(name);
+            map.AddDeclaredClass(name);
+        }
+        EXPECT_EQ(c.imports, Imports(map, classFile)) << Utf8(c.references[0]);
+        for (const auto& w : c.written)
+            EXPECT_EQ(w.second, Utf8(ReferenceWriter::GetWrittenClassName(map, classFile, w.first)))
+                << Utf8(w.first);
+    }
 }
 
 TEST(ReferenceWriter, AddsTheElementClassOfArrayNames) {
