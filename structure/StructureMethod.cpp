@@ -464,7 +464,11 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                 std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
                 std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd - 1);
                 delete list.RemoveAt(index + 1);
-                StructureRegionAt(*thenList, context, Inner(outer, branchOffset, elseTarget), depth + 1);
+                // The then-block ends at its goto: a variable still used in the else-block is
+                // declared around both.
+                StructureRegionBounds thenBounds = Inner(outer, branchOffset, elseTarget);
+                thenBounds.declarationEnd = gotoOffset;
+                StructureRegionAt(*thenList, context, thenBounds, depth + 1);
                 StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
                 int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                 FastTest2Lists* ifElse = new FastTest2Lists(FAST_IF_ELSE, line, offset, branch);
@@ -597,7 +601,10 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
         Instruction* statement = list[i];
         if (IsLocalStore(statement)) {
             LocalVariable* variable = FindStoredVariable(variables, SlotOf(statement), statement->offset);
-            if (!Declarable(variable, variables, bounds.regionStart, lastOffset))
+            // A store after the variable's first access cannot declare it: that access would
+            // come before its declaration.
+            if (!Declarable(variable, variables, bounds.regionStart, lastOffset) ||
+                variable->startPc < statement->offset)
                 continue;
             variable->declarationFlag = 1;
             list.Set(i, new FastDeclaration(FAST_DECLARE, statement->lineNumber, statement->offset,
@@ -608,7 +615,12 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
                 continue;
             LocalVariable* variable =
                 FindStoredVariable(variables, SlotOf(forLoop->init), forLoop->init->offset);
-            if (!Declarable(variable, variables, bounds.regionStart, lastOffset))
+            // A declaration in the init is seen only by the loop; a variable used after it
+            // (the index of the next for-each over the same slot) is declared at the top.
+            int32_t loopEnd =
+                i + 1 < list.GetCount() ? std::max(forLoop->offset, list[i + 1]->offset - 1) : lastOffset;
+            if (!Declarable(variable, variables, bounds.regionStart, std::min(lastOffset, loopEnd)) ||
+                variable->startPc < forLoop->init->offset)
                 continue;
             variable->declarationFlag = 1;
             forLoop->init = new FastDeclaration(FAST_DECLARE, forLoop->init->lineNumber,
