@@ -324,12 +324,10 @@ void Analysis::MergeRows() {
             LocalVariable* earlier = variables.Get(j - 1);
             if (earlier->index != row->index)
                 break;
-            // Rows of the same name apart from each other are variables of sibling blocks
-            // (if (a) { int k; } else { int k; }): one row for both would need a declaration
-            // around both blocks, which may clash with another variable of that name.
-            int64_t earlierEnd = int64_t(earlier->startPc) + earlier->length;
-            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex &&
-                row->startPc <= earlierEnd) {
+            // javac splits one variable into several rows where it is not definitely
+            // assigned; rows of sibling blocks that share a name merge too, and the
+            // structurer renames a declaration that would clash.
+            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex) {
                 int32_t first = row->startPc;
                 int32_t last = row->startPc + (row->length > 0 ? row->length - 1 : 0);
                 variables.RemoveAt(i - 1);

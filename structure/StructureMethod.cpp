@@ -11,6 +11,7 @@
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
 #include "structure/SwitchStructurer.h"
+#include "util/StringToValueMap.h"
 
 #include <memory>
 
@@ -720,6 +721,129 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
     FoldDuplicatedValues(list);
 }
 
+// Java forbids a local variable to share its name with another local variable in scope. Rows
+// the table splits or merges, and declarations moved out of their block, can bring two
+// variables of one name into one scope; the later one is renamed.
+class DeclarationNames {
+public:
+    DeclarationNames(ClassFile* classFile, Method* method)
+        : pool(classFile->constantPool), variables(method->localVariables) {
+        for (uint32_t i = 0; i < variables.GetCount(); ++i)
+            if (variables.Get(i)->nameIndex > 0)
+                used.Put(NameOf(variables.Get(i)), 1);
+        for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
+            if (variables.Get(i)->nameIndex > 0)
+                visible.Add(variables.Get(i));
+    }
+
+    void List(PtrList<Instruction>& list, int depth) {
+        uint32_t mark = visible.GetCount();
+        for (Instruction* statement : list)
+            Statement(statement, depth);
+        Truncate(mark);
+    }
+
+private:
+    void Truncate(uint32_t mark) {
+        while (visible.GetCount() > mark)
+            visible.RemoveAt(visible.GetCount() - 1);
+    }
+
+    wxString NameOf(const LocalVariable* row) const {
+        return pool.GetConstantUtf8Text(uint32_t(row->nameIndex));
+    }
+
+    void Declare(LocalVariable* row) {
+        if (row == nullptr || row->nameIndex <= 0)
+            return;
+        wxString name = NameOf(row);
+        bool clashes = false;
+        for (const LocalVariable* other : visible)
+            if (other != row && NameOf(other) == name) {
+                clashes = true;
+                break;
+            }
+        if (clashes) {
+            wxString fresh;
+            for (uint32_t n = 1;; ++n) {
+                fresh = wxString::Format(wxS("%s%u"), name, n);
+                if (!used.Contains(fresh))
+                    break;
+            }
+            used.Put(fresh, 1);
+            row->nameIndex = int32_t(pool.FindOrAddUtf8(fresh));
+        }
+        visible.Add(row);
+    }
+
+    void Statement(Instruction* statement, int depth) {
+        CheckDepth(depth);
+        switch (statement->opcode) {
+        case FAST_DECLARE: {
+            auto* declaration = static_cast<FastDeclaration*>(statement);
+            Declare(variables.SearchLocalVariableWithIndexAndOffset(declaration->index, declaration->offset));
+            return;
+        }
+        case FAST_FOR: {
+            auto* loop = static_cast<FastFor*>(statement);
+            uint32_t mark = visible.GetCount();
+            if (loop->init != nullptr)
+                Statement(loop->init, depth + 1);
+            List(loop->instructions, depth + 1);
+            Truncate(mark);
+            return;
+        }
+        case FAST_WHILE:
+        case FAST_DO_WHILE:
+        case FAST_INFINITE_LOOP:
+        case FAST_IF_SIMPLE:
+            List(static_cast<FastList*>(statement)->instructions, depth + 1);
+            return;
+        case FAST_IF_ELSE:
+            List(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
+            List(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
+            return;
+        case FAST_SYNCHRONIZED:
+            List(static_cast<FastSynchronized*>(statement)->instructions, depth + 1);
+            return;
+        case FAST_TRY: {
+            auto* tryStatement = static_cast<FastTry*>(statement);
+            List(tryStatement->instructions, depth + 1);
+            for (FastCatch* handler : tryStatement->catches) {
+                uint32_t mark = visible.GetCount();
+                Declare(variables.SearchLocalVariableWithIndexAndOffset(handler->index, handler->offset));
+                List(handler->instructions, depth + 1);
+                Truncate(mark);
+            }
+            List(tryStatement->finallyInstructions, depth + 1);
+            return;
+        }
+        case FAST_SWITCH: {
+            // The cases of a switch share one block.
+            uint32_t mark = visible.GetCount();
+            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+                for (Instruction* inner : pair->instructions)
+                    Statement(inner, depth + 1);
+            Truncate(mark);
+            return;
+        }
+        case FAST_LABEL: {
+            Instruction* labelled = static_cast<FastLabel*>(statement)->instruction;
+            if (labelled != nullptr)
+                Statement(labelled, depth + 1);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    ConstantPool& pool;
+    LocalVariables& variables;
+    StringToValueMap<uint8_t> used;       ///< Every name of the method's variables
+    ::List<const LocalVariable*> visible; ///< Variables declared in the blocks around the statement
+};
+
 } // namespace
 
 int DecideForLoop(Instruction* test, Instruction* inc, Instruction* init, uint16_t previousLine) {
@@ -848,6 +972,8 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
             BuildTry(list, *record, method, classFile, 0);
     }
     StructureList(list, method, classFile, labels, -1, -1, returnOffset);
+    if (classFile != nullptr)
+        DeclarationNames(classFile, method).List(list, 0);
     if (labels.GetCount() == 0)
         return;
     List<int32_t> offsets(labels.GetCount());
