@@ -864,7 +864,13 @@ void Analysis::Run() {
     if (variables.GetCount() > 0) {
         if (variables.GetCount() < parameterSlots)
             AddThisAndParameters(false, codeLength);
-        variables.indexOfFirstLocalVariable = std::min<uint32_t>(parameterSlots, variables.GetCount());
+        // Rows, not slots: a long or double parameter takes two slots but one row, and
+        // counting slots would take the first local for a parameter.
+        uint32_t parameterRows = 0;
+        while (parameterRows < variables.GetCount() &&
+               uint32_t(uint16_t(variables.Get(parameterRows)->index)) < parameterSlots)
+            ++parameterRows;
+        variables.indexOfFirstLocalVariable = parameterRows;
         if (code != nullptr && typed != nullptr) {
             RecomputeRanges();
             MergeRows();

@@ -422,6 +422,17 @@ StructureRegionBounds Inner(const StructureRegionBounds& outer, int32_t regionSt
     return bounds;
 }
 
+// Bounds of the else-block list[begin, end): javac's gotos jump straight to the end of a whole
+// if-else chain, so the block's region may reach past the statements after it, while its
+// declarations must stay within the block.
+StructureRegionBounds ElseBounds(const PtrList<Instruction>& list, uint32_t end,
+                                 const StructureRegionBounds& outer, int32_t regionStart, int32_t regionEnd) {
+    StructureRegionBounds bounds = Inner(outer, regionStart, regionEnd);
+    if (end > 0 && end < list.GetCount())
+        bounds.declarationEnd = list[end - 1]->offset;
+    return bounds;
+}
+
 // Forward conditional branch at index whose condition states when the code after it runs:
 //   if (c) goto T; A; T: => if (c) { A }
 //   if (c) goto E; A; goto T; E: B; T: => if (c) { A } else { B }
@@ -452,9 +463,11 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                 int32_t gotoOffset = jump->offset;
                 if (thenEnd == index + 2) {
                     // An empty then-part: if (c) {} else { B } => if (!c) { B }
+                    StructureRegionBounds elseBounds =
+                        ElseBounds(list, elseEnd, outer, gotoOffset, elseTarget);
                     std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
                     delete list.RemoveAt(index + 1);
-                    StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
+                    StructureRegionAt(*elseList, context, elseBounds, depth + 1);
                     InvertCondition(branch);
                     int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                     FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
@@ -462,6 +475,7 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                     list.Set(index, ifStatement);
                     return;
                 }
+                StructureRegionBounds elseBounds = ElseBounds(list, elseEnd, outer, gotoOffset, elseTarget);
                 std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
                 std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd - 1);
                 delete list.RemoveAt(index + 1);
@@ -470,7 +484,7 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                 StructureRegionBounds thenBounds = Inner(outer, branchOffset, elseTarget);
                 thenBounds.declarationEnd = gotoOffset;
                 StructureRegionAt(*thenList, context, thenBounds, depth + 1);
-                StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
+                StructureRegionAt(*elseList, context, elseBounds, depth + 1);
                 int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                 FastTest2Lists* ifElse = new FastTest2Lists(FAST_IF_ELSE, line, offset, branch);
                 MoveAll(*thenList, ifElse->instructions);
