@@ -404,6 +404,10 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
     bounds.continueTo = branchOffset;
     bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
     bounds.regionEnd = branchOffset;
+    // The test of a do-while lies outside the body's block: a variable it reads is declared
+    // around the loop.
+    if (!body->IsEmpty())
+        bounds.declarationEnd = body->GetLast()->offset;
     LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
                     bounds.breakTo,      branchOffset,      outer.loop};
     bounds.loop = &scope;

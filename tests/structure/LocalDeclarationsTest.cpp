@@ -16,16 +16,20 @@ bool Contains(const std::string& text, const std::string& part) {
 // For-each loops over arrays and collections, nested, after a variable named like the
 // temporary, in slots that held a variable of another type, and variables of one name and
 // slot in sibling blocks.
+// Also: a do-while test reading a body variable, a variable javac splits over an if-else
+// chain or switch cases, locals after a long parameter, a catch variable named like a later
+// local.
 TEST(LocalDeclarations, ForEachTemporariesAndReusedSlotsRecompile) {
-    for (const char* variant : {"g", "gnone", "r8"}) {
-        std::string text = writer_testing::DecompileFixture(variant, "fixtures/locals/ForEachLocals.class");
-        EXPECT_FALSE(Contains(text, "// ERROR //")) << variant << "\n" << text;
-        std::string log;
-        EXPECT_EQ(0, testing_support::RecompileWithJavac("fixtures/locals/ForEachLocals.java", text, log))
-            << variant << "\n"
-            << log << "\n"
-            << text;
-    }
+    for (const char* fixture : {"ForEachLocals", "LocalScopes"})
+        for (const char* variant : {"g", "gnone", "r8"}) {
+            std::string path = std::string("fixtures/locals/") + fixture;
+            std::string text = writer_testing::DecompileFixture(variant, path + ".class");
+            EXPECT_FALSE(Contains(text, "// ERROR //")) << variant << "\n" << text;
+            std::string log;
+            EXPECT_EQ(0, testing_support::RecompileWithJavac(path + ".java", text, log)) << variant << "\n"
+                                                                                         << log << "\n"
+                                                                                         << text;
+        }
 }
 
 // The table's variables keep their names and types where the temporaries reuse their slots.
