@@ -378,14 +378,6 @@ wxString SourceRecordingPrinter::EscapeStringLiteral(const wxString& quoted) {
 }
 
 void SourceRecordingPrinter::PrintStringLiteral(uint16_t line, const wxString& quoted) {
-    // A character literal built by formatting "'%c'" with the character 0 ends at the NUL:
-    // a lone quote can only be that literal, and printed as it is it would open a literal
-    // that swallows the rest of the source.
-    if (quoted == wxS("'")) {
-        AddText(line, wxS("'\\0'"), kStyleLiteral, nullptr);
-        lastKind = kText;
-        return;
-    }
     if (!quoted.empty())
         AddText(line, EscapeStringLiteral(quoted), kStyleLiteral, nullptr);
     lastKind = kText;

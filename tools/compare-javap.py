@@ -267,7 +267,7 @@ def expected_members(info, classes):
             if non_static_member and params and params[0] == norm_type(info.name.rsplit("$", 1)[0].replace("/", ".")):
                 # The outer instance, which the source does not declare.
                 canonical = canonical.replace("(%s, " % params[0], "(").replace("(%s)" % params[0], "()")
-        if info.kind in ("interface", "@interface"):
+        if info.kind == "@interface":
             canonical = re.sub(r"\bdefault ", "", canonical)
         methods.append(canonical)
     return fields, methods, constants

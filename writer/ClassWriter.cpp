@@ -457,6 +457,14 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         if ((classFile.accessFlags & kAnnotationFlag) != 0)
             flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
         WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
+        // An interface method with a body that is neither static nor private is a default
+        // method, which Java only accepts with the word.
+        constexpr uint32_t kPrivate = 0x0002;
+        if ((classFile.accessFlags & (kInterface | kAnnotationFlag)) == kInterface &&
+            method.code != nullptr && (flags & (kStatic | kPrivate | kAbstract)) == 0) {
+            printer.PrintKeyword(0, wxT("default"));
+            printer.Print(0, wxT(" "));
+        }
         SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                            SignatureOrDescriptor(classFile, method));
         // A generic signature's throws part keeps type variables ("throws X") that the

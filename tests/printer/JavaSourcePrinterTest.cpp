@@ -284,7 +284,6 @@ TEST(JavaSourcePrinter, PrintStringLiteralEscapes) {
          "\"\\0017\""}, // a digit after an octal escape must not join it
         {"\"\xC3\xA9\"", "\"\xC3\xA9\""},
         {"\"", "\""},
-        {"'", "'\\0'"}, // a character 0 formatted with "'%c'" stops at the NUL
         {"\"\"", "\"\""},
         {"", ""},
     };

@@ -120,3 +120,16 @@ TEST(RecompiledSource, StatementsBeforeAConstructorCallAreNeverDropped) {
     EXPECT_NE(std::string::npos, text.find("// Byte code:", header)) << text;
     EXPECT_TRUE(Contains(text, "this.value = value;")) << text;
 }
+
+TEST(RecompiledSource, InterfaceMethodsWithBodiesAreDefaultUnlessStatic) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/fixes/WithDefaults.class");
+        EXPECT_TRUE(Contains(text, "public default boolean isEmpty()")) << variant << "\n" << text;
+        EXPECT_TRUE(Contains(text, "public static int twice(int ")) << variant << "\n" << text;
+        EXPECT_TRUE(Contains(text, "public abstract int size();")) << variant << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, Javac(variant, "fixtures/fixes/WithDefaults.java", text, log)) << variant << "\n"
+                                                                                    << log << "\n"
+                                                                                    << text;
+    }
+}
