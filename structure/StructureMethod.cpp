@@ -636,8 +636,9 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
                 FindStoredVariable(variables, SlotOf(forLoop->init), forLoop->init->offset);
             // A declaration in the init is seen only by the loop; a variable used after it
             // (the index of the next for-each over the same slot) is declared at the top.
-            int32_t loopEnd =
-                i + 1 < list.GetCount() ? std::max(forLoop->offset, list[i + 1]->offset - 1) : lastOffset;
+            // The loop's last byte: its closing jump (a goto or branch of three bytes) starts at
+            // the loop node's offset.
+            int32_t loopEnd = forLoop->offset + 2;
             if (!Declarable(variable, variables, bounds.regionStart, std::min(lastOffset, loopEnd)) ||
                 variable->startPc < forLoop->init->offset)
                 continue;
