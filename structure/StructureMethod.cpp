@@ -498,8 +498,13 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
             }
         }
     }
+    // A then-block that closes the list (the last if of a switch case) has a target beyond
+    // the list, maybe past the cases after it: its declarations end with its statements.
+    StructureRegionBounds thenBounds = Inner(outer, branchOffset, target);
+    if (thenEnd == list.GetCount() && thenEnd > index + 1)
+        thenBounds.declarationEnd = list[thenEnd - 1]->offset;
     std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd);
-    StructureRegionAt(*thenList, context, Inner(outer, branchOffset, target), depth + 1);
+    StructureRegionAt(*thenList, context, thenBounds, depth + 1);
     int32_t offset = thenList->IsEmpty() ? branchOffset : thenList->GetLast()->offset;
     FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
     MoveAll(*thenList, ifStatement->instructions);
