@@ -2,6 +2,8 @@
 // decoding pass with a factory per opcode over a simulated operand stack.
 #include "analysis/InstructionListBuilder.h"
 
+#include "analysis/ClassLiteralPatterns.h"
+
 #include "analysis/InvokeDynamic.h"
 
 #include "classfile/ClassFile.h"
@@ -1187,6 +1189,13 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                     lineNumber = lines[lineCursor++].line;
             }
             context.lineNumber = lineNumber;
+            uint32_t literalEnd = 0;
+            uint32_t literal = MatchClassLiteralLookup(classFile, code, codeLength, offset, &literalEnd);
+            if (literal != 0) {
+                Push(context, new Ldc(lineNumber, int32_t(offset), int32_t(literal)));
+                offset = literalEnd;
+                continue;
+            }
             int32_t length = factory(context, int32_t(offset));
             offset += uint32_t(length) + 1;
         }

@@ -190,10 +190,248 @@ void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list, in
     }
 }
 
+// End offsets of the layouts whose finally block is a subroutine called by jsr.
+void SubroutineEnd(PtrList<Instruction>& list, FastCodeException& record) {
+    if (record.afterOffset == -1) {
+        // A try that ends with a return leaves no jump past its handler; the statement then
+        // ends after the subroutine the handler calls, not at the method's end, which
+        // would swallow the handlers of the try statements around it.
+        if (record.type != 2 && record.type != 4 && record.type != 8)
+            return;
+        uint32_t handler = IndexAt(list, record.finallyFromOffset);
+        if (handler + 1 >= list.GetCount() || !Is(list[handler + 1], kJsr))
+            return;
+        int32_t subroutine = Target(list[handler + 1]);
+        if (subroutine <= record.finallyFromOffset)
+            return;
+        int32_t calls = 0;
+        for (uint32_t i = IndexAt(list, subroutine); i < list.GetCount(); ++i) {
+            if (Is(list[i], kJsr)) {
+                ++calls;
+            } else if (Is(list[i], kRet) && --calls < 0) {
+                if (i + 1 < list.GetCount())
+                    record.afterOffset = list[i + 1]->offset;
+                return;
+            }
+        }
+        return;
+    }
+    uint32_t at = IndexAt(list, record.afterOffset);
+    switch (record.type) {
+    case 3:
+        if (at + 1 < list.GetCount() && Is(list[at + 1], kGoto))
+            record.afterOffset = Target(list[at + 1]);
+        break;
+    case 6: {
+        if (at >= list.GetCount())
+            break;
+        Instruction* element = list[at];
+        if (!Is(element, kGoto) && !Is(element, kJsr) && !IsConditionalBranch(element))
+            break;
+        // Each step moves forward, so the scan ends within the list's length.
+        int32_t calls = 0;
+        for (uint32_t i = IndexAt(list, Target(element)) + 1; i < list.GetCount(); ++i) {
+            if (Is(list[i], kJsr)) {
+                ++calls;
+            } else if (Is(list[i], kRet) && --calls < 0) {
+                if (i + 1 < list.GetCount())
+                    record.afterOffset = list[i + 1]->offset;
+                break;
+            }
+        }
+        break;
+    }
+    case 11:
+        if (at + 1 < list.GetCount())
+            record.afterOffset = list[at + 1]->offset;
+        break;
+    default:
+        break;
+    }
+}
+
+void RemoveFirst(PtrList<Instruction>& list, uint32_t n) {
+    for (uint32_t k = 0; k < n && !list.IsEmpty(); ++k)
+        delete list.RemoveAt(0);
+}
+
+void RemoveLast(PtrList<Instruction>& list) {
+    if (!list.IsEmpty())
+        delete list.RemoveAt(list.GetCount() - 1);
+}
+
+// Removes a trailing goto; returns whether there was one, its offset in *offset.
+bool RemoveTrailingGoto(PtrList<Instruction>& list, int32_t* offset) {
+    if (list.IsEmpty() || !Is(list.GetLast(), kGoto))
+        return false;
+    if (offset != nullptr)
+        *offset = list.GetLast()->offset;
+    delete list.RemoveAt(list.GetCount() - 1);
+    return true;
+}
+
+// The subroutine call at length - 2 of the list as it was before its trailing goto went;
+// returns the call's target, -1 when there is none there. A block whose last statement is
+// an inner try that already holds the exit (and the call before it) has none.
+int32_t RemoveCallAt(PtrList<Instruction>& list, uint32_t countedBefore) {
+    if (countedBefore < 2 || countedBefore - 2 >= list.GetCount() || !Is(list[countedBefore - 2], kJsr)) {
+        if (!list.IsEmpty() && Is(list.GetLast(), FAST_TRY))
+            return -1;
+        throw new Exception(wxS("Unexpected instruction"));
+    }
+    int32_t target = Target(list[countedBefore - 2]);
+    delete list.RemoveAt(countedBefore - 2);
+    return target;
+}
+
+// The calls of the subroutine before the other exits (return, break, continue) of a block:
+// the finally block is printed once, so no call may stay behind.
+void RemoveSubroutineCalls(PtrList<Instruction>& list) {
+    for (uint32_t k = list.GetCount(); k > 0; --k)
+        if (Is(list[k - 1], kJsr))
+            delete list.RemoveAt(k - 1);
+}
+
+// The subroutine's return address store at its start and its ret at its end.
+bool IsReturnAddressStore(const Instruction* node) {
+    return Is(node, kAstore) && Is(static_cast<const StoreInstruction*>(node)->valueref, RETURNADDRESSLOAD);
+}
+
+// Scaffolding of the layouts that call the finally block as a subroutine:
+//   try { A; jsr F; goto E } catch (X e) { e = ex; B; jsr F; goto E }
+//   ex = any; jsr F; throw ex; F: ra = address; F; ret ra
+//   => try { A } catch (X e) { B } finally { F }
+void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& record) {
+    PtrList<Instruction>& body = tryStatement->instructions;
+    PtrList<Instruction>& finallyList = tryStatement->finallyInstructions;
+    PtrList<FastCatch>& catches = tryStatement->catches;
+    uint32_t bodyCount = body.GetCount();
+    int32_t bodyGoto = -1;
+    if (RemoveTrailingGoto(body, &bodyGoto))
+        record.tryToOffset = bodyGoto;
+    switch (record.type) {
+    case 2:
+    case 4:
+        if (record.type == 2)
+            RemoveCallAt(body, bodyCount);
+        if (finallyList.IsEmpty() || !Is(finallyList.GetLast(), kRet))
+            throw new Exception(wxS("Unexpected instruction"));
+        RemoveLast(finallyList);
+        RemoveFirst(finallyList, 4);
+        break;
+    case 3: {
+        if (finallyList.GetCount() > 5) {
+            int32_t first = finallyList[0]->offset;
+            int32_t sixth = finallyList[5]->offset;
+            for (Instruction* element : body) {
+                int32_t target;
+                if (Is(element, kGoto))
+                    target = Target(element);
+                else if (IsSimpleBranch(element))
+                    target = GetBranchTarget(element);
+                else
+                    continue;
+                if (target <= first || target > sixth)
+                    continue;
+                if (Is(element, kGoto))
+                    static_cast<Goto*>(element)->branch = first - element->offset;
+                else
+                    static_cast<BranchInstruction*>(element)->branch = first - element->offset;
+            }
+        }
+        RemoveLast(finallyList);
+        RemoveFirst(finallyList, 6);
+        break;
+    }
+    case 6:
+        for (uint32_t c = catches.GetCount(); c > 0; --c) {
+            FastCatch* handler = catches[c - 1];
+            PtrList<Instruction>& list = handler->instructions;
+            if (c == catches.GetCount()) {
+                RemoveTrailingGoto(list, &handler->endOffset);
+                RemoveLast(list);
+            }
+            if (!list.IsEmpty() && Is(list.GetLast(), kGoto))
+                RemoveLast(list);
+            else if (list.GetCount() >= 2 && Is(list.GetLast(), XRETURN))
+                delete list.RemoveAt(list.GetCount() - 2);
+            RemoveFirst(list, 1);
+        }
+        RemoveLast(finallyList);
+        RemoveFirst(finallyList, 4);
+        break;
+    case 8: {
+        int32_t subroutine = RemoveCallAt(body, bodyCount);
+        bool moved = false;
+        if (subroutine != -1 && !finallyList.IsEmpty() && subroutine < finallyList[0]->offset) {
+            // The subroutine was compiled inside a catch: it moves from there into the finally.
+            for (uint32_t c = catches.GetCount(); c > 0 && !moved; --c) {
+                PtrList<Instruction>& list = catches[c - 1]->instructions;
+                if (list.IsEmpty() || list[0]->offset > subroutine)
+                    continue;
+                uint32_t from = IndexAt(list, subroutine);
+                uint32_t to = from;
+                while (to < list.GetCount() && !Is(list[to], kRet))
+                    ++to;
+                if (to >= list.GetCount())
+                    throw new Exception(wxS("Unexpected instruction"));
+                while (!finallyList.IsEmpty())
+                    RemoveLast(finallyList);
+                MoveRange(list, from, to + 1, finallyList);
+                moved = true;
+            }
+        }
+        for (FastCatch* handler : catches) {
+            PtrList<Instruction>& list = handler->instructions;
+            uint32_t count = list.GetCount();
+            RemoveTrailingGoto(list, &handler->endOffset);
+            if (count >= 2 && count - 2 < list.GetCount() && Is(list[count - 2], kJsr))
+                delete list.RemoveAt(count - 2);
+            RemoveFirst(list, 1);
+        }
+        RemoveLast(finallyList);
+        RemoveFirst(finallyList, moved ? 1 : 4);
+        break;
+    }
+    case 11:
+        for (FastCatch* handler : catches) {
+            PtrList<Instruction>& list = handler->instructions;
+            if (!RemoveTrailingGoto(list, &handler->endOffset) && list.GetCount() >= 2 &&
+                Is(list.GetLast(), XRETURN))
+                delete list.RemoveAt(list.GetCount() - 2);
+            RemoveFirst(list, 1);
+        }
+        RemoveLast(finallyList);
+        RemoveLast(finallyList);
+        RemoveFirst(finallyList, 1);
+        if (!finallyList.IsEmpty() && Is(finallyList[0], kJsr))
+            RemoveFirst(finallyList, 1);
+        if (!finallyList.IsEmpty() && Is(finallyList[0], kAthrow))
+            RemoveFirst(finallyList, 1);
+        if (!finallyList.IsEmpty() && Is(finallyList[0], kAstore))
+            RemoveFirst(finallyList, 1);
+        break;
+    default:
+        break;
+    }
+    RemoveSubroutineCalls(body);
+    for (FastCatch* handler : catches)
+        RemoveSubroutineCalls(handler->instructions);
+    // A finally block whose layout left the subroutine's frame behind would print the return
+    // address as a variable: no such block is passed on.
+    for (Instruction* element : finallyList)
+        if (Is(element, kRet) || Is(element, kJsr) || IsReturnAddressStore(element))
+            throw new Exception(wxS("Unexpected structure for finally block"));
+}
+
 // Compiler scaffolding around the inlined finally code, and the exception stores of catches:
 //   try { A; F; goto E } catch (X e) { e = ex; B; F; goto E } ex = any; F; throw ex
 //   => try { A } catch (X e) { B } finally { F }
 void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) {
+    if (IsJsrType(record.type)) {
+        RemoveSubroutineScaffolding(tryStatement, record);
+        return;
+    }
     PtrList<Instruction>& body = tryStatement->instructions;
     int32_t join = -1;
     bool bodyJumped = !body.IsEmpty() && Is(body.GetLast(), kGoto);
@@ -308,6 +546,20 @@ int32_t AddUnusedCatchVariable(Method& method, ClassFile& classFile, uint32_t ty
     return slot;
 }
 
+uint8_t ClassifySeveralEntries(const FastCodeException& record, PtrList<Instruction>& list);
+
+bool HasElementIn(PtrList<Instruction>& list, int64_t from, int64_t to) {
+    uint32_t index = IndexAt(list, int32_t(from));
+    return index < list.GetCount() && list[index]->offset < to;
+}
+
+// An entry whose protected code and handler start both lie inside one expression: the
+// Eclipse compiler's class-literal lookup, which the builder turned into a class constant.
+bool IsFoldedAway(PtrList<Instruction>& list, const CodeException& entry) {
+    return !HasElementIn(list, entry.startPc, entry.endPc) &&
+           !HasElementIn(list, entry.handlerPc, int64_t(entry.handlerPc) + 4);
+}
+
 } // namespace
 
 uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& list) {
@@ -360,6 +612,12 @@ uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& l
     Instruction* beforeFinally = Before(list, record.finallyFromOffset);
     if (common != -1 && Is(beforeFinally, kGoto) && Target(beforeFinally) != common)
         return 13;
+    return ClassifySeveralEntries(record, list);
+}
+
+namespace {
+
+uint8_t ClassifyByTryEnd(const FastCodeException& record, PtrList<Instruction>& list) {
     uint32_t atEnd = IndexAt(list, record.tryToOffset);
     Instruction* element = atEnd < list.GetCount() ? list[atEnd] : nullptr;
     if (element == nullptr)
@@ -379,6 +637,19 @@ uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& l
     return 9;
 }
 
+// The layout of a try whose exits all jump elsewhere (continue, break) shows no call at the
+// try end, but a handler that calls the subroutine before rethrowing still marks it.
+uint8_t ClassifySeveralEntries(const FastCodeException& record, PtrList<Instruction>& list) {
+    uint8_t type = ClassifyByTryEnd(record, list);
+    uint32_t handler = IndexAt(list, record.finallyFromOffset);
+    if (type == 9 && handler + 1 < list.GetCount() && HoldsExceptionLoad(list[handler]) &&
+        Is(list[handler + 1], kJsr))
+        return 11;
+    return type;
+}
+
+} // namespace
+
 void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) {
     if (method->exceptionTable == nullptr || method->exceptionTable->GetSize() == 0)
         return;
@@ -387,7 +658,7 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
     NumericToValueMap<int32_t, uint32_t> byHandler(128);
     for (uint32_t i = 0; i < method->exceptionTable->GetSize(); ++i) {
         CodeException* entry = method->exceptionTable->Get(i);
-        if (entry == nullptr)
+        if (entry == nullptr || IsFoldedAway(list, *entry))
             continue;
         int32_t handler = static_cast<int32_t>(entry->handlerPc);
         if (byHandler.Contains(handler)) {
@@ -459,7 +730,9 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
         if (record->type == kFinallyUnknown)
             throw new Exception(wxS("Undefined type catch"));
         // The inlined layouts and try-catch end where their last handler's code ends.
-        if (!IsJsrType(record->type) || record->afterOffset == -1)
+        if (IsJsrType(record->type))
+            SubroutineEnd(list, *record);
+        else
             WalkLastHandler(list, records, i - 1);
         if (record->afterOffset == -1 && !list.IsEmpty()) {
             Instruction* last = list.GetLast();
@@ -496,8 +769,6 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
 
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
               int depth) {
-    if (IsJsrType(record.type))
-        throw new UnexpectedInstructionException(wxS("BuildTry: finally subroutines are not rebuilt"));
     uint32_t end = IndexAt(list, record.afterOffset);
     std::unique_ptr<PtrList<Instruction>> finallyList;
     if (record.finallyFromOffset != 0) {

@@ -8,7 +8,7 @@ packages=(
   openjdk-17-jdk-headless ecj
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick xdotool xclip unzip zip
-  libguava-java libcommons-lang3-java libcommons-io-java
+  libguava-java libcommons-lang3-java libcommons-io-java libcommons-cli-java
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,11 +2,13 @@
 // conditionals, array initialisers, concatenation and long comparisons.
 #include "analysis/ExpressionReconstruction.h"
 #include "analysis/StatementListExpressions.h"
+#include "support/ClassAssembler.h"
 #include "support/RecompileSupport.h"
 #include "writer/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -133,6 +135,101 @@ TEST(ExpressionReconstruction, FoldingKeepsUnreadValuesWithEffects) {
     ASSERT_EQ(2u, list.GetCount());
     EXPECT_EQ(kIload, static_cast<IStore*>(list[0])->valueref->opcode);
     EXPECT_EQ(DUPSTORE, list[1]->opcode);
+}
+
+} // namespace
+
+namespace {
+
+// Old targets cache each class literal in a static field filled by a Class.forName lookup;
+// compiled by Eclipse's compiler, the lookups print as the literals again and the cache
+// fields are hidden.
+TEST(ExpressionReconstruction, CachedClassLiteralLookupsPrintAsClassLiterals) {
+    const std::string fixture = "fixtures/reconstruct/ClassLiterals";
+    for (const char* level : {"1.3 -target 1.1", "1.3 -target 1.2", "1.3", "1.4"}) {
+        std::string dir = testing_support::MakeTempDir();
+        std::string command = std::string("ecj -") + level + " -g -proc:none -nowarn -d '" + dir + "' '" +
+                              VORLEK_SOURCE_DIR + "/tests/fixtures/" + fixture + ".java' > /dev/null 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << level;
+        DirectoryLoader loader(wxString::FromUTF8(dir));
+        std::string text = writer_testing::DecompileEntry(loader, fixture + ".class");
+        std::system(("rm -rf '" + dir + "'").c_str());
+        EXPECT_FALSE(Contains(text, "// ERROR //")) << level << "\n" << text;
+        EXPECT_FALSE(Contains(text, "class$")) << level << "\n" << text;
+        EXPECT_FALSE(Contains(text, "forName")) << level << "\n" << text;
+        for (const char* part :
+             {"return String.class;", "return String[].class;",
+              "ClassLiterals.class.getName() + (List.class.getName())", "(o.getClass() == Integer.class)"})
+            EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileWithJavac(fixture + ".java", text, log)) << level << "\n"
+                                                                                        << log << "\n"
+                                                                                        << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// javac for old targets called a synthetic class$ helper and kept the result in a static
+// field; the class file is assembled, as no compiler here emits that form any more.
+std::string DecompileClassHelperLookup(bool sameField) {
+    testing_support::ClassAssembler out;
+    uint16_t self = out.Class("fixtures/reconstruct/OldLiteral");
+    uint16_t cache = out.Fieldref(self, "class$java$lang$String", "Ljava/lang/Class;");
+    uint16_t other = out.Fieldref(self, "class$other", "Ljava/lang/Class;");
+    uint16_t name = out.String("java.lang.String");
+    uint16_t helper = out.Methodref(self, "class$", "(Ljava/lang/String;)Ljava/lang/Class;");
+    uint16_t forName =
+        out.Methodref(out.Class("java/lang/Class"), "forName", "(Ljava/lang/String;)Ljava/lang/Class;");
+    out.Field(0x0008, "class$java$lang$String", "Ljava/lang/Class;");
+    out.Field(0x0008, "class$other", "Ljava/lang/Class;");
+    uint16_t stored = sameField ? cache : other;
+    // getstatic; ifnonnull A; ldc; invokestatic class$; dup; putstatic; goto B; A: getstatic; B: areturn
+    out.Method(0x0008, "plain", "()Ljava/lang/Class;", 2, 0,
+               {0xB2,
+                uint8_t(cache >> 8),
+                uint8_t(cache),
+                0xC7,
+                0x00,
+                0x0F,
+                0x12,
+                uint8_t(name),
+                0xB8,
+                uint8_t(helper >> 8),
+                uint8_t(helper),
+                0x59,
+                0xB3,
+                uint8_t(stored >> 8),
+                uint8_t(stored),
+                0xA7,
+                0x00,
+                0x06,
+                0xB2,
+                uint8_t(cache >> 8),
+                uint8_t(cache),
+                0xB0});
+    out.Method(0x1008, "class$", "(Ljava/lang/String;)Ljava/lang/Class;", 1, 1,
+               {0x2A, 0xB8, uint8_t(forName >> 8), uint8_t(forName), 0xB0});
+    std::string dir = testing_support::MakeTempDir();
+    std::system(("mkdir -p '" + dir + "/fixtures/reconstruct'").c_str());
+    out.Write(dir + "/fixtures/reconstruct/OldLiteral.class", self);
+    DirectoryLoader loader(wxString::FromUTF8(dir));
+    std::string text = writer_testing::DecompileEntry(loader, "fixtures/reconstruct/OldLiteral.class");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return text;
+}
+
+TEST(ExpressionReconstruction, ClassHelperLookupPrintsAsClassLiteral) {
+    std::string text = DecompileClassHelperLookup(true);
+    EXPECT_TRUE(Contains(text, "return String.class;")) << text;
+    EXPECT_FALSE(Contains(text, "class$java$lang$String")) << text;
+    EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
+    // A lookup stored into another field than the one tested is no class literal.
+    text = DecompileClassHelperLookup(false);
+    EXPECT_FALSE(Contains(text, "String.class")) << text;
+    EXPECT_TRUE(Contains(text, "class$other")) << text;
 }
 
 } // namespace

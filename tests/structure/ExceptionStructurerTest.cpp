@@ -66,10 +66,9 @@ TEST(ExceptionStructurer, HandlersPrintAsTryAndSynchronizedStatements) {
 
 // Compiles the handler fixture with Eclipse's compiler at a compliance level; the class
 // directory is returned (empty when ecj failed, with its messages in log).
-std::string CompileWithEcj(const std::string& level, std::string& log) {
+std::string CompileWithEcj(const std::string& level, const std::string& fixture, std::string& log) {
     std::string dir = testing_support::MakeTempDir();
-    std::string source =
-        std::string(VORLEK_SOURCE_DIR) + "/tests/fixtures/fixtures/reconstruct/Exceptions.java";
+    std::string source = std::string(VORLEK_SOURCE_DIR) + "/tests/fixtures/" + fixture;
     std::string logPath = dir + "/ecj.log";
     int status = std::system(("ecj -" + level + " -proc:none -nowarn -d '" + dir + "/out' '" + source +
                               "' > '" + logPath + "' 2>&1")
@@ -79,14 +78,16 @@ std::string CompileWithEcj(const std::string& level, std::string& log) {
     return status == 0 ? dir + "/out" : std::string();
 }
 
-std::string DecompileEcj(const std::string& level) {
+std::string DecompileEcj(const std::string& level,
+                         const std::string& fixture = "fixtures/reconstruct/Exceptions.java",
+                         const std::string& entry = "fixtures/reconstruct/Exceptions.class") {
     std::string log;
-    std::string dir = CompileWithEcj(level, log);
+    std::string dir = CompileWithEcj(level, fixture, log);
     EXPECT_FALSE(dir.empty()) << level << "\n" << log;
     if (dir.empty())
         return std::string();
     DirectoryLoader loader(wxString::FromUTF8(dir));
-    std::string text = writer_testing::DecompileEntry(loader, "fixtures/reconstruct/Exceptions.class");
+    std::string text = writer_testing::DecompileEntry(loader, entry);
     std::system(("rm -rf '" + dir.substr(0, dir.size() - 4) + "'").c_str());
     return text;
 }
@@ -103,14 +104,49 @@ TEST(ExceptionStructurer, EclipseCompiledHandlersDecompileToJavaThatCompiles) {
     }
 }
 
-// Old targets call finally blocks as jsr/ret subroutines, which are not rebuilt: those methods
-// alone fall back to their byte code.
-TEST(ExceptionStructurer, FinallySubroutinesFallBackToByteCode) {
+// Old targets call finally blocks as jsr/ret subroutines: each prints once, as the finally
+// block, with no call left in the try and catch blocks.
+TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
+    const char* source = "fixtures/reconstruct/Subroutines.java";
+    for (const char* level : {"1.3 -target 1.1", "1.3 -target 1.2", "1.3", "1.4"}) {
+        std::string text =
+            DecompileEcj(level + std::string(" -g"), source, "fixtures/reconstruct/Subroutines.class");
+        EXPECT_FALSE(Contains(text, "// ERROR //")) << level << "\n" << text;
+        EXPECT_FALSE(Contains(text, "jsr")) << level << "\n" << text;
+        for (const char* part : {
+                 "      k++;\n    } finally {\n      k--;\n    }\n    return k;\n",
+                 // The exception is dropped by the code, so the catch gets a name of its own.
+                 "    } catch (NumberFormatException ex) {\n      r = -1;\n    } finally {\n"
+                 "      System.out.println(r);\n    }\n    return r;\n",
+                 "      return count;\n    } catch (NumberFormatException ex) {\n      return -1;\n"
+                 "    } finally {\n      System.out.println(count);\n    }\n",
+                 // The jump to the loop's update is the end of the try block; the finally runs.
+                 "        if (i != 3)",
+                 "          if (i == 7)\n            break;\n",
+                 "      } finally {\n        total++;\n      }\n",
+                 "      try {\n        a += 2;\n      } finally {\n        a *= 3;\n      }\n    } finally "
+                 "{\n"
+                 "      a--;\n    }\n",
+                 "    synchronized (o) {\n      return (v + 1);\n    }\n",
+                 // The return inside two subroutine-called finally blocks ends only the inner try.
+                 "        return (a + 1);\n      } finally {\n        a *= 3;\n      }\n    } finally {\n"
+                 "      a--;\n    }\n",
+                 "      } catch (RuntimeException ex) {\n        return -1;\n      } finally {\n"
+                 "        System.out.println(i);\n      }\n",
+             })
+            EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileWithJavac(source, text, log)) << level << "\n"
+                                                                             << log << "\n"
+                                                                             << text;
+    }
+    // The handler fixture at the same level: its subroutine finally blocks no longer fall back.
     std::string text = DecompileEcj("1.4");
-    EXPECT_TRUE(Contains(text, "// ERROR //\n  static int tryFinally(")) << text;
-    EXPECT_TRUE(Contains(text, "jsr")) << text;
-    EXPECT_FALSE(Contains(text, "// ERROR //\n  static int severalCatches(")) << text;
-    EXPECT_TRUE(Contains(text, "catch (NumberFormatException ex)")) << text;
+    EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
+    std::string log;
+    EXPECT_EQ(0, testing_support::RecompileWithJavac("fixtures/reconstruct/Exceptions.java", text, log))
+        << log << "\n"
+        << text;
 }
 
 } // namespace
