@@ -709,7 +709,12 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
         PrintKeyword(line, wxS("new"));
         Print(line, wxS(" "));
         wxString name = GetClassName(uint32_t(node->classIndex));
-        PrintTypeName(line, wxS("L") + name + wxS(";"));
+        // The class itself, even an anonymous one whose body could not be written here: its
+        // super type would silently drop the body.
+        printer->PrintTypeReference(line,
+                                    ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
+                                    name + wxS(".class"));
+        lastLine = line;
         PrintArguments(line, node->args);
         break;
     }

@@ -37,3 +37,16 @@ TEST(AnonymousClass, BodiesPrintAtTheCreationAndRecompile) {
             << text;
     }
 }
+
+// Past the nesting bound a body prints as a plain creation; the method around it survives.
+TEST(AnonymousClass, NestingPastTheBoundFallsBackToAPlainCreation) {
+    std::string text = DecompileFixture("g", "fixtures/anon/DeepAnonymous.class");
+    EXPECT_TRUE(Contains(text, "public void outer()")) << text;
+    EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
+    size_t inlined = 0;
+    for (size_t at = text.find("new Runnable()"); at != std::string::npos;
+         at = text.find("new Runnable()", at + 1))
+        ++inlined;
+    EXPECT_EQ(16u, inlined) << text;
+    EXPECT_TRUE(Contains(text, "new DeepAnonymous.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1(")) << text;
+}
