@@ -186,6 +186,9 @@ private:
     }
     /// The variable of an access, also when its range starts after the instruction (a store).
     LocalVariable* FindForAccess(IndexInstruction* node) const;
+    /// The row an access at offset that no named row covers extends: the latest row of the
+    /// slot starting at or before offset, unless that one is named.
+    LocalVariable* LatestCreatedRow(int32_t slot, int32_t offset) const;
     wxString TypeOf(const LocalVariable* row) const {
         return row->signatureIndex > 0 ? pool.GetConstantUtf8Text(uint32_t(row->signatureIndex)) : wxString();
     }
@@ -285,8 +288,13 @@ void Analysis::AddThisAndParameters(bool withThis, uint32_t codeLengthForRows) {
 }
 
 void Analysis::RecomputeRanges() {
-    for (uint32_t i = variables.indexOfFirstLocalVariable; i < variables.GetCount(); ++i)
-        variables.Get(i)->length = 1;
+    // Each access is matched against the ranges the table gives, before they shrink to the
+    // accesses. An access that no range covers belongs to a variable the table leaves out (the
+    // array, length and index temporaries of a for-each loop reuse the slots of ended
+    // variables): extending some earlier row over it would give that row's name and type to
+    // an unrelated value.
+    List<LocalVariable*> owners;
+    List<int32_t> offsets;
     for (Instruction* node : *typed) {
         Access access = GetAccess(node);
         if (access.node == nullptr)
@@ -298,10 +306,14 @@ void Analysis::RecomputeRanges() {
             row = variables.SearchLocalVariableWithIndexAndOffset(
                 slot, GetNextInstructionOffset(code, codeLength, offset));
         if (row == nullptr)
-            row = variables.SearchLocalVariable(slot, offset);
-        if (row != nullptr)
-            variables.Extend(row, offset);
+            continue;
+        owners.Add(row);
+        offsets.Add(offset);
     }
+    for (uint32_t i = variables.indexOfFirstLocalVariable; i < variables.GetCount(); ++i)
+        variables.Get(i)->length = 1;
+    for (uint32_t i = 0; i < owners.GetCount(); ++i)
+        variables.Extend(owners[i], offsets[i]);
 }
 
 void Analysis::MergeRows() {
@@ -312,6 +324,9 @@ void Analysis::MergeRows() {
             LocalVariable* earlier = variables.Get(j - 1);
             if (earlier->index != row->index)
                 break;
+            // javac splits one variable into several rows where it is not definitely
+            // assigned; rows of sibling blocks that share a name merge too, and the
+            // structurer renames a declaration that would clash.
             if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex) {
                 int32_t first = row->startPc;
                 int32_t last = row->startPc + (row->length > 0 ? row->length - 1 : 0);
@@ -324,7 +339,19 @@ void Analysis::MergeRows() {
     }
 }
 
+LocalVariable* Analysis::LatestCreatedRow(int32_t slot, int32_t offset) const {
+    LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+    // A named row (from the table, or a parameter) keeps the range the table gives it.
+    return latest != nullptr && latest->nameIndex != -1 ? nullptr : latest;
+}
+
 void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
+    Access owned = GetAccess(node);
+    if (owned.node != nullptr && owned.node->index == slot) {
+        LocalVariable* owner = FindForAccess(owned.node);
+        if (owner != nullptr && owner->nameIndex != -1)
+            return;
+    }
     switch (node->opcode) {
     case kAload:
     case kIinc:
@@ -336,7 +363,7 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
         if (access.node == nullptr || access.node->index != slot)
             return;
         int32_t offset = access.node->offset;
-        LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+        LocalVariable* latest = LatestCreatedRow(slot, offset);
         if (latest != nullptr) {
             variables.Extend(latest, offset);
             return;
@@ -366,7 +393,7 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
         if (store->index != slot)
             return;
         int32_t type = Utf8(store->signature);
-        LocalVariable* latest = variables.SearchLocalVariable(slot, store->offset);
+        LocalVariable* latest = LatestCreatedRow(slot, store->offset);
         if (latest != nullptr && latest->signatureIndex == type)
             variables.Extend(latest, store->offset);
         else
@@ -402,7 +429,7 @@ void Analysis::HandleAStore(AStore* store) {
     bool special = value != nullptr && (value->opcode == EXCEPTIONLOAD || value->opcode == RETURNADDRESSLOAD);
     int32_t slot = store->index;
     int32_t offset = store->offset;
-    LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+    LocalVariable* latest = LatestCreatedRow(slot, offset);
     auto addRow = [&]() {
         LocalVariable* row = AddRow(offset, 1, -1, type, slot);
         row->exceptionOrReturnAddress = special ? 1 : 0;
@@ -436,7 +463,7 @@ void Analysis::HandleIStore(StoreInstruction* store) {
     wxString signature = value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString();
     int32_t slot = store->index;
     int32_t offset = store->offset;
-    LocalVariable* latest = variables.SearchLocalVariable(slot, offset);
+    LocalVariable* latest = LatestCreatedRow(slot, offset);
     if (latest == nullptr) {
         uint16_t types;
         if (!signature.IsEmpty())
@@ -789,6 +816,13 @@ void Analysis::AssignExceptionSlots() {
 
 void Analysis::NameVariables() {
     uint32_t first = variables.indexOfFirstLocalVariable;
+    // A generated name must not repeat a name the table gives, whatever the scopes: the
+    // structurer may widen a temporary's declaration over the named variable's block.
+    for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+        const LocalVariable* row = variables.Get(i);
+        if (row->nameIndex > 0)
+            nameGenerator->ReserveLocalName(pool.GetConstantUtf8Text(uint32_t(row->nameIndex)));
+    }
     List<int32_t> types;
     for (uint32_t i = first; i < variables.GetCount(); ++i)
         types.Add(variables.Get(i)->signatureIndex);
@@ -830,7 +864,13 @@ void Analysis::Run() {
     if (variables.GetCount() > 0) {
         if (variables.GetCount() < parameterSlots)
             AddThisAndParameters(false, codeLength);
-        variables.indexOfFirstLocalVariable = std::min<uint32_t>(parameterSlots, variables.GetCount());
+        // Rows, not slots: a long or double parameter takes two slots but one row, and
+        // counting slots would take the first local for a parameter.
+        uint32_t parameterRows = 0;
+        while (parameterRows < variables.GetCount() &&
+               uint32_t(uint16_t(variables.Get(parameterRows)->index)) < parameterSlots)
+            ++parameterRows;
+        variables.indexOfFirstLocalVariable = parameterRows;
         if (code != nullptr && typed != nullptr) {
             RecomputeRanges();
             MergeRows();

@@ -19,6 +19,8 @@ public:
 
     /// Forgets the names given in the previous method.
     void ClearLocalNames() { localNames.Clear(); }
+    /// Keeps name (a variable named by the class file) from being generated in this method.
+    void ReserveLocalName(const wxString& name) { localNames.Put(name, 1); }
 
     /// candidate with a lower-case first letter when it is free and tryPlainFirst, else the
     /// first free candidate + "1", "2", ...; the name taken is registered.

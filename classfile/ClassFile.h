@@ -61,4 +61,14 @@ public:
     /// For an anonymous class (a digit right after the last "$"): the type it is written
     /// as, "L" + super class + ";" or, for a direct Object subclass, its first interface.
     wxString anonymousTypeSignature;
+
+    /// For an anonymous class whose constructor only stores its captured values and passes
+    /// parameters on to the super constructor: true, with the positions of the parameters
+    /// the super constructor receives, in order, and of the captured fields (by name index)
+    /// with the parameter each is filled from. The writer then prints the class where it is
+    /// created; otherwise it keeps to a plain creation.
+    bool anonymousCreationKnown = false;
+    List<uint32_t> anonymousSuperArguments;
+    List<uint32_t> capturedFieldNames;
+    List<uint32_t> capturedFieldArguments;
 };

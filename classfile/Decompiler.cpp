@@ -32,6 +32,18 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, uint32_t d
             AnalyseClassAt(referenceMap, *member, depth + 1);
     FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
     FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);
+    if (!classFile.anonymousTypeSignature.empty()) {
+        // javac gives the constructor of a capturing anonymous class a generic signature
+        // without the synthetic parameters; its slots are those of the descriptor.
+        for (Method* method : classFile.methods) {
+            if (method == nullptr ||
+                classFile.constantPool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
+                continue;
+            auto* signature = static_cast<AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
+            if (signature != nullptr)
+                signature->signatureIndex = method->descriptorIndex;
+        }
+    }
     Decompiler::AnalyseMethods(referenceMap, classFile);
 }
 
@@ -94,8 +106,11 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
         }
     }
     AnalyseLambdaBodies(referenceMap, classFile);
+    RecordAnonymousCreation(classFile);
     MoveFieldInitialValues(classFile);
     TrimMethodBodies(classFile);
+    if (classFile.anonymousCreationKnown && !AnonymousConstructorIsEmpty(classFile))
+        classFile.anonymousCreationKnown = false; // an initialiser block the body cannot hold yet
     if ((classFile.accessFlags & kEnum) != 0)
         MoveEnumValues(classFile);
 }
@@ -220,6 +235,9 @@ bool UsesLocalVariables(Instruction* value) {
     bool uses = false;
     ForEachNode(value, [&uses](Instruction* node) {
         uint16_t op = node->opcode;
+        if (IsThis(node))
+            return; // this is as much there in an initialiser
+
         if ((op >= kIload && op <= kAload) || (op >= 54 && op <= 58) || op == kIinc || op == LOAD ||
             op == STORE || op == PREINC || op == POSTINC || op == EXCEPTIONLOAD || op == RETURNADDRESSLOAD ||
             op == DUPLOAD || op == DUPSTORE)
@@ -338,7 +356,8 @@ void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
         ++count;
     }
     // Assignments on the lines of the constructor's own body stay in it.
-    if (count > 0 && start > 0) {
+    // An anonymous class's constructor is implicit: all of its statements are initialisers.
+    if (count > 0 && start > 0 && classFile.anonymousTypeSignature.empty()) {
         uint16_t first = source->instructions[start - 1]->lineNumber;
         uint16_t last = source->instructions[start + count - 1]->lineNumber;
         if (first != 0) {
@@ -481,4 +500,141 @@ void Decompiler::MoveEnumValues(ClassFile& classFile) {
         classFile.enumValues.Add(field->initialValue->value);
         field->initialValue->value = nullptr;
     }
+}
+
+namespace {
+
+// The row of the class's own InnerClasses entry, or null.
+const Classes* OwnInnerClassRow(const ClassFile& classFile) {
+    const AttributeInnerClasses* innerClasses = classFile.GetInnerClassesAttribute();
+    if (innerClasses == nullptr)
+        return nullptr;
+    for (const Classes* row : innerClasses->classes)
+        if (row != nullptr &&
+            classFile.constantPool.GetConstantClassName(row->innerClassInfoIndex) == classFile.thisClassName)
+            return row;
+    return nullptr;
+}
+
+// The slot a parameter load reads, or -1 for any other node.
+int32_t LoadedSlot(const Instruction* node) {
+    if (node == nullptr || !((node->opcode >= kIload && node->opcode <= kAload) || node->opcode == LOAD))
+        return -1;
+    return static_cast<const IndexInstruction*>(node)->index;
+}
+
+} // namespace
+
+bool Decompiler::AnonymousConstructorIsEmpty(const ClassFile& classFile) {
+    const ConstantPool& pool = classFile.constantPool;
+    for (const Method* method : classFile.methods) {
+        if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
+            continue;
+        if (method->failed)
+            return false;
+        const PtrList<Instruction>& body = method->instructions;
+        uint32_t count = body.GetCount();
+        if (count > 0 && IsConstructorCall(pool, body[0]))
+            --count;
+        return count == 0;
+    }
+    return false;
+}
+
+void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
+    classFile.anonymousCreationKnown = false;
+    classFile.anonymousSuperArguments.Clear();
+    classFile.capturedFieldNames.Clear();
+    classFile.capturedFieldArguments.Clear();
+    if (classFile.anonymousTypeSignature.empty())
+        return;
+    // A local class has a name of its own; only a nameless row is an anonymous class.
+    const Classes* row = OwnInnerClassRow(classFile);
+    if (row == nullptr || row->innerNameIndex != 0)
+        return;
+    const ConstantPool& pool = classFile.constantPool;
+    Method* constructor = nullptr;
+    for (Method* method : classFile.methods) {
+        if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
+            continue;
+        if (constructor != nullptr)
+            return; // an anonymous class has exactly one constructor
+        constructor = method;
+    }
+    if (!IsAnalysed(constructor))
+        return;
+    // Parameter position by slot.
+    const wxString& descriptor = pool.GetConstantUtf8Text(constructor->descriptorIndex);
+    List<int32_t> positionOfSlot(8);
+    positionOfSlot.Add(-1); // this
+    uint32_t position = 1;
+    int32_t parameter = 0;
+    while (position < descriptor.length() && descriptor[position] != wxT(')')) {
+        uint32_t end = ReferenceWriter::WalkTypeSignature(nullptr, descriptor, position);
+        if (end == position)
+            return;
+        wxUniChar kind = descriptor[position];
+        positionOfSlot.Add(parameter);
+        if (kind == wxT('J') || kind == wxT('D'))
+            positionOfSlot.Add(-1);
+        ++parameter;
+        position = end;
+    }
+    auto positionOf = [&positionOfSlot](const Instruction* node) -> int32_t {
+        int32_t slot = LoadedSlot(node);
+        return slot > 0 && uint32_t(slot) < positionOfSlot.GetCount() ? positionOfSlot[uint32_t(slot)] : -1;
+    };
+    // "this.val$x = x; super(a, b);" and nothing else: whatever the constructor does more
+    // was not written by the source at the creation point.
+    PtrList<Instruction>& body = constructor->instructions;
+    uint32_t call = BodyStart(pool, *constructor);
+    if (call == 0)
+        return;
+    // The parameters javac adds have no variable table entries, and a bare declaration of
+    // one can stand among the stores; the constructor is not written, so it goes.
+    for (uint32_t i = call - 1; i > 0; --i) {
+        Instruction* node = body[i - 1];
+        if (node != nullptr && node->opcode == FAST_DECLARE &&
+            static_cast<FastDeclaration*>(node)->instruction == nullptr) {
+            delete body.RemoveAt(i - 1);
+            --call;
+        }
+    }
+    for (uint32_t i = 0; i + 1 < call; ++i) {
+        if (!IsOwnFieldStoreOnThis(classFile, body[i]))
+            return;
+        auto* store = static_cast<PutField*>(body[i]);
+        int32_t from = positionOf(store->valueref);
+        const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
+        if (from < 0 || nameAndType == nullptr)
+            return;
+        classFile.capturedFieldNames.Add(nameAndType->nameIndex);
+        classFile.capturedFieldArguments.Add(uint32_t(from));
+    }
+    // Captured values that javac stores after the super call (older releases do so).
+    uint32_t after = call;
+    while (after < body.GetCount() && IsOwnFieldStoreOnThis(classFile, body[after])) {
+        auto* store = static_cast<PutField*>(body[after]);
+        int32_t from = positionOf(store->valueref);
+        const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
+        if (from < 0 || nameAndType == nullptr)
+            break;
+        classFile.capturedFieldNames.Add(nameAndType->nameIndex);
+        classFile.capturedFieldArguments.Add(uint32_t(from));
+        ++after;
+    }
+    auto* superCall = static_cast<InvokeInstruction*>(body[call - 1]);
+    for (Instruction* argument : superCall->args) {
+        int32_t from = positionOf(argument);
+        if (from < 0)
+            return;
+        classFile.anonymousSuperArguments.Add(uint32_t(from));
+    }
+    // Field initialisers and instance initialiser blocks would follow; they are written in
+    // the body, so only statements before the call and the call itself are the constructor's.
+    if (after != call) {
+        for (uint32_t i = call; i < after; ++i)
+            delete body.RemoveAt(call);
+    }
+    classFile.anonymousCreationKnown = true;
 }

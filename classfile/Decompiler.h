@@ -38,6 +38,11 @@ private:
     /// The synthetic lambda$ methods, whose bodies the writer prints where the lambda is
     /// created; a failure marks the method failed and the lambda is then written as a call.
     static void AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile);
+    /// For an anonymous class, how its constructor's parameters split into the creation's
+    /// own arguments and the captured values (ClassFile::anonymousCreationKnown and lists).
+    static void RecordAnonymousCreation(ClassFile& classFile);
+    /// True when the trimmed constructor holds nothing but the super call.
+    static bool AnonymousConstructorIsEmpty(const ClassFile& classFile);
     /// The per-method passes (instruction list, local variables, expressions, structure).
     static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
     /// Moves leading static and instance field assignments into the field declarations.

@@ -11,6 +11,7 @@
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
 #include "structure/SwitchStructurer.h"
+#include "util/StringToValueMap.h"
 
 #include <memory>
 
@@ -403,6 +404,10 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
     bounds.continueTo = branchOffset;
     bounds.regionStart = first > 0 ? list[first - 1]->offset : outer.regionStart;
     bounds.regionEnd = branchOffset;
+    // The test of a do-while lies outside the body's block: a variable it reads is declared
+    // around the loop.
+    if (!body->IsEmpty())
+        bounds.declarationEnd = body->GetLast()->offset;
     LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
                     bounds.breakTo,      branchOffset,      outer.loop};
     bounds.loop = &scope;
@@ -418,6 +423,17 @@ StructureRegionBounds Inner(const StructureRegionBounds& outer, int32_t regionSt
     bounds.regionStart = regionStart;
     bounds.regionEnd = regionEnd;
     bounds.declarationEnd = -1;
+    return bounds;
+}
+
+// Bounds of the else-block list[begin, end): javac's gotos jump straight to the end of a whole
+// if-else chain, so the block's region may reach past the statements after it, while its
+// declarations must stay within the block.
+StructureRegionBounds ElseBounds(const PtrList<Instruction>& list, uint32_t end,
+                                 const StructureRegionBounds& outer, int32_t regionStart, int32_t regionEnd) {
+    StructureRegionBounds bounds = Inner(outer, regionStart, regionEnd);
+    if (end > 0 && end < list.GetCount())
+        bounds.declarationEnd = list[end - 1]->offset;
     return bounds;
 }
 
@@ -451,9 +467,11 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                 int32_t gotoOffset = jump->offset;
                 if (thenEnd == index + 2) {
                     // An empty then-part: if (c) {} else { B } => if (!c) { B }
+                    StructureRegionBounds elseBounds =
+                        ElseBounds(list, elseEnd, outer, gotoOffset, elseTarget);
                     std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
                     delete list.RemoveAt(index + 1);
-                    StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
+                    StructureRegionAt(*elseList, context, elseBounds, depth + 1);
                     InvertCondition(branch);
                     int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                     FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
@@ -461,11 +479,16 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                     list.Set(index, ifStatement);
                     return;
                 }
+                StructureRegionBounds elseBounds = ElseBounds(list, elseEnd, outer, gotoOffset, elseTarget);
                 std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
                 std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd - 1);
                 delete list.RemoveAt(index + 1);
-                StructureRegionAt(*thenList, context, Inner(outer, branchOffset, elseTarget), depth + 1);
-                StructureRegionAt(*elseList, context, Inner(outer, gotoOffset, elseTarget), depth + 1);
+                // The then-block ends at its goto: a variable still used in the else-block is
+                // declared around both.
+                StructureRegionBounds thenBounds = Inner(outer, branchOffset, elseTarget);
+                thenBounds.declarationEnd = gotoOffset;
+                StructureRegionAt(*thenList, context, thenBounds, depth + 1);
+                StructureRegionAt(*elseList, context, elseBounds, depth + 1);
                 int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                 FastTest2Lists* ifElse = new FastTest2Lists(FAST_IF_ELSE, line, offset, branch);
                 MoveAll(*thenList, ifElse->instructions);
@@ -475,8 +498,13 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
             }
         }
     }
+    // A then-block that closes the list (the last if of a switch case) has a target beyond
+    // the list, maybe past the cases after it: its declarations end with its statements.
+    StructureRegionBounds thenBounds = Inner(outer, branchOffset, target);
+    if (thenEnd == list.GetCount() && thenEnd > index + 1)
+        thenBounds.declarationEnd = list[thenEnd - 1]->offset;
     std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd);
-    StructureRegionAt(*thenList, context, Inner(outer, branchOffset, target), depth + 1);
+    StructureRegionAt(*thenList, context, thenBounds, depth + 1);
     int32_t offset = thenList->IsEmpty() ? branchOffset : thenList->GetLast()->offset;
     FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
     MoveAll(*thenList, ifStatement->instructions);
@@ -597,7 +625,10 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
         Instruction* statement = list[i];
         if (IsLocalStore(statement)) {
             LocalVariable* variable = FindStoredVariable(variables, SlotOf(statement), statement->offset);
-            if (!Declarable(variable, variables, bounds.regionStart, lastOffset))
+            // A store after the variable's first access cannot declare it: that access would
+            // come before its declaration.
+            if (!Declarable(variable, variables, bounds.regionStart, lastOffset) ||
+                variable->startPc < statement->offset)
                 continue;
             variable->declarationFlag = 1;
             list.Set(i, new FastDeclaration(FAST_DECLARE, statement->lineNumber, statement->offset,
@@ -608,7 +639,13 @@ void AddDeclarations(PtrList<Instruction>& list, Method* method, const Structure
                 continue;
             LocalVariable* variable =
                 FindStoredVariable(variables, SlotOf(forLoop->init), forLoop->init->offset);
-            if (!Declarable(variable, variables, bounds.regionStart, lastOffset))
+            // A declaration in the init is seen only by the loop; a variable used after it
+            // (the index of the next for-each over the same slot) is declared at the top.
+            // The loop's last byte: its closing jump (a goto or branch of three bytes) starts at
+            // the loop node's offset.
+            int32_t loopEnd = forLoop->offset + 2;
+            if (!Declarable(variable, variables, bounds.regionStart, std::min(lastOffset, loopEnd)) ||
+                variable->startPc < forLoop->init->offset)
                 continue;
             variable->declarationFlag = 1;
             forLoop->init = new FastDeclaration(FAST_DECLARE, forLoop->init->lineNumber,
@@ -707,6 +744,129 @@ void StructureRegionAt(PtrList<Instruction>& list, Context& context, const Struc
     ConvertJumps(list, context.labels, bounds);
     FoldDuplicatedValues(list);
 }
+
+// Java forbids a local variable to share its name with another local variable in scope. Rows
+// the table splits or merges, and declarations moved out of their block, can bring two
+// variables of one name into one scope; the later one is renamed.
+class DeclarationNames {
+public:
+    DeclarationNames(ClassFile* classFile, Method* method)
+        : pool(classFile->constantPool), variables(method->localVariables) {
+        for (uint32_t i = 0; i < variables.GetCount(); ++i)
+            if (variables.Get(i)->nameIndex > 0)
+                used.Put(NameOf(variables.Get(i)), 1);
+        for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
+            if (variables.Get(i)->nameIndex > 0)
+                visible.Add(variables.Get(i));
+    }
+
+    void List(PtrList<Instruction>& list, int depth) {
+        uint32_t mark = visible.GetCount();
+        for (Instruction* statement : list)
+            Statement(statement, depth);
+        Truncate(mark);
+    }
+
+private:
+    void Truncate(uint32_t mark) {
+        while (visible.GetCount() > mark)
+            visible.RemoveAt(visible.GetCount() - 1);
+    }
+
+    wxString NameOf(const LocalVariable* row) const {
+        return pool.GetConstantUtf8Text(uint32_t(row->nameIndex));
+    }
+
+    void Declare(LocalVariable* row) {
+        if (row == nullptr || row->nameIndex <= 0)
+            return;
+        wxString name = NameOf(row);
+        bool clashes = false;
+        for (const LocalVariable* other : visible)
+            if (other != row && NameOf(other) == name) {
+                clashes = true;
+                break;
+            }
+        if (clashes) {
+            wxString fresh;
+            for (uint32_t n = 1;; ++n) {
+                fresh = wxString::Format(wxS("%s%u"), name, n);
+                if (!used.Contains(fresh))
+                    break;
+            }
+            used.Put(fresh, 1);
+            row->nameIndex = int32_t(pool.FindOrAddUtf8(fresh));
+        }
+        visible.Add(row);
+    }
+
+    void Statement(Instruction* statement, int depth) {
+        CheckDepth(depth);
+        switch (statement->opcode) {
+        case FAST_DECLARE: {
+            auto* declaration = static_cast<FastDeclaration*>(statement);
+            Declare(variables.SearchLocalVariableWithIndexAndOffset(declaration->index, declaration->offset));
+            return;
+        }
+        case FAST_FOR: {
+            auto* loop = static_cast<FastFor*>(statement);
+            uint32_t mark = visible.GetCount();
+            if (loop->init != nullptr)
+                Statement(loop->init, depth + 1);
+            List(loop->instructions, depth + 1);
+            Truncate(mark);
+            return;
+        }
+        case FAST_WHILE:
+        case FAST_DO_WHILE:
+        case FAST_INFINITE_LOOP:
+        case FAST_IF_SIMPLE:
+            List(static_cast<FastList*>(statement)->instructions, depth + 1);
+            return;
+        case FAST_IF_ELSE:
+            List(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
+            List(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
+            return;
+        case FAST_SYNCHRONIZED:
+            List(static_cast<FastSynchronized*>(statement)->instructions, depth + 1);
+            return;
+        case FAST_TRY: {
+            auto* tryStatement = static_cast<FastTry*>(statement);
+            List(tryStatement->instructions, depth + 1);
+            for (FastCatch* handler : tryStatement->catches) {
+                uint32_t mark = visible.GetCount();
+                Declare(variables.SearchLocalVariableWithIndexAndOffset(handler->index, handler->offset));
+                List(handler->instructions, depth + 1);
+                Truncate(mark);
+            }
+            List(tryStatement->finallyInstructions, depth + 1);
+            return;
+        }
+        case FAST_SWITCH: {
+            // The cases of a switch share one block.
+            uint32_t mark = visible.GetCount();
+            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+                for (Instruction* inner : pair->instructions)
+                    Statement(inner, depth + 1);
+            Truncate(mark);
+            return;
+        }
+        case FAST_LABEL: {
+            Instruction* labelled = static_cast<FastLabel*>(statement)->instruction;
+            if (labelled != nullptr)
+                Statement(labelled, depth + 1);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    ConstantPool& pool;
+    LocalVariables& variables;
+    StringToValueMap<uint8_t> used;       ///< Every name of the method's variables
+    ::List<const LocalVariable*> visible; ///< Variables declared in the blocks around the statement
+};
 
 } // namespace
 
@@ -836,6 +996,8 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
             BuildTry(list, *record, method, classFile, 0);
     }
     StructureList(list, method, classFile, labels, -1, -1, returnOffset);
+    if (classFile != nullptr)
+        DeclarationNames(classFile, method).List(list, 0);
     if (labels.GetCount() == 0)
         return;
     List<int32_t> offsets(labels.GetCount());

@@ -395,7 +395,8 @@ def parse_source(text, package):
         i += 1
     imports, stack, top = [], [], None
     body_depth = 0
-    # A field initialiser can hold braces of its own (a block lambda): the declaration is
+    # A field initialiser can hold braces of its own (a block lambda, an anonymous class body,
+    # also in a static field's value): the declaration is
     # kept until the ";" after them.
     init_decl, init_depth = None, 0
     for decl, term in statements:
@@ -412,7 +413,7 @@ def parse_source(text, package):
             if term != ";":
                 continue
             decl, init_decl = init_decl, None
-        elif term == "{" and "=" in decl and stack and not decl.startswith("static"):
+        elif term == "{" and "=" in decl and stack and decl != "static":
             init_decl, init_depth = decl, 1
             continue
         if term == ";" and decl.startswith("import "):

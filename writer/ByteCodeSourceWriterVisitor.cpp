@@ -6,12 +6,17 @@
 #include "classfile/ConstantPool.h"
 #include "structure/ComplexBranchList.h"
 #include "util/Exception.h"
+#include "printer/BufferPrinter.h"
+#include "writer/ClassWriter.h"
 #include "writer/FastSourceWriterVisitor.h"
+#include "writer/SignatureWriter.h"
 #include "writer/KeywordSet.h"
 #include "writer/NumberFormat.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
+
+#include <memory>
 
 namespace {
 
@@ -94,6 +99,27 @@ bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
     return false;
 }
 
+// The anonymous classes whose bodies are being written, innermost first: a read of a
+// captured field in a body prints the value its creation captured, through the writer of
+// the creating code. Each entry lives in the frame of the creation that pushed it.
+struct AnonymousCapture {
+    const ClassFile* anonymous;
+    InvokeNew* creation;
+    ByteCodeSourceWriterVisitor* creator;
+    AnonymousCapture* outer;
+    uint32_t depth;
+};
+thread_local AnonymousCapture* currentCapture = nullptr;
+
+// Restores the capture stack however the body's writing ends.
+class CaptureScope {
+public:
+    explicit CaptureScope(AnonymousCapture* entry) { currentCapture = entry; }
+    ~CaptureScope() { currentCapture = currentCapture->outer; }
+    CaptureScope(const CaptureScope&) = delete;
+    CaptureScope& operator=(const CaptureScope&) = delete;
+};
+
 /// Counts the Visit nesting so that a hostile tree fails instead of exhausting the stack.
 class DepthGuard {
 public:
@@ -167,6 +193,11 @@ void ByteCodeSourceWriterVisitor::PrintTypeName(uint16_t line, const wxString& d
             int end = name.find_first_of(wxS(";<"));
             if (end != wxNOT_FOUND)
                 name = name.Left(size_t(end));
+            // An anonymous class has no name in Java; a variable of it has its super type.
+            for (ClassFile* member : classFile->innerClasses)
+                if (member != nullptr && member->anonymousCreationKnown && member->thisClassName == name &&
+                    member->anonymousTypeSignature.length() > 2)
+                    name = member->anonymousTypeSignature.Mid(1, member->anonymousTypeSignature.length() - 2);
         }
         printer->PrintTypeReference(line,
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
@@ -640,6 +671,8 @@ void ByteCodeSourceWriterVisitor::WriteAccess(Instruction* instruction) {
     }
     case kGetfield: {
         auto* node = static_cast<GetField*>(instruction);
+        if (PrintCapturedField(node))
+            break;
         wxString outer = OuterInstanceType(node, 0);
         if (!outer.IsEmpty()) {
             PrintTypeName(line, outer);
@@ -678,10 +711,17 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
     }
     case INVOKENEW: {
         auto* node = static_cast<InvokeNew*>(instruction);
+        if (PrintAnonymousCreation(node))
+            break;
         PrintKeyword(line, wxS("new"));
         Print(line, wxS(" "));
         wxString name = GetClassName(uint32_t(node->classIndex));
-        PrintTypeName(line, wxS("L") + name + wxS(";"));
+        // The class itself, even an anonymous one whose body could not be written here: its
+        // super type would silently drop the body.
+        printer->PrintTypeReference(line,
+                                    ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
+                                    name + wxS(".class"));
+        lastLine = line;
         PrintArguments(line, node->args);
         break;
     }
@@ -1371,8 +1411,7 @@ bool ByteCodeSourceWriterVisitor::PrintCapturedValue(Instruction* load) {
     int32_t slot = static_cast<IndexInstruction*>(load)->index;
     for (uint32_t i = 0; i < capturedSlots.GetCount(); ++i) {
         if (capturedSlots[i] == slot) {
-            capturingVisitor->VisitOperand(capturedValues[i], kPriorityPrimary);
-            lastLine = capturingVisitor->lastLine;
+            VisitThrough(*capturingVisitor, capturedValues[i]);
             return true;
         }
     }
@@ -1421,4 +1460,154 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
     }
     lastLine = body.lastLine;
     return true;
+}
+
+// "new Outer$1(this, a, x)" => "new Base(a) { ... }": the arguments the super constructor
+// receives stay, the outer instance and the captured values go, and the class writer writes
+// the body here. False, with nothing printed, when the class is not known as anonymous or
+// its body cannot be written, so the plain creation is printed instead.
+bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
+    const wxString& name = constants->GetConstantClassName(uint32_t(node->classIndex));
+    ClassFile* anonymous = nullptr;
+    for (ClassFile* member : classFile->innerClasses)
+        if (member != nullptr && member->thisClassName == name)
+            anonymous = member;
+    if (anonymous == nullptr || !anonymous->anonymousCreationKnown)
+        return false;
+    uint32_t anonymousDepth = currentCapture != nullptr ? currentCapture->depth + 1 : 0;
+    if (anonymousDepth >= kMaxAnonymousDepth)
+        return false;
+    for (uint32_t position : anonymous->anonymousSuperArguments)
+        if (position >= node->args.GetCount())
+            return false;
+    for (uint32_t position : anonymous->capturedFieldArguments)
+        if (position >= node->args.GetCount())
+            return false;
+
+    uint16_t line = node->lineNumber;
+    uint16_t startLine = lastLine;
+    BasePrinter* target = printer;
+    std::unique_ptr<BufferPrinter> buffer(printer->CreateBuffer());
+    printer = buffer.get();
+    bool written = false;
+    try {
+        PrintKeyword(line, wxS("new"));
+        Print(line, wxS(" "));
+        PrintAnonymousType(line, *anonymous);
+        Print(lastLine, wxS("("));
+        for (uint32_t i = 0; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
+            if (i > 0)
+                Print(lastLine, wxS(", "));
+            VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
+        }
+        Print(lastLine, wxS(")"));
+        AnonymousCapture entry{anonymous, node, this, currentCapture, anonymousDepth};
+        CaptureScope scope(&entry);
+        ClassWriter::WriteAnonymousClassBody(*printer, *referenceMap, *anonymous, anonymousDepth);
+        written = true;
+    } catch (Exception* e) {
+        delete e;
+    }
+    printer = target;
+    if (!written) {
+        lastLine = startLine;
+        return false;
+    }
+    printer->AppendBuffer(buffer.get());
+    return true;
+}
+
+// The type after "new": the super class, or the interface of a direct Object subclass, with
+// the type arguments of the class's generic signature when it has one.
+void ByteCodeSourceWriterVisitor::PrintAnonymousType(uint16_t line, const ClassFile& anonymous) {
+    const AttributeSignature* signature = anonymous.GetSignatureAttribute();
+    if (signature != nullptr) {
+        const wxString& text = anonymous.constantPool.GetConstantUtf8Text(signature->signatureIndex);
+        if (!text.StartsWith(wxS("<"))) {
+            uint32_t length = uint32_t(text.length());
+            uint32_t superEnd = ReferenceWriter::WalkTypeSignature(nullptr, text, 0);
+            uint32_t start = 0;
+            uint32_t end = superEnd;
+            if (text.StartsWith(wxS("Ljava/lang/Object;")) && superEnd < length) {
+                start = superEnd;
+                end = ReferenceWriter::WalkTypeSignature(nullptr, text, start);
+            }
+            if (end > start && end <= length) {
+                SignatureWriter::WriteSignature(*printer, *referenceMap, *classFile, text, end, start);
+                lastLine = line;
+                return;
+            }
+        }
+    }
+    PrintTypeName(line, anonymous.anonymousTypeSignature);
+}
+
+// "this.val$x" in an anonymous class's body, or "this.this$1.val$x" in a class nested in
+// it => the value the creation captured.
+bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
+    if (currentCapture == nullptr)
+        return false;
+    Instruction* object = node->objectref;
+    while (object != nullptr && object->opcode == kGetfield) {
+        const ConstantFieldref* outer =
+            constants->GetConstantFieldref(uint32_t(static_cast<GetField*>(object)->index));
+        const ConstantNameAndType* outerName =
+            outer != nullptr ? constants->GetConstantNameAndType(outer->nameAndTypeIndex) : nullptr;
+        if (outerName == nullptr ||
+            !constants->GetConstantUtf8Text(outerName->nameIndex).StartsWith(wxS("this$")))
+            return false;
+        object = static_cast<GetField*>(object)->objectref;
+    }
+    if (!IsThis(object))
+        return false;
+    const ConstantFieldref* fieldref = constants->GetConstantFieldref(uint32_t(node->index));
+    if (fieldref == nullptr)
+        return false;
+    const wxString& owner = constants->GetConstantClassName(fieldref->classIndex);
+    AnonymousCapture* entry = currentCapture;
+    while (entry != nullptr && entry->anonymous->thisClassName != owner)
+        entry = entry->outer;
+    if (entry == nullptr)
+        return false;
+    const ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(fieldref->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return false;
+    const wxString& fieldName = constants->GetConstantUtf8Text(nameAndType->nameIndex);
+    if (fieldName.StartsWith(wxS("this$"))) {
+        // "this.this$0" => "Outer.this"; an anonymous outer class has no name to write.
+        const wxString& descriptor = constants->GetConstantUtf8Text(nameAndType->descriptorIndex);
+        for (AnonymousCapture* outer = currentCapture; outer != nullptr; outer = outer->outer)
+            if (descriptor == outer->anonymous->thisClassSignature)
+                return false;
+        if (!descriptor.StartsWith(wxS("L")))
+            return false;
+        PrintTypeName(node->lineNumber, descriptor);
+        Print(node->lineNumber, wxS("."));
+        PrintKeyword(node->lineNumber, wxS("this"));
+        return true;
+    }
+    const ClassFile& anonymous = *entry->anonymous;
+    for (uint32_t i = 0; i < anonymous.capturedFieldNames.GetCount(); ++i) {
+        if (anonymous.constantPool.GetConstantUtf8Text(anonymous.capturedFieldNames[i]) != fieldName)
+            continue;
+        VisitThrough(*entry->creator, entry->creation->args[anonymous.capturedFieldArguments[i]]);
+        return true;
+    }
+    return false;
+}
+
+// The creator prints through this writer's printer: a body may be written into a buffer of
+// its own, and the value belongs where the body reads it.
+void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& creator, Instruction* value) {
+    BasePrinter* creatorPrinter = creator.printer;
+    creator.printer = printer;
+    creator.lastLine = lastLine;
+    try {
+        creator.VisitOperand(value, kPriorityPrimary);
+    } catch (...) {
+        creator.printer = creatorPrinter;
+        throw;
+    }
+    creator.printer = creatorPrinter;
+    lastLine = creator.lastLine;
 }

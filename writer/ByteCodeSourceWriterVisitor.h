@@ -31,6 +31,10 @@ public:
     ByteCodeSourceWriterVisitor& operator=(const ByteCodeSourceWriterVisitor&) = delete;
     virtual ~ByteCodeSourceWriterVisitor() = default;
 
+    /// Anonymous class bodies written inside one another; a deeper one prints as a plain
+    /// creation.
+    static constexpr uint32_t kMaxAnonymousDepth = 16;
+
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 
@@ -99,6 +103,11 @@ private:
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
     bool PrintCapturedValue(Instruction* load);
     bool IsThis(Instruction* node) const;
+    // Anonymous classes written where they are created.
+    bool PrintAnonymousCreation(InvokeNew* node);
+    void PrintAnonymousType(uint16_t line, const ClassFile& anonymous);
+    bool PrintCapturedField(GetField* node);
+    void VisitThrough(ByteCodeSourceWriterVisitor& creator, Instruction* value);
     /// The descriptor of the enclosing instance node reads through synthetic this$N fields
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;

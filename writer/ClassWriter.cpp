@@ -253,6 +253,16 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
             WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
 }
 
+void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                          ClassFile& anonymous, uint32_t depth) {
+    if (depth > kMaxDepth)
+        throw new DeserializationException(wxT("Anonymous classes nested too deep"));
+    printer.StartOfBlock();
+    // The member writers take the map as the unit's writer holds it; they only read it.
+    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), anonymous, depth + 1);
+    printer.EndOfBlock();
+}
+
 bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
     // The reader also hands a class the members of its members (a/C gets a/C$D$E besides
     // a/C$D); each is written once, inside the class that declares it.

@@ -36,6 +36,11 @@ public:
     static void WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                       uint32_t depth = 0);
 
+    /// The body of an anonymous class, in braces, where its instance is created: its
+    /// fields, methods and member classes, without the synthetic members.
+    static void WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                        ClassFile& anonymous, uint32_t depth);
+
     /// The visible and invisible annotations among attributes of owner.
     /// A package-info class: it declares no type, only its package's annotations.
     static bool IsPackageInfo(const ClassFile& classFile);

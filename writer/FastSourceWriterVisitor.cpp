@@ -4,6 +4,7 @@
 #include "analysis/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
+#include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
 
 uint16_t FastSourceWriterVisitor::Visit(Instruction* instruction) {
@@ -29,8 +30,8 @@ uint16_t FastSourceWriterVisitor::VisitDeclaration(FastDeclaration* declaration)
             ? nullptr
             : localVariables->SearchLocalVariableWithIndexAndOffset(declaration->index, declaration->offset);
     if (variable != nullptr && variable->signatureIndex > 0) {
-        const wxString& signature =
-            constants->GetConstantUtf8Text(static_cast<uint32_t>(variable->signatureIndex));
+        wxString signature = ReferenceWriter::GetDeclarableDescriptor(
+            *classFile, constants->GetConstantUtf8Text(static_cast<uint32_t>(variable->signatureIndex)));
         SignatureWriter::WriteSignature(*printer, *referenceMap, *classFile, signature,
                                         static_cast<uint32_t>(signature.length()), 0);
         printer->Print(line, wxS(" "));

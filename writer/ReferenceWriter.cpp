@@ -513,3 +513,12 @@ wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, 
     text.Replace(wxT("$"), wxT("."));
     return text;
 }
+
+wxString ReferenceWriter::GetDeclarableDescriptor(const ClassFile& classFile, const wxString& descriptor) {
+    if (!descriptor.StartsWith(wxT("L")))
+        return descriptor;
+    for (const ClassFile* member : classFile.innerClasses)
+        if (member != nullptr && member->anonymousCreationKnown && member->thisClassSignature == descriptor)
+            return member->anonymousTypeSignature;
+    return descriptor;
+}

@@ -29,6 +29,10 @@ public:
     static void WriteImports(BasePrinter& printer, const ReferenceMap& referenceMap,
                              const ClassFile& classFile);
 
+    /// The descriptor a variable of the type is declared with: an anonymous class written
+    /// where it is created has no name, so its super type stands for it.
+    static wxString GetDeclarableDescriptor(const ClassFile& classFile, const wxString& descriptor);
+
     /// The text a class name is written with: simple when it is imported or in the class's
     /// own package, otherwise fully qualified; "$" always becomes ".".
     static wxString GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,

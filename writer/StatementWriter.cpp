@@ -7,6 +7,7 @@
 #include "printer/BasePrinter.h"
 #include "structure/FastInstructions.h"
 #include "writer/FastSourceWriterVisitor.h"
+#include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
 
 namespace {
@@ -212,7 +213,8 @@ struct Writer {
     void PrintType(uint32_t utf8Index) {
         if (utf8Index == 0)
             return;
-        const wxString& descriptor = classFile.constantPool.GetConstantUtf8Text(utf8Index);
+        wxString descriptor = ReferenceWriter::GetDeclarableDescriptor(
+            classFile, classFile.constantPool.GetConstantUtf8Text(utf8Index));
         SignatureWriter::WriteSignature(printer, *visitorReferenceMap, classFile, descriptor,
                                         static_cast<uint32_t>(descriptor.length()), 0);
     }
