@@ -81,25 +81,6 @@ int32_t IncrementOf(const Instruction* node) {
     return 0;
 }
 
-// The stored-value slot of a store to a variable, field or array element; null otherwise.
-Instruction** StoredValueSlot(Instruction* statement) {
-    switch (statement->opcode) {
-    case kIstore:
-    case kAstore:
-    case STORE:
-        return &static_cast<StoreInstruction*>(statement)->valueref;
-    case kPutstatic:
-        return &static_cast<PutStatic*>(statement)->valueref;
-    case kPutfield:
-        return &static_cast<PutField*>(statement)->valueref;
-    case ARRAYSTORE:
-    case kAastore:
-        return &static_cast<ArrayStoreInstruction*>(statement)->valueref;
-    default:
-        return nullptr;
-    }
-}
-
 // new T; dup; args; invokespecial T.<init> => new T(args)
 void MakeInvokeNewThroughDup(ClassFile* classFile, PtrList<Instruction>& list) {
     ConstantPool& constants = classFile->constantPool;
@@ -332,6 +313,24 @@ void ReplaceComparisonPlaceholders(PtrList<Instruction>& list) {
 }
 
 } // namespace
+
+Instruction** StoredValueSlot(Instruction* statement) {
+    switch (statement->opcode) {
+    case kIstore:
+    case kAstore:
+    case STORE:
+        return &static_cast<StoreInstruction*>(statement)->valueref;
+    case kPutstatic:
+        return &static_cast<PutStatic*>(statement)->valueref;
+    case kPutfield:
+        return &static_cast<PutField*>(statement)->valueref;
+    case ARRAYSTORE:
+    case kAastore:
+        return &static_cast<ArrayStoreInstruction*>(statement)->valueref;
+    default:
+        return nullptr;
+    }
+}
 
 Instruction** FindDupLoad(DupStore* dupStore, uint32_t fromIndex, PtrList<Instruction>& statements) {
     for (uint32_t i = fromIndex; i < statements.GetCount(); ++i) {

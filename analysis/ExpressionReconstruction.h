@@ -22,3 +22,7 @@ Instruction** FindDupLoad(DupStore* dupStore, uint32_t fromIndex, PtrList<Instru
 /// The per-method passes, run on method's flat statement list after the local variable
 /// analysis and before structuring. Raises the program's exceptions for broken constants.
 void ReconstructExpressions(ClassFile* classFile, Method* method);
+
+/// The slot holding the value that a store to a variable, field or array element writes;
+/// null for any other statement.
+Instruction** StoredValueSlot(Instruction* statement);

@@ -1,6 +1,7 @@
 // Statement-list expression passes and the statement-tree search they need.
 #include "analysis/StatementListExpressions.h"
 
+#include "analysis/ExpressionReconstruction.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
 #include "util/Exception.h"
@@ -220,26 +221,6 @@ Instruction** FindLoad(PtrList<Instruction>& list, uint32_t from, const DupStore
         list, from, [store](Instruction* node) { return IsLoadOf(node, store); }, 0);
 }
 
-// The slot of the value a store to a variable, field or array element writes; null for
-// anything else.
-Instruction** AnyStoredValueSlot(Instruction* statement) {
-    switch (statement->opcode) {
-    case kIstore:
-    case kAstore:
-    case STORE:
-        return &static_cast<StoreInstruction*>(statement)->valueref;
-    case kPutstatic:
-        return &static_cast<PutStatic*>(statement)->valueref;
-    case kPutfield:
-        return &static_cast<PutField*>(statement)->valueref;
-    case ARRAYSTORE:
-    case kAastore:
-        return &static_cast<ArrayStoreInstruction*>(statement)->valueref;
-    default:
-        return nullptr;
-    }
-}
-
 // d = v; x = d; ... d ... => ... (x = v) ...   and   d = x + 2; x = d; ... d ... => ... (x += 2) ...
 void MakeAssignmentExpressions(PtrList<Instruction>& list) {
     for (uint32_t a = 0; a < list.GetCount(); ++a) {
@@ -250,7 +231,7 @@ void MakeAssignmentExpressions(PtrList<Instruction>& list) {
             IsLoadOf(static_cast<ArrayStoreInstruction*>(list[a + 1])->arrayref, store))
             continue;
         for (uint32_t j = a + 1; j < list.GetCount(); ++j) {
-            Instruction** value = AnyStoredValueSlot(list[j]);
+            Instruction** value = StoredValueSlot(list[j]);
             if (value == nullptr || !IsLoadOf(*value, store))
                 continue;
             Instruction** other = FindLoad(list, j + 1, store);
