@@ -387,13 +387,6 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
     while (!work.IsEmpty()) {
         Instruction* node = work.RemoveAt(work.GetCount() - 1);
         switch (node->opcode) {
-        case kLdc:
-        case kLdcW: {
-            wxString name = ClassConstantName(pool, static_cast<IndexInstruction*>(node)->index);
-            if (!name.empty())
-                AddClassName(referenceMap, name);
-            break;
-        }
         case kGetstatic:
         case kPutstatic:
         case kInvokestatic: {
@@ -402,6 +395,8 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
                 AddClassName(referenceMap, name);
             break;
         }
+        case kLdc:
+        case kLdcW:
         case kNew:
         case kAnewarray:
         case kCheckcast:

@@ -2,6 +2,7 @@
 // in a compilation unit, constructors the writer cannot rebuild.
 #include "classfile/Decompiler.h"
 #include "loader/DirectoryLoader.h"
+#include "support/RecompileSupport.h"
 #include "support/TestSupport.h"
 #include "writer/WriterTestSupport.h"
 
@@ -19,27 +20,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// javac's exit status for the source, compiled against the fixture classes of the variant;
-// its output goes to log.
-int Javac(const std::string& variant, const std::string& relativePath, const std::string& source,
-          std::string& log) {
-    std::string dir = testing_support::MakeTempDir();
-    std::string path = dir + "/src/" + relativePath;
-    std::string parent = path.substr(0, path.rfind('/'));
-    std::system(("mkdir -p '" + parent + "' '" + dir + "/out'").c_str());
-    std::ofstream(path) << source;
-    std::string logPath = dir + "/javac.log";
-    std::string classPath = std::string(VORLEK_FIXTURE_DIR) + "/" + variant;
-    int status =
-        std::system(("javac -nowarn -encoding UTF-8 -implicit:none -sourcepath '" + dir + "/empty' -cp '" +
-                     classPath + "' -d '" + dir + "/out' '" + path + "' > '" + logPath + "' 2>&1")
-                        .c_str());
-    std::ifstream in(logPath);
-    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::system(("rm -rf '" + dir + "'").c_str());
-    return status;
-}
-
 } // namespace
 
 TEST(RecompiledSource, CharConstantsPrintAsValidLiterals) {
@@ -51,9 +31,11 @@ TEST(RecompiledSource, CharConstantsPrintAsValidLiterals) {
             EXPECT_TRUE(Contains(text, literal)) << variant << ": " << literal << "\n" << text;
         EXPECT_EQ(std::string::npos, text.find('\0')) << variant;
         std::string log;
-        EXPECT_EQ(0, Javac(variant, "fixtures/fixes/CharLiterals.java", text, log)) << variant << "\n"
-                                                                                    << log << "\n"
-                                                                                    << text;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/fixes/CharLiterals.java",
+                                                               text, log))
+            << variant << "\n"
+            << log << "\n"
+            << text;
     }
 }
 
@@ -65,7 +47,9 @@ TEST(RecompiledSource, NamesTakenInTheUnitPrintQualified) {
         EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
     EXPECT_FALSE(Contains(text, "import")) << text;
     std::string log;
-    EXPECT_EQ(0, Javac("g", "fixtures/fixes/Shadowing.java", text, log)) << log << "\n" << text;
+    EXPECT_EQ(0, testing_support::RecompileAgainstFixtures("g", "fixtures/fixes/Shadowing.java", text, log))
+        << log << "\n"
+        << text;
 }
 
 TEST(RecompiledSource, ConstructorsCallingThisWithCreatedObjectsRecompile) {
@@ -128,8 +112,10 @@ TEST(RecompiledSource, InterfaceMethodsWithBodiesAreDefaultUnlessStatic) {
         EXPECT_TRUE(Contains(text, "public static int twice(int ")) << variant << "\n" << text;
         EXPECT_TRUE(Contains(text, "public abstract int size();")) << variant << "\n" << text;
         std::string log;
-        EXPECT_EQ(0, Javac(variant, "fixtures/fixes/WithDefaults.java", text, log)) << variant << "\n"
-                                                                                    << log << "\n"
-                                                                                    << text;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/fixes/WithDefaults.java",
+                                                               text, log))
+            << variant << "\n"
+            << log << "\n"
+            << text;
     }
 }

@@ -1,6 +1,7 @@
 // Decompiled sources that javac must accept again: element types of boolean arrays, the
 // outer instance of inner classes, methods whose writing fails.
 #include "loader/DirectoryLoader.h"
+#include "support/RecompileSupport.h"
 #include "support/TestSupport.h"
 #include "writer/WriterTestSupport.h"
 
@@ -18,26 +19,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// javac's exit status for the source, compiled against the fixture classes of the variant.
-int JavacAgainstFixtures(const std::string& variant, const std::string& relativePath,
-                         const std::string& source, std::string& log) {
-    std::string dir = testing_support::MakeTempDir();
-    std::string path = dir + "/src/" + relativePath;
-    std::string parent = path.substr(0, path.rfind('/'));
-    std::system(("mkdir -p '" + parent + "' '" + dir + "/out' '" + dir + "/empty'").c_str());
-    std::ofstream(path) << source;
-    std::string logPath = dir + "/javac.log";
-    std::string classPath = std::string(VORLEK_FIXTURE_DIR) + "/" + variant;
-    int status =
-        std::system(("javac -nowarn -encoding UTF-8 -implicit:none -sourcepath '" + dir + "/empty' -cp '" +
-                     classPath + "' -d '" + dir + "/out' '" + path + "' > '" + logPath + "' 2>&1")
-                        .c_str());
-    std::ifstream in(logPath);
-    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::system(("rm -rf '" + dir + "'").c_str());
-    return status;
-}
-
 } // namespace
 
 TEST(RecompiledTypes, BooleanArrayElementsReadAsBooleans) {
@@ -50,7 +31,8 @@ TEST(RecompiledTypes, BooleanArrayElementsReadAsBooleans) {
         EXPECT_TRUE(Contains(text, "if (this.bytes[")) << variant << "\n" << text;
         EXPECT_TRUE(Contains(text, "] != 0)")) << variant << "\n" << text;
         std::string log;
-        EXPECT_EQ(0, JavacAgainstFixtures(variant, "fixtures/fixes2/BooleanArrays.java", text, log))
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/fixes2/BooleanArrays.java",
+                                                               text, log))
             << variant << "\n"
             << log << "\n"
             << text;
@@ -102,7 +84,8 @@ TEST(RecompiledTypes, TheOuterInstanceReadsAsOuterThis) {
             continue;
         EXPECT_TRUE(Contains(text, "OuterInstance.this.name = ")) << variant << "\n" << text;
         std::string log;
-        EXPECT_EQ(0, JavacAgainstFixtures(variant, "fixtures/fixes2/OuterInstance.java", text, log))
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/fixes2/OuterInstance.java",
+                                                               text, log))
             << variant << "\n"
             << log << "\n"
             << text;
