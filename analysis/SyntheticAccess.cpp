@@ -291,6 +291,10 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
         if (!SplitDescriptor(result.descriptor, called, nullptr) ||
             called.GetCount() + (invoke == kOpInvokestatic ? 0 : 1) != params)
             return false;
+        // invokespecial of a method of another class is Outer.super.m(), which a call on
+        // the outer instance would not be.
+        if (invoke == kOpInvokespecial && result.className != owner.thisClassName)
+            return false;
         result.kind = SyntheticAccessor::kInvoke;
         result.invokeOpcode = invoke;
         result.staticMember = invoke == kOpInvokestatic;

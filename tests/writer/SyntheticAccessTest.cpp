@@ -94,8 +94,9 @@ TEST(SyntheticAccess, CreationsDropTheAccessTagAndTheImplicitOuterInstance) {
 
 namespace {
 
-// An owner with three static synthetic accessors of a field f: one of javac's shapes, one
-// that adds to the value it reads (no shape of javac's) and one whose last instruction is cut.
+// An owner with static synthetic accessors of a field f: one of javac's shapes, one that adds
+// to the value it reads (no shape of javac's), one whose last instruction is cut; and one
+// that calls the super class's method (Outer.super.toString(), no call on the outer instance).
 std::string DecompileAssembledAccessors() {
     testing_support::ClassAssembler out;
     uint16_t self = out.Class("fixtures/synthetic/Shapes");
@@ -109,6 +110,12 @@ std::string DecompileAssembledAccessors() {
     out.Method(0x1008, "access$100", "(Lfixtures/synthetic/Shapes;)I", 2, 1,
                {0x2A, 0xB4, fh, fl, 0x04, 0x60, 0xAC});
     out.Method(0x1008, "access$200", "(Lfixtures/synthetic/Shapes;)I", 1, 1, {0x2A, 0xB4, fh});
+    uint16_t toString = out.Methodref(out.Class("java/lang/Object"), "toString", "()Ljava/lang/String;");
+    uint16_t super = out.Methodref(self, "access$301", "(Lfixtures/synthetic/Shapes;)Ljava/lang/String;");
+    out.Method(0x1008, "access$301", "(Lfixtures/synthetic/Shapes;)Ljava/lang/String;", 1, 1,
+               {0x2A, 0xB7, uint8_t(toString >> 8), uint8_t(toString), 0xB0});
+    out.Method(0x0001, "text", "()Ljava/lang/String;", 1, 1,
+               {0x2A, 0xB8, uint8_t(super >> 8), uint8_t(super), 0xB0});
     // int use() { return access$000(this) + access$100(this) + access$200(this); }
     out.Method(0x0001, "use", "()I", 3, 1,
                {0x2A, 0xB8, uint8_t(plain >> 8), uint8_t(plain), 0x2A, 0xB8, uint8_t(added >> 8),
@@ -127,5 +134,6 @@ std::string DecompileAssembledAccessors() {
 TEST(SyntheticAccess, AccessorsOfOtherShapesStayCalls) {
     std::string text = DecompileAssembledAccessors();
     EXPECT_TRUE(Contains(text, "return (this.f + access$100(this) + access$200(this));")) << text;
+    EXPECT_TRUE(Contains(text, "return access$301(this);")) << text;
     EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
 }
