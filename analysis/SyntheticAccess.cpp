@@ -425,14 +425,21 @@ const SyntheticAccessor* SyntheticAccess::FindAccessor(const wxString& className
     ClassFile* owner = FindClass(className);
     if (owner != nullptr) {
         const ConstantPool& pool = owner->constantPool;
-        for (Method* method : owner->methods) {
-            if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != name ||
-                pool.GetConstantUtf8Text(method->descriptorIndex) != descriptor)
-                continue;
-            std::unique_ptr<SyntheticAccessor> read(new SyntheticAccessor());
-            if (ReadAccessor(*owner, *method, *read))
-                result = read.release();
-            break;
+        // A broken owner leaves the calls as they are; it is not the class being written.
+        try {
+            for (Method* method : owner->methods) {
+                if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != name ||
+                    pool.GetConstantUtf8Text(method->descriptorIndex) != descriptor)
+                    continue;
+                std::unique_ptr<SyntheticAccessor> read(new SyntheticAccessor());
+                if (ReadAccessor(*owner, *method, *read))
+                    result = read.release();
+                break;
+            }
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            delete result;
+            result = nullptr;
         }
     }
     accessors.Put(key, result);

@@ -1559,8 +1559,15 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
         Print(line, wxS(" "));
         PrintAnonymousType(line, *anonymous);
         Print(lastLine, wxS("("));
-        for (uint32_t i = 0; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
-            if (i > 0)
+        // The super class's enclosing instance is implicit when it is this or Outer.this.
+        uint32_t first = 0;
+        wxString simpleName;
+        wxString outer = InnerMemberOuter(anonymous->superClassName, &simpleName);
+        if (!outer.empty() && !anonymous->anonymousSuperArguments.IsEmpty() &&
+            IsOwnOuterInstance(node->args[anonymous->anonymousSuperArguments[0]], outer, false))
+            first = 1;
+        for (uint32_t i = first; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
+            if (i > first)
                 Print(lastLine, wxS(", "));
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }

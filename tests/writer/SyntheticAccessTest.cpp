@@ -86,7 +86,8 @@ TEST(SyntheticAccess, CreationsDropTheAccessTagAndTheImplicitOuterInstance) {
               "new Creations.Derived(), new Creations.Part(), new Creations.SubPart(), " + other +
                   ".new SubPart() }",
               std::string("return new Creations.Part((this.index + 1));"), std::string("      this(0);"),
-              std::string("      super(7);"), std::string("Creations.this.text")})
+              std::string("      super(7);"), std::string("Creations.this.text"),
+              std::string("return new Creations.Part(2)")})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
         ExpectRecompiles(variant, "fixtures/synthetic/Creations.java", text);
     }
