@@ -372,19 +372,27 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                   GetLocalVariableName(0, receiver->offset) == wxS("this");
     if (onThis) {
         if (name == wxS("<init>")) {
-            PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
-            // The enclosing instance an inner class's constructor passes on is its own.
+            // The enclosing instance of an inner class's constructor comes first: implicit
+            // when it is the caller's own, "o.super(...)" otherwise.
             wxString simpleName;
             wxString outer = InnerMemberOuter(className, &simpleName);
             ConstantMethodref* constructor = constants->GetConstantMethodref(uint32_t(node->index));
-            if (!outer.empty() && !node->args.IsEmpty() && constructor != nullptr &&
-                !constructor->parameterSignatures.IsEmpty() &&
-                constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";") &&
-                IsOwnOuterInstance(node->args[0], outer, true)) {
-                lastLine = line;
+            bool outerFirst = !outer.empty() && !node->args.IsEmpty() && node->args[0] != nullptr &&
+                              constructor != nullptr && !constructor->parameterSignatures.IsEmpty() &&
+                              constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";");
+            if (outerFirst && IsOwnOuterInstance(node->args[0], outer, true)) {
+                PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
                 PrintArguments(line, node->args, 1);
                 return;
             }
+            if (outerFirst && !ownClass) {
+                VisitOperand(node->args[0], kPriorityPrimary);
+                Print(lastLine, wxS("."));
+                PrintKeyword(lastLine, wxS("super"));
+                PrintArguments(lastLine, node->args, 1);
+                return;
+            }
+            PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
         } else {
             // Only invokespecial binds to the super class's method; a virtual call on this
             // to an inherited method (javac names Object's class for toString) stays virtual.

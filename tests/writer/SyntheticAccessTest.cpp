@@ -79,6 +79,7 @@ TEST(SyntheticAccess, CreationsDropTheAccessTagAndTheImplicitOuterInstance) {
         EXPECT_FALSE(Contains(text, "requireNonNull")) << variant << "\n" << text;
         // Without a variable table the parameter is named after its type.
         std::string other = std::string(variant) == "gnone" ? "paramCreations" : "other";
+        std::string owner = std::string(variant) == "gnone" ? "paramCreations" : "owner";
         for (const std::string& part :
              {std::string("= new Creations.Builder();"), std::string("= new Creations.Builder(\"n\", 2);"),
               std::string("= new Creations.Part(3);"), "= " + other + ".new Part(4);",
@@ -87,7 +88,7 @@ TEST(SyntheticAccess, CreationsDropTheAccessTagAndTheImplicitOuterInstance) {
                   ".new SubPart() }",
               std::string("return new Creations.Part((this.index + 1));"), std::string("      this(0);"),
               std::string("      super(7);"), std::string("Creations.this.text"),
-              std::string("return new Creations.Part(2)")})
+              std::string("return new Creations.Part(2)"), "      " + owner + ".super(9);"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
         ExpectRecompiles(variant, "fixtures/synthetic/Creations.java", text);
     }
