@@ -24,7 +24,7 @@ constexpr uint8_t kOpI2b = 0x91, kOpI2s = 0x93;
 constexpr uint8_t kOpIreturn = 0xac, kOpAreturn = 0xb0, kOpReturn = 0xb1;
 constexpr uint8_t kOpGetstatic = 0xb2, kOpPutstatic = 0xb3, kOpGetfield = 0xb4, kOpPutfield = 0xb5;
 constexpr uint8_t kOpInvokevirtual = 0xb6, kOpInvokespecial = 0xb7, kOpInvokestatic = 0xb8,
-                  kOpInvokeinterface = 0xb9;
+                  kOpInvokeinterface = 0xb9, kOpNew = 0xbb;
 
 // One decoded instruction; the loads are all given as iload..aload with their slot.
 struct Op {
@@ -50,7 +50,7 @@ bool Decode(const AttributeCode::Code& code, List<Op>& ops) {
                 return false;
             decoded.operand = code[pc + 1];
             pc += 2;
-        } else if (op >= kOpGetstatic && op <= kOpInvokeinterface) {
+        } else if ((op >= kOpGetstatic && op <= kOpInvokeinterface) || op == kOpNew) {
             uint32_t length = op == kOpInvokeinterface ? 5 : 3;
             if (pc + length > size)
                 return false;
@@ -200,6 +200,15 @@ bool ReadMember(const ConstantPool& pool, int32_t index, bool field, SyntheticAc
     return !result.className.empty() && !result.name.empty() && !result.descriptor.empty();
 }
 
+// A call of a StringBuilder or StringBuffer method of that name.
+bool IsBuilderCall(const ConstantPool& pool, const Op& op, uint8_t opcode, const wxChar* name) {
+    SyntheticAccessor called;
+    if (op.code != opcode || !ReadMember(pool, op.operand, false, called) || called.name != name)
+        return false;
+    return called.className == wxS("java/lang/StringBuilder") ||
+           called.className == wxS("java/lang/StringBuffer");
+}
+
 // The class named by an access tag parameter: javac's tags are numbered like anonymous
 // classes, a type no source can name, so a constructor taking one is always synthetic.
 bool IsAccessTag(const wxString& parameter) {
@@ -301,6 +310,31 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
         return true;
     }
 
+    // "return o.f += v;" of a String, through a StringBuilder:
+    //   new SB; dup; SB(); [o; dup_x1; getfield f | getstatic f]; append; v; append; toString;
+    //   [dup_x1; putfield f | dup; putstatic f]; areturn
+    if (code(0) == kOpNew && code(1) == kOpDup &&
+        IsBuilderCall(pool, ops[2], kOpInvokespecial, wxS("<init>"))) {
+        bool onStatic = code(3) == kOpGetstatic;
+        uint32_t read = onStatic ? 3 : 5;
+        uint32_t value = onStatic ? 0 : 1;
+        if (n != read + 8 || params != value + 1 ||
+            (!onStatic && !(isLoadOf(3, 0) && isDupX1(4) && code(5) == kOpGetfield)) ||
+            !IsBuilderCall(pool, ops[read + 1], kOpInvokevirtual, wxS("append")) ||
+            !isLoadOf(read + 2, value) ||
+            !IsBuilderCall(pool, ops[read + 3], kOpInvokevirtual, wxS("append")) ||
+            !IsBuilderCall(pool, ops[read + 4], kOpInvokevirtual, wxS("toString")) ||
+            !(onStatic ? isDup(read + 5) : isDupX1(read + 5)) ||
+            !storesBackAndReturns(read + 6, onStatic ? kOpPutstatic : kOpPutfield, read) ||
+            !ReadMember(pool, ops[read].operand, true, result) ||
+            result.descriptor != wxS("Ljava/lang/String;"))
+            return false;
+        result.kind = SyntheticAccessor::kCompound;
+        result.staticMember = onStatic;
+        result.operator_ = wxS("+");
+        result.priority = kPriorityAdditive;
+        return true;
+    }
     if (code(0) == kOpGetstatic) {
         if (!ReadMember(pool, ops[0].operand, true, result))
             return false;

@@ -45,6 +45,8 @@ TEST(SyntheticAccess, AccessorCallsPrintAsTheMemberAccessTheyStandFor) {
               "outer.count + Accessors.created + Accessors.NAMES.size()",
               "    outer.count = value;",
               "    Accessors.created = value;",
+              "    outer.name += String.valueOf(value);", // a String's += through a StringBuilder
+              "    Accessors.text += outer.name;",
               " = outer.count = value + 1;", // put used as a value
               "    outer.count++;",
               "    ++outer.count;",
