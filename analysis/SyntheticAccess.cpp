@@ -571,17 +571,59 @@ void SyntheticAccess::DropAccessTag(ClassFile& classFile, InvokeInstruction* cal
     const wxString& descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
     wxArrayString parameters;
     wxString returned;
-    if (!SplitDescriptor(descriptor, parameters, &returned) ||
-        parameters.GetCount() != call->args.GetCount() || !IsAccessTag(parameters.Last()))
+    if (!SplitDescriptor(descriptor, parameters, &returned) || parameters.GetCount() != call->args.GetCount())
         return;
-    wxString real = wxS("(");
-    for (size_t i = 0; i + 1 < parameters.GetCount(); ++i)
-        real += parameters[i];
-    real += wxS(")") + returned;
     wxString className = pool.GetConstantClassName(reference->classIndex);
-    call->index =
-        int32_t(FindOrAddMemberReference(pool, Constant::kMethodref, className, wxS("<init>"), real));
-    delete call->args.RemoveAt(call->args.GetCount() - 1);
+    auto withParameters = [&parameters, &returned](size_t count) {
+        wxString text = wxS("(");
+        for (size_t i = 0; i < count; ++i)
+            text += parameters[i];
+        return text + wxS(")") + returned;
+    };
+    // The tag is a class of the same nest: javac's Outer$1, or the class itself for ecj,
+    // which adds as many such parameters as it needs to tell its constructors apart.
+    wxString tag = parameters.Last();
+    wxString topLevel = className.BeforeFirst(wxS('$'));
+    bool sameNest = tag == wxS("L") + className + wxS(";") || tag.StartsWith(wxS("L") + topLevel + wxS("$"));
+    ClassFile* owner = sameNest ? FindClass(className) : nullptr;
+    size_t kept = parameters.GetCount() - 1;
+    if (owner != nullptr) {
+        // The constructor called must be synthetic, and the real one is the one with the
+        // longest run of its parameters whose dropped arguments are all null.
+        const ConstantPool& ownerPool = owner->constantPool;
+        auto findConstructor = [&owner, &ownerPool](const wxString& wanted) -> const Method* {
+            for (const Method* method : owner->methods)
+                if (method != nullptr && ownerPool.GetConstantUtf8Text(method->nameIndex) == wxS("<init>") &&
+                    ownerPool.GetConstantUtf8Text(method->descriptorIndex) == wanted)
+                    return method;
+            return nullptr;
+        };
+        try {
+            const Method* called = findConstructor(descriptor);
+            if (called == nullptr || (called->accessFlags & 0x1000) == 0)
+                return;
+            const Method* real = nullptr;
+            for (kept = parameters.GetCount(); kept > 0 && real == nullptr;) {
+                --kept;
+                if (call->args[kept] == nullptr || call->args[kept]->opcode != kAconstNull)
+                    return;
+                real = findConstructor(withParameters(kept));
+                if (real != nullptr && (real->accessFlags & 0x1000) != 0)
+                    real = nullptr;
+            }
+            if (real == nullptr)
+                return;
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            return;
+        }
+    } else if (!IsAccessTag(tag)) {
+        return;
+    }
+    call->index = int32_t(
+        FindOrAddMemberReference(pool, Constant::kMethodref, className, wxS("<init>"), withParameters(kept)));
+    while (call->args.GetCount() > kept)
+        delete call->args.RemoveAt(call->args.GetCount() - 1);
 }
 
 namespace {
