@@ -209,6 +209,37 @@ bool IsBuilderCall(const ConstantPool& pool, const Op& op, uint8_t opcode, const
            called.className == wxS("java/lang/StringBuffer");
 }
 
+// For an access constructor that only calls another constructor of its class with its
+// leading parameters, "X(a, b, tag) { this(a, b); }": the number of parameters passed on.
+bool ReadForwardedCount(const ClassFile& owner, const Method& constructor, size_t* count) {
+    const ConstantPool& pool = owner.constantPool;
+    wxArrayString parameters;
+    if (constructor.code == nullptr ||
+        !SplitDescriptor(pool.GetConstantUtf8Text(constructor.descriptorIndex), parameters, nullptr))
+        return false;
+    List<Op> ops(16);
+    if (!Decode(*constructor.code, ops) || ops.GetCount() < 3)
+        return false;
+    uint32_t n = ops.GetCount();
+    SyntheticAccessor target;
+    wxArrayString passed;
+    if (ops[n - 1].code != kOpReturn || ops[n - 2].code != kOpInvokespecial ||
+        !ReadMember(pool, ops[n - 2].operand, false, target) || target.name != wxS("<init>") ||
+        target.className != owner.thisClassName || !SplitDescriptor(target.descriptor, passed, nullptr) ||
+        passed.GetCount() + 3 != n || passed.GetCount() >= parameters.GetCount())
+        return false;
+    int32_t slot = 0;
+    for (uint32_t i = 0; i + 2 < n; ++i) {
+        if (ops[i].code < kOpIload || ops[i].code > kOpAload || ops[i].operand != slot)
+            return false;
+        if (i > 0 && passed[i - 1] != parameters[i - 1])
+            return false;
+        slot += i > 0 && (parameters[i - 1] == wxS("J") || parameters[i - 1] == wxS("D")) ? 2 : 1;
+    }
+    *count = passed.GetCount();
+    return true;
+}
+
 // The class named by an access tag parameter: javac's tags are numbered like anonymous
 // classes, a type no source can name, so a constructor taking one is always synthetic.
 bool IsAccessTag(const wxString& parameter) {
@@ -566,7 +597,7 @@ void SyntheticAccess::DropAccessTag(ClassFile& classFile, InvokeInstruction* cal
         call->args.GetLast() == nullptr || call->args.GetLast()->opcode != kAconstNull)
         return;
     const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(reference->nameAndTypeIndex);
-    if (nameAndType == nullptr || nameAndType->nameIndex != pool.GetInstanceConstructorIndex())
+    if (nameAndType == nullptr || pool.GetConstantUtf8Text(nameAndType->nameIndex) != wxS("<init>"))
         return;
     const wxString& descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
     wxArrayString parameters;
@@ -588,35 +619,25 @@ void SyntheticAccess::DropAccessTag(ClassFile& classFile, InvokeInstruction* cal
     ClassFile* owner = sameNest ? FindClass(className) : nullptr;
     size_t kept = parameters.GetCount() - 1;
     if (owner != nullptr) {
-        // The constructor called must be synthetic, and the real one is the one with the
-        // longest run of its parameters whose dropped arguments are all null.
-        const ConstantPool& ownerPool = owner->constantPool;
-        auto findConstructor = [&owner, &ownerPool](const wxString& wanted) -> const Method* {
-            for (const Method* method : owner->methods)
-                if (method != nullptr && ownerPool.GetConstantUtf8Text(method->nameIndex) == wxS("<init>") &&
-                    ownerPool.GetConstantUtf8Text(method->descriptorIndex) == wanted)
-                    return method;
-            return nullptr;
-        };
+        // The constructor called must be synthetic, and pass its leading parameters on to
+        // the real one: "X(a, b, tag) { this(a, b); }".
         try {
-            const Method* called = findConstructor(descriptor);
-            if (called == nullptr || (called->accessFlags & 0x1000) == 0)
-                return;
-            const Method* real = nullptr;
-            for (kept = parameters.GetCount(); kept > 0 && real == nullptr;) {
-                --kept;
-                if (call->args[kept] == nullptr || call->args[kept]->opcode != kAconstNull)
-                    return;
-                real = findConstructor(withParameters(kept));
-                if (real != nullptr && (real->accessFlags & 0x1000) != 0)
-                    real = nullptr;
-            }
-            if (real == nullptr)
+            const Method* called = nullptr;
+            for (const Method* method : owner->methods)
+                if (method != nullptr &&
+                    owner->constantPool.GetConstantUtf8Text(method->nameIndex) == wxS("<init>") &&
+                    owner->constantPool.GetConstantUtf8Text(method->descriptorIndex) == descriptor)
+                    called = method;
+            if (called == nullptr || (called->accessFlags & 0x1000) == 0 ||
+                !ReadForwardedCount(*owner, *called, &kept))
                 return;
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             return;
         }
+        for (size_t i = kept; i < call->args.GetCount(); ++i)
+            if (call->args[i] == nullptr || call->args[i]->opcode != kAconstNull)
+                return;
     } else if (!IsAccessTag(tag)) {
         return;
     }
@@ -674,7 +695,7 @@ Instruction** OuterInstanceSlot(const ConstantPool& pool, Instruction** statemen
             ConstantMethodref* reference = pool.GetConstantMethodref(uint32_t(call->index));
             const ConstantNameAndType* nameAndType =
                 reference != nullptr ? pool.GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
-            if (nameAndType != nullptr && nameAndType->nameIndex == pool.GetInstanceConstructorIndex() &&
+            if (nameAndType != nullptr && pool.GetConstantUtf8Text(nameAndType->nameIndex) == wxS("<init>") &&
                 !call->args.IsEmpty() && call->args[0] != nullptr && call->args[0]->opcode == DUPLOAD &&
                 static_cast<DupLoad*>(call->args[0])->dupStore == store)
                 return &call->args[0];

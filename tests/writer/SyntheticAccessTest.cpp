@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace writer_testing;
 
@@ -140,4 +141,54 @@ TEST(SyntheticAccess, AccessorsOfOtherShapesStayCalls) {
     EXPECT_TRUE(Contains(text, "return (this.f + access$100(this) + access$200(this));")) << text;
     EXPECT_TRUE(Contains(text, "return access$301(this);")) << text;
     EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
+}
+
+namespace {
+
+// ecj's access constructors take the class itself as tag, two of them where a real
+// constructor already takes one: Box(Box, Box) { this(); } beside Box(Box).
+std::string DecompileEcjStyleConstructors() {
+    const std::string box = "fixtures/synthetic/Tagged$Box";
+    const std::string boxType = "L" + box + ";";
+    testing_support::ClassAssembler owner;
+    uint16_t boxSelf = owner.Class(box);
+    uint16_t objectInit = owner.Methodref(owner.Class("java/lang/Object"), "<init>", "()V");
+    uint16_t realInit = owner.Methodref(boxSelf, "<init>", "()V");
+    std::vector<uint8_t> callObject = {0x2A, 0xB7, uint8_t(objectInit >> 8), uint8_t(objectInit), 0xB1};
+    owner.Method(0x0002, "<init>", "()V", 1, 1, callObject);
+    owner.Method(0x0002, "<init>", "(" + boxType + ")V", 1, 2, callObject);
+    owner.Method(0x1000, "<init>", "(" + boxType + boxType + ")V", 1, 3,
+                 {0x2A, 0xB7, uint8_t(realInit >> 8), uint8_t(realInit), 0xB1});
+
+    testing_support::ClassAssembler caller;
+    uint16_t self = caller.Class("fixtures/synthetic/Tagged");
+    uint16_t boxClass = caller.Class(box);
+    uint16_t tagged = caller.Methodref(boxClass, "<init>", "(" + boxType + boxType + ")V");
+    uint16_t single = caller.Methodref(boxClass, "<init>", "(" + boxType + ")V");
+    // static Object make() { return new Box(null, null); }  (the access constructor)
+    caller.Method(0x0008, "make", "()Ljava/lang/Object;", 4, 0,
+                  {0xBB, uint8_t(boxClass >> 8), uint8_t(boxClass), 0x59, 0x01, 0x01, 0xB7,
+                   uint8_t(tagged >> 8), uint8_t(tagged), 0xB0});
+    // static Object plain() { return new Box(null); }  (a real constructor given null)
+    caller.Method(0x0008, "plain", "()Ljava/lang/Object;", 3, 0,
+                  {0xBB, uint8_t(boxClass >> 8), uint8_t(boxClass), 0x59, 0x01, 0xB7, uint8_t(single >> 8),
+                   uint8_t(single), 0xB0});
+
+    std::string dir = testing_support::MakeTempDir();
+    std::system(("mkdir -p '" + dir + "/fixtures/synthetic'").c_str());
+    owner.Write(dir + "/" + box + ".class", boxSelf);
+    caller.Write(dir + "/fixtures/synthetic/Tagged.class", self);
+    DirectoryLoader loader(wxString::FromUTF8(dir));
+    std::string text = DecompileEntry(loader, "fixtures/synthetic/Tagged.class");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return text;
+}
+
+} // namespace
+
+TEST(SyntheticAccess, AnAccessConstructorIsCalledAsTheConstructorItPassesOnTo) {
+    std::string text = DecompileEcjStyleConstructors();
+    EXPECT_TRUE(Contains(text, "Box();")) << text;
+    EXPECT_TRUE(Contains(text, "Box(null);")) << text;
+    EXPECT_FALSE(Contains(text, "null, null")) << text;
 }
