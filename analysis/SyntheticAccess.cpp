@@ -318,6 +318,17 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
                n == k + 2;
     };
 
+    // A creation with the parameters passed on in order: "return new X(a, b);".
+    bool creates = n == params + 4 && code(0) == kOpNew && code(1) == kOpDup;
+    for (uint32_t k = 0; creates && k < params; ++k)
+        creates = isLoadOf(k + 2, k);
+    if (creates && code(params + 2) == kOpInvokespecial && code(params + 3) == kOpAreturn) {
+        if (!ReadMember(pool, ops[params + 2].operand, false, result) || result.name != wxS("<init>") ||
+            pool.GetConstantClassName(uint32_t(ops[0].operand)) != result.className)
+            return false;
+        result.kind = SyntheticAccessor::kCreate;
+        return true;
+    }
     // A call with the parameters passed on in order: "return o.m(a, b);".
     bool allLoads = n == params + 2;
     for (uint32_t k = 0; allLoads && k < params; ++k)
@@ -565,6 +576,13 @@ Instruction* SyntheticAccess::RewriteAccessorCall(ClassFile& classFile, InvokeIn
         Instruction* target = read();
         return new AssignmentInstruction(line, offset, accessor->priority, accessor->operator_ + wxS("="),
                                          target, take());
+    }
+    case SyntheticAccessor::kCreate: {
+        auto* creation =
+            new InvokeNew(line, offset, int32_t(pool.FindOrAddClass(pool.FindOrAddUtf8(accessor->className))),
+                          int32_t(member));
+        creation->args.MoveAllFrom(args);
+        return creation;
     }
     case SyntheticAccessor::kInvoke: {
         InvokeInstruction* invoke;

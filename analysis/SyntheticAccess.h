@@ -16,7 +16,7 @@ class Method;
 
 /// What one static synthetic accessor "access$NNN" does, read from its byte code.
 struct SyntheticAccessor {
-    enum Kind : uint8_t { kGet, kPut, kPreIncrement, kPostIncrement, kCompound, kInvoke };
+    enum Kind : uint8_t { kGet, kPut, kPreIncrement, kPostIncrement, kCompound, kInvoke, kCreate };
     Kind kind = kGet;
     bool staticMember = false;   ///< The member is static: no parameter is the object
     bool returnsValue = false;   ///< A put whose accessor returns the stored value
@@ -37,6 +37,7 @@ struct SyntheticAccessor {
 ///   Outer.access$002(o, v)          => o.f = v
 ///   Outer.access$008(o)             => o.f++        (and ++o.f, o.f--, o.f += v, ...)
 ///   Outer.access$100(o, a)          => o.m(a)
+///   Outer.access$200(a)             => new Outer(a)
 ///   new Inner(a, null) of Inner(A, Outer$1) => new Inner(a)   (and this(...), super(...))
 /// A call whose accessor is not one of these shapes, or cannot be found, stays as it is.
 class SyntheticAccess {

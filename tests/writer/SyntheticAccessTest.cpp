@@ -100,8 +100,9 @@ TEST(SyntheticAccess, CreationsDropTheAccessTagAndTheImplicitOuterInstance) {
 namespace {
 
 // An owner with static synthetic accessors of a field f: one of javac's shapes, one that adds
-// to the value it reads (no shape of javac's), one whose last instruction is cut; and one
-// that calls the super class's method (Outer.super.toString(), no call on the outer instance).
+// to the value it reads (no shape of javac's), one whose last instruction is cut; one that
+// calls the super class's method (Outer.super.toString(), no call on the outer instance);
+// and one that creates the class through a private constructor.
 std::string DecompileAssembledAccessors() {
     testing_support::ClassAssembler out;
     uint16_t self = out.Class("fixtures/synthetic/Shapes");
@@ -121,6 +122,17 @@ std::string DecompileAssembledAccessors() {
                {0x2A, 0xB7, uint8_t(toString >> 8), uint8_t(toString), 0xB0});
     out.Method(0x0001, "text", "()Ljava/lang/String;", 1, 1,
                {0x2A, 0xB8, uint8_t(super >> 8), uint8_t(super), 0xB0});
+    // static Object create() { return access$400(7); } with access$400 "return new Shapes(n);"
+    uint16_t objectInit = out.Methodref(out.Class("java/lang/Object"), "<init>", "()V");
+    uint16_t init = out.Methodref(self, "<init>", "(I)V");
+    uint16_t create = out.Methodref(self, "access$400", "(I)Lfixtures/synthetic/Shapes;");
+    out.Method(0x0002, "<init>", "(I)V", 1, 2,
+               {0x2A, 0xB7, uint8_t(objectInit >> 8), uint8_t(objectInit), 0xB1});
+    out.Method(
+        0x1008, "access$400", "(I)Lfixtures/synthetic/Shapes;", 3, 1,
+        {0xBB, uint8_t(self >> 8), uint8_t(self), 0x59, 0x1A, 0xB7, uint8_t(init >> 8), uint8_t(init), 0xB0});
+    out.Method(0x0008, "create", "()Ljava/lang/Object;", 1, 0,
+               {0x10, 0x07, 0xB8, uint8_t(create >> 8), uint8_t(create), 0xB0});
     // int use() { return access$000(this) + access$100(this) + access$200(this); }
     out.Method(0x0001, "use", "()I", 3, 1,
                {0x2A, 0xB8, uint8_t(plain >> 8), uint8_t(plain), 0x2A, 0xB8, uint8_t(added >> 8),
@@ -136,10 +148,11 @@ std::string DecompileAssembledAccessors() {
 
 } // namespace
 
-TEST(SyntheticAccess, AccessorsOfOtherShapesStayCalls) {
+TEST(SyntheticAccess, AccessorsOfOtherShapesStayCallsAndCreationsPrintAsCreations) {
     std::string text = DecompileAssembledAccessors();
     EXPECT_TRUE(Contains(text, "return (this.f + access$100(this) + access$200(this));")) << text;
     EXPECT_TRUE(Contains(text, "return access$301(this);")) << text;
+    EXPECT_TRUE(Contains(text, "return new Shapes(7);")) << text;
     EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
 }
 
