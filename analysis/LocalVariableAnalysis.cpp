@@ -260,7 +260,31 @@ void Analysis::LoadTable() {
             // smuggle them in.
             if (copy->nameIndex < 0 || copy->signatureIndex < 0 || copy->length < 0)
                 continue;
+            copy->genericSignatureIndex = 0;
             variables.Add(copy.release());
+        }
+    }
+    // The generic types come in a table of their own, whose rows repeat the slot, range and
+    // name of the variable they describe; the descriptor stays the variable's type for the
+    // analysis, the generic type is what its declaration shows.
+    for (Attribute* attribute : codeAttribute->attributes) {
+        if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTypeTable)
+            continue;
+        for (LocalVariable* row : static_cast<AttributeLocalVariableTable*>(attribute)->localVariableTable) {
+            if (row == nullptr || row->signatureIndex <= 0 ||
+                uint32_t(row->signatureIndex) >= pool.GetCount())
+                continue;
+            Constant* constant = pool.GetConstant(uint32_t(row->signatureIndex));
+            if (constant == nullptr || constant->tag != Constant::kUtf8)
+                continue;
+            for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+                LocalVariable* variable = variables.Get(i);
+                if (variable->index == row->index && variable->startPc == row->startPc &&
+                    variable->length == row->length && variable->nameIndex == row->nameIndex) {
+                    variable->genericSignatureIndex = row->signatureIndex;
+                    break;
+                }
+            }
         }
     }
 }
@@ -327,7 +351,8 @@ void Analysis::MergeRows() {
             // javac splits one variable into several rows where it is not definitely
             // assigned; rows of sibling blocks that share a name merge too, and the
             // structurer renames a declaration that would clash.
-            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex) {
+            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex &&
+                earlier->genericSignatureIndex == row->genericSignatureIndex) {
                 int32_t first = row->startPc;
                 int32_t last = row->startPc + (row->length > 0 ? row->length - 1 : 0);
                 variables.RemoveAt(i - 1);

@@ -9,6 +9,7 @@
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
 #include "writer/FastSourceWriterVisitor.h"
+#include "writer/GenericTypes.h"
 #include "writer/SignatureWriter.h"
 #include "writer/KeywordSet.h"
 #include "writer/NumberFormat.h"
@@ -233,6 +234,130 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
     Visit(operand);
     if (parenthesise)
         Print(operand->lineNumber, wxS(")"));
+}
+
+wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
+    if (localVariables == nullptr)
+        return wxString();
+    LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (variable == nullptr)
+        return wxString();
+    // Without a LocalVariableTable the parameters carry the types of the method's generic
+    // signature as their descriptors.
+    int32_t type =
+        variable->genericSignatureIndex > 0 ? variable->genericSignatureIndex : variable->signatureIndex;
+    return type > 0 ? constants->GetConstantUtf8Text(uint32_t(type)) : wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex) const {
+    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    if (reference == nullptr || GetClassName(reference->classIndex) != classFile->thisClassName)
+        return wxString();
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Field* field : classFile->fields)
+        if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
+            field->descriptorIndex == nameAndType->descriptorIndex)
+            return GenericTypes::GetFieldType(*classFile, *field);
+    return wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
+    switch (value->opcode) {
+    case kAload: {
+        auto* load = static_cast<ALoad*>(value);
+        return GetLocalVariableType(load->index, load->offset);
+    }
+    case kGetfield:
+    case kGetstatic:
+        return GetOwnFieldType(static_cast<IndexInstruction*>(value)->index);
+    default:
+        return wxString();
+    }
+}
+
+wxString ByteCodeSourceWriterVisitor::GetReturnTarget() const {
+    return method != nullptr
+               ? GenericTypes::GetReturnType(GenericTypes::GetMethodSignature(*classFile, *method))
+               : wxString();
+}
+
+void ByteCodeSourceWriterVisitor::PrintGenericCast(Instruction* operand, const wxString& target,
+                                                   uint8_t containerPriority) {
+    uint16_t line = operand->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    SignatureWriter::WriteSignature(*printer, *referenceMap, *classFile, target, uint32_t(target.length()),
+                                    0);
+    Print(line, wxS(")"));
+    VisitOperand(operand, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, const wxString& target,
+                                                 uint8_t containerPriority) {
+    if (value == nullptr || !GenericTypes::IsGeneric(target) || value->opcode == kAconstNull) {
+        VisitOperand(value, containerPriority);
+        return;
+    }
+    wxString methodSignature =
+        method != nullptr ? GenericTypes::GetMethodSignature(*classFile, *method) : wxString();
+    const AttributeSignature* classSignature = classFile->GetSignatureAttribute();
+    wxString classGenerics = classSignature != nullptr
+                                 ? constants->GetConstantUtf8Text(classSignature->signatureIndex)
+                                 : wxString();
+    wxString erasure = GenericTypes::GetErasure(target, methodSignature, classGenerics);
+    if (value->opcode == kCheckcast) {
+        auto* cast = static_cast<CheckCast*>(value);
+        wxString name = GetClassName(uint32_t(cast->index));
+        if ((name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";")) == erasure) {
+            PrintGenericCast(cast->objectref, target, containerPriority);
+            return;
+        }
+    }
+    wxString known = GetKnownType(value);
+    bool cast;
+    if (known == target) {
+        cast = false;
+    } else if (GenericTypes::IsTypeVariable(target)) {
+        // Nothing of a primitive type flows into a type variable; a cast could not box it.
+        wxString type = value->GetReturnedSignature(constants, localVariables);
+        cast = type.IsEmpty() || type[0] == wxS('L') || type[0] == wxS('[') || type[0] == wxS('T');
+    } else {
+        // A raw value converts to any parameterisation without a cast, and a call's type
+        // arguments are inferred from the target; only a value of the same class with other
+        // known type arguments needs one.
+        cast = GenericTypes::IsGeneric(known) &&
+               GenericTypes::GetErasure(known, methodSignature, classGenerics) == erasure;
+        // A generic static call without arguments that is the receiver of another call has
+        // nothing to infer its type arguments from and takes Object for them
+        // (Collections.emptySet().iterator() is an Iterator<Object>), which no cast to the target's
+        // parameterisation can convert; the erasure can, and converts to the target unchecked.
+        if (!cast && IsCallOnStaticCallResult(value)) {
+            PrintGenericCast(value, erasure, containerPriority);
+            return;
+        }
+    }
+    if (cast)
+        PrintGenericCast(value, target, containerPriority);
+    else
+        VisitOperand(value, containerPriority);
+}
+
+bool ByteCodeSourceWriterVisitor::IsCallOnStaticCallResult(Instruction* value) {
+    for (uint32_t hops = 0; value != nullptr && hops < kMaxCallChain; ++hops) {
+        if (value->opcode != kInvokevirtual && value->opcode != kInvokeinterface)
+            return false;
+        value = static_cast<InvokeNoStaticInstruction*>(value)->objectref;
+        // With arguments, the static call's type arguments are mostly inferred from them.
+        if (value != nullptr && value->opcode == kInvokestatic)
+            return static_cast<InvokeInstruction*>(value)->args.IsEmpty();
+    }
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args) {
@@ -613,7 +738,10 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<StoreInstruction*>(instruction);
         Print(line, GetLocalVariableName(node->index, node->offset));
         Print(line, wxS(" = "));
-        Visit(node->valueref);
+        if (instruction->opcode == kAstore)
+            VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
+        else
+            Visit(node->valueref);
         break;
     }
     case ARRAYSTORE:
@@ -628,14 +756,14 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
+        VisitConverted(node->valueref, GetOwnFieldType(node->index));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
+        VisitConverted(node->valueref, GetOwnFieldType(node->index));
         break;
     }
     case ASSIGNMENT: {
@@ -904,7 +1032,8 @@ void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
     case XRETURN:
         PrintKeyword(line, wxS("return"));
         Print(line, wxS(" "));
-        VisitOperand(static_cast<ReturnInstruction*>(instruction)->valueref, kPriorityPrimary);
+        VisitConverted(static_cast<ReturnInstruction*>(instruction)->valueref, GetReturnTarget(),
+                       kPriorityPrimary);
         break;
     case kReturn:
         PrintKeyword(line, wxS("return"));

@@ -41,6 +41,17 @@ public:
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
 
+    /// The method whose code is printed; its generic return type is what returns convert to.
+    /// Null (the default) for code that belongs to no method of its own, such as field values.
+    void SetMethod(const Method* method) { this->method = method; }
+
+    /// Prints value where a value of type target (a generic signature or a descriptor) is
+    /// expected. Erasure leaves the value's type as the byte code gives it (Object for a T),
+    /// so where that differs from a generic target the value is cast to the target, and a
+    /// cast the compiler emitted to the target's erasure is written as the target. Operands
+    /// binding more loosely than containerPriority are parenthesised (none with the default).
+    void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
+
 protected:
     /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
     /// any other node is visited.
@@ -56,6 +67,7 @@ protected:
     ConstantPool* constants;          ///< The pool of classFile
     LocalVariables* localVariables;   ///< Variables of the method being printed, not owned, may be null
     ClassFile* classFile;             ///< The class being written, not owned
+    const Method* method = nullptr;   ///< The method being written, not owned, may be null
     uint16_t lastLine = 0;            ///< Line of the last text printed
     int depth = 0;                    ///< Nesting of Visit calls, bounded by kMaxExpressionDepth
 
@@ -95,6 +107,17 @@ private:
     void PrintBranch(BranchInstruction* node);
     void PrintBranchTarget(uint16_t line, int32_t target);
     wxString GetClassName(uint32_t classIndex) const;
+    // Generic types of the places values are stored to and read from; empty when unknown.
+    wxString GetLocalVariableType(int32_t slot, int32_t offset) const;
+    wxString GetOwnFieldType(int32_t fieldIndex) const;
+    wxString GetKnownType(Instruction* value) const;
+    wxString GetReturnTarget() const;
+    void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
+    /// Calls followed down their receivers when looking for a static call at the root.
+    static constexpr uint32_t kMaxCallChain = 64;
+    /// value is a call on the result of a static call without arguments, directly or down a
+    /// chain of calls.
+    static bool IsCallOnStaticCallResult(Instruction* value);
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
