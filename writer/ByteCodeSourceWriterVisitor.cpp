@@ -335,9 +335,10 @@ void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, const wxStr
                GenericTypes::GetErasure(known, methodSignature, classGenerics) == erasure;
         // A generic static call without arguments that is the receiver of another call has
         // nothing to infer its type arguments from and takes Object for them
-        // (Collections.emptySet().iterator() is an Iterator<Object>), which no cast to the target's
-        // parameterisation can convert; the erasure can, and converts to the target unchecked.
-        if (!cast && IsCallOnStaticCallResult(value)) {
+        // (Collections.emptySet().iterator() is an Iterator<Object>), and a call on the result
+        // of getClass() answers wildcards (getComponentType() is a Class<?>): no cast to the
+        // target's parameterisation converts those, the erasure does, unchecked.
+        if (!cast && HasUninferredReceiver(value)) {
             PrintGenericCast(value, erasure, containerPriority);
             return;
         }
@@ -348,14 +349,20 @@ void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, const wxStr
         VisitOperand(value, containerPriority);
 }
 
-bool ByteCodeSourceWriterVisitor::IsCallOnStaticCallResult(Instruction* value) {
+bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) const {
     for (uint32_t hops = 0; value != nullptr && hops < kMaxCallChain; ++hops) {
         if (value->opcode != kInvokevirtual && value->opcode != kInvokeinterface)
             return false;
         value = static_cast<InvokeNoStaticInstruction*>(value)->objectref;
+        if (value == nullptr)
+            return false;
         // With arguments, the static call's type arguments are mostly inferred from them.
-        if (value != nullptr && value->opcode == kInvokestatic)
+        if (value->opcode == kInvokestatic)
             return static_cast<InvokeInstruction*>(value)->args.IsEmpty();
+        if (value->opcode == kInvokevirtual && static_cast<InvokeInstruction*>(value)->args.IsEmpty() &&
+            GetMethodName(uint32_t(static_cast<InvokeInstruction*>(value)->index), nullptr) ==
+                wxS("getClass"))
+            return true;
     }
     return false;
 }

@@ -115,9 +115,9 @@ private:
     void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
     /// Calls followed down their receivers when looking for a static call at the root.
     static constexpr uint32_t kMaxCallChain = 64;
-    /// value is a call on the result of a static call without arguments, directly or down a
-    /// chain of calls.
-    static bool IsCallOnStaticCallResult(Instruction* value);
+    /// value is a call on the result of a static call without arguments or of getClass(),
+    /// directly or down a chain of calls.
+    bool HasUninferredReceiver(Instruction* value) const;
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);

@@ -54,7 +54,9 @@ TEST(GenericCasts, LocalsAreDeclaredWithTheirGenericTypes) {
     for (const char* variant : {"g", "r8"}) {
         std::string text = DecompileFixture(variant, kFixture);
         for (const char* part : {"T t = (T)o;", "return t;", "T[] copy = (T[])Array.newInstance(",
-                                 "return copy;", "List<L> copy = list;"})
+                                 "return copy;", "List<L> copy = list;",
+                                 // A call on getClass()'s result answers a Class<?>.
+                                 "Class<E> type = (Class)array.getClass().getComponentType();"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
     }
     // Without the tables the locals have their erased types, and the returns cast them.
