@@ -515,11 +515,30 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
             Print(line, printedName);
         }
     } else {
-        VisitOperand(receiver, kPriorityPrimary);
+        if (IsUninferredReceiverOfGenericArguments(receiver, node->args))
+            PrintGenericCast(receiver, receiver->GetReturnedSignature(constants, localVariables),
+                             kPriorityPrimary);
+        else
+            VisitOperand(receiver, kPriorityPrimary);
         Print(line, wxS("."));
         Print(line, printedName);
     }
     PrintArguments(line, node->args);
+}
+
+bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,
+                                                                         PtrList<Instruction>& args) const {
+    // Stream.empty().collect(collector) makes a Stream<Object>, whose collect does not take
+    // the Collector<? super Path, A, R> the source had inferred the stream for; a raw receiver
+    // takes every argument, as the byte code's erased call does.
+    if (receiver == nullptr || receiver->opcode != kInvokestatic ||
+        !static_cast<InvokeInstruction*>(receiver)->args.IsEmpty() ||
+        !receiver->GetReturnedSignature(constants, localVariables).StartsWith(wxS("L")))
+        return false;
+    for (Instruction* argument : args)
+        if (argument != nullptr && GenericTypes::IsGeneric(GetKnownType(argument)))
+            return true;
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintIncrement(IncInstruction* node) {

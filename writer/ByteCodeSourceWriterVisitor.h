@@ -118,6 +118,9 @@ private:
     /// value is a call on the result of a static call without arguments or of getClass(),
     /// directly or down a chain of calls.
     bool HasUninferredReceiver(Instruction* value) const;
+    /// receiver is a static call without arguments, whose type arguments are inferred as
+    /// Object, and one of args has a generic type that would be checked against them.
+    bool IsUninferredReceiverOfGenericArguments(Instruction* receiver, PtrList<Instruction>& args) const;
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);

@@ -38,6 +38,8 @@ TEST(GenericCasts, ErasedValuesAreCastToTheirGenericTargetsAndRecompile) {
                                  // erasure converts it.
                                  "Iterator<Class<?>> classes = (Iterator)Collections.emptySet().iterator();",
                                  "return ((Iterator)Collections.emptyList().iterator());",
+                                 // Nor does it take an argument of a generic type; other receivers stay bare.
+                                 "((Stream)Stream.empty()).collect(", "Thread.currentThread().setName(",
                                  // Values already of the declared type take no cast.
                                  "return this.left;", "this.right = ", "return null;"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
