@@ -249,7 +249,11 @@ wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t
     return type > 0 ? constants->GetConstantUtf8Text(uint32_t(type)) : wxString();
 }
 
-wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex) const {
+wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const {
+    // The field of another instance has that instance's type arguments, not this class's
+    // type variables.
+    if (objectref != nullptr && !IsThis(objectref))
+        return wxString();
     ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
     if (reference == nullptr || GetClassName(reference->classIndex) != classFile->thisClassName)
         return wxString();
@@ -270,8 +274,10 @@ wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
         return GetLocalVariableType(load->index, load->offset);
     }
     case kGetfield:
+        return GetOwnFieldType(static_cast<GetField*>(value)->index,
+                               static_cast<GetField*>(value)->objectref);
     case kGetstatic:
-        return GetOwnFieldType(static_cast<IndexInstruction*>(value)->index);
+        return GetOwnFieldType(static_cast<GetStatic*>(value)->index, nullptr);
     default:
         return wxString();
     }
@@ -782,14 +788,14 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index));
+        VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index));
+        VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
         break;
     }
     case ASSIGNMENT: {

@@ -109,7 +109,7 @@ private:
     wxString GetClassName(uint32_t classIndex) const;
     // Generic types of the places values are stored to and read from; empty when unknown.
     wxString GetLocalVariableType(int32_t slot, int32_t offset) const;
-    wxString GetOwnFieldType(int32_t fieldIndex) const;
+    wxString GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const;
     wxString GetKnownType(Instruction* value) const;
     wxString GetReturnTarget() const;
     void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
