@@ -278,9 +278,40 @@ wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
                                static_cast<GetField*>(value)->objectref);
     case kGetstatic:
         return GetOwnFieldType(static_cast<GetStatic*>(value)->index, nullptr);
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+        if (!IsThis(static_cast<InvokeNoStaticInstruction*>(value)->objectref))
+            return wxString();
+        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
+    case kInvokestatic:
+        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
     default:
         return wxString();
     }
+}
+
+wxString ByteCodeSourceWriterVisitor::GetOwnMethodReturnType(int32_t methodIndex) const {
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
+    if (GetClassName(classIndex) != classFile->thisClassName)
+        return wxString();
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Method* candidate : classFile->methods) {
+        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
+            candidate->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
+        // The type variables of a generic method are inferred anew at each call.
+        if (signature.StartsWith(wxS("<")))
+            return wxString();
+        return GenericTypes::GetReturnType(
+            signature.IsEmpty() ? constants->GetConstantUtf8Text(candidate->descriptorIndex) : signature);
+    }
+    return wxString();
 }
 
 wxString ByteCodeSourceWriterVisitor::GetReturnTarget() const {

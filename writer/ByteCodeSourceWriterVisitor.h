@@ -111,6 +111,7 @@ private:
     wxString GetLocalVariableType(int32_t slot, int32_t offset) const;
     wxString GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const;
     wxString GetKnownType(Instruction* value) const;
+    wxString GetOwnMethodReturnType(int32_t methodIndex) const;
     wxString GetReturnTarget() const;
     void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
     /// Calls followed down their receivers when looking for a static call at the root.

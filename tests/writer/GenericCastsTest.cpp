@@ -41,7 +41,7 @@ TEST(GenericCasts, ErasedValuesAreCastToTheirGenericTargetsAndRecompile) {
                                  // Nor does it take an argument of a generic type; other receivers stay bare.
                                  "((Stream)Stream.empty()).collect(", "Thread.currentThread().setName(",
                                  // Values already of the declared type take no cast.
-                                 "return this.left;", "this.right = ", "return null;"})
+                                 "return this.left;", "return left();", "this.right = ", "return null;"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
         EXPECT_FALSE(Contains(text, "(R)")) << variant << "\n" << text;
         std::string log;
