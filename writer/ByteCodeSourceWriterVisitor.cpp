@@ -404,14 +404,44 @@ bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) cons
     return false;
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args) {
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args,
+                                                 const wxArrayString* parameterTypes) {
+    if (parameterTypes != nullptr && parameterTypes->GetCount() != args.GetCount())
+        parameterTypes = nullptr;
     Print(line, wxS("("));
     for (uint32_t i = 0; i < args.GetCount(); ++i) {
         if (i > 0)
             Print(lastLine, wxS(", "));
-        VisitOperand(args[i], kPriorityPrimary);
+        if (parameterTypes != nullptr)
+            VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
+        else
+            VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::GetOwnMethodParameterTypes(int32_t methodIndex,
+                                                             wxArrayString& types) const {
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
+    // A constructor's signature may leave out the parameters javac adds (outer instance,
+    // enum name and ordinal).
+    if (name == wxS("<init>") || GetClassName(classIndex) != classFile->thisClassName)
+        return false;
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return false;
+    for (Method* candidate : classFile->methods) {
+        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
+            candidate->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        // A generic method's own type variables mean nothing at the call.
+        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
+        return !signature.IsEmpty() && !signature.StartsWith(wxS("<")) &&
+               GenericTypes::GetParameterTypes(signature, types);
+    }
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintIntConstant(IConst* node) {
@@ -532,7 +562,9 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         }
         printer->PrintStaticMethodName(line, printedName);
         lastLine = line;
-        PrintArguments(line, node->args);
+        wxArrayString parameterTypes;
+        bool typed = GetOwnMethodParameterTypes(node->index, parameterTypes);
+        PrintArguments(line, node->args, typed ? &parameterTypes : nullptr);
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -560,7 +592,10 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         Print(line, wxS("."));
         Print(line, printedName);
     }
-    PrintArguments(line, node->args);
+    // Only on this do the class's type variables stand for the same types as at the call.
+    wxArrayString parameterTypes;
+    bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
+    PrintArguments(line, node->args, typed ? &parameterTypes : nullptr);
 }
 
 bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,

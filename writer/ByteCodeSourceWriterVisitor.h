@@ -5,6 +5,7 @@
 #include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -98,7 +99,12 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args);
+    /// With parameterTypes (one generic type per argument), each argument converts to its type.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args,
+                        const wxArrayString* parameterTypes = nullptr);
+    /// The generic parameter types of a method of this class called through methodIndex;
+    /// false for constructors, generic methods, methods without a signature and others'.
+    bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);

@@ -106,6 +106,21 @@ wxString GenericTypes::GetReturnType(const wxString& methodSignature) {
     return methodSignature.Mid(start, end - start);
 }
 
+bool GenericTypes::GetParameterTypes(const wxString& methodSignature, wxArrayString& types) {
+    int open = methodSignature.Find(wxT('('));
+    if (open == wxNOT_FOUND)
+        return false;
+    uint32_t position = uint32_t(open) + 1;
+    while (position < methodSignature.length() && At(methodSignature, position) != wxT(')')) {
+        uint32_t end = SkipType(methodSignature, position);
+        if (end == position)
+            return false;
+        types.Add(methodSignature.Mid(position, end - position));
+        position = end;
+    }
+    return At(methodSignature, position) == wxT(')');
+}
+
 wxString GenericTypes::GetMethodSignature(const ClassFile& classFile, const Method& method) {
     const auto* signature =
         static_cast<const AttributeSignature*>(method.FindAttribute(Attribute::kSignature));

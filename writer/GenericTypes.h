@@ -1,6 +1,7 @@
 // Generic types as the writer needs them to decide where erasure has to be undone by a cast.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -26,6 +27,10 @@ public:
 
     /// The return type of a method signature or descriptor; empty when it has none.
     static wxString GetReturnType(const wxString& methodSignature);
+
+    /// The parameter types of a method signature or descriptor, appended to types; false when
+    /// the signature does not parse.
+    static bool GetParameterTypes(const wxString& methodSignature, wxArrayString& types);
 
     /// The generic signature of a method (its Signature attribute), empty without one.
     static wxString GetMethodSignature(const ClassFile& classFile, const Method& method);

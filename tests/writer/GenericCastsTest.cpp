@@ -34,6 +34,8 @@ TEST(GenericCasts, ErasedValuesAreCastToTheirGenericTargetsAndRecompile) {
                                  "return ((GenericCasts<A, B>[])EMPTY);", "return ((List<L>)this.items);",
                                  // A call's erased Object result returned as a type variable.
                                  "return ((V)",
+                                 // An argument to a method of the class taking a type variable.
+                                 "setRight(((R)",
                                  // A static call without arguments as a receiver infers Object: only the
                                  // erasure converts it.
                                  "Iterator<Class<?>> classes = (Iterator)Collections.emptySet().iterator();",
@@ -43,7 +45,7 @@ TEST(GenericCasts, ErasedValuesAreCastToTheirGenericTargetsAndRecompile) {
                                  // Values already of the declared type take no cast.
                                  "return this.left;", "return left();", "this.right = ", "return null;"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
-        EXPECT_FALSE(Contains(text, "(R)")) << variant << "\n" << text;
+        EXPECT_FALSE(Contains(text, "this.right = (R)")) << variant << "\n" << text;
         std::string log;
         EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, kSource, text, log))
             << variant << "\n"

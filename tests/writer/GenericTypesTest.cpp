@@ -48,4 +48,13 @@ TEST(GenericTypes, TellsGenericTypesAndReturnTypes) {
               wxString("[TT;"));
     EXPECT_EQ(GenericTypes::GetReturnType("(I)V"), wxString("V"));
     EXPECT_EQ(GenericTypes::GetReturnType("no parameters"), wxString());
+    wxArrayString types;
+    ASSERT_TRUE(
+        GenericTypes::GetParameterTypes("<T:Ljava/lang/Object;>(I[TT;Ljava/util/Map<TK;*>;J)V", types));
+    ASSERT_EQ(types.GetCount(), 4u);
+    EXPECT_EQ(types[1], wxString("[TT;"));
+    EXPECT_EQ(types[2], wxString("Ljava/util/Map<TK;*>;"));
+    types.Clear();
+    EXPECT_FALSE(GenericTypes::GetParameterTypes("(I", types));
+    EXPECT_FALSE(GenericTypes::GetParameterTypes("(Q)V", types));
 }
