@@ -266,7 +266,21 @@ void Analysis::LoadTable() {
     }
     // The generic types come in a table of their own, whose rows repeat the slot, range and
     // name of the variable they describe; the descriptor stays the variable's type for the
-    // analysis, the generic type is what its declaration shows.
+    // analysis, the generic type is what its declaration shows. Both tables may hold 65535
+    // rows, so the rows are matched through a sorted index rather than pair by pair.
+    auto less = [](const LocalVariable* a, const LocalVariable* b) {
+        if (a->index != b->index)
+            return a->index < b->index;
+        if (a->startPc != b->startPc)
+            return a->startPc < b->startPc;
+        if (a->length != b->length)
+            return a->length < b->length;
+        return a->nameIndex < b->nameIndex;
+    };
+    Array<LocalVariable*> sorted(variables.GetCount());
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        sorted[i] = variables.Get(i);
+    std::stable_sort(sorted.begin(), sorted.end(), less);
     for (Attribute* attribute : codeAttribute->attributes) {
         if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTypeTable)
             continue;
@@ -277,14 +291,9 @@ void Analysis::LoadTable() {
             Constant* constant = pool.GetConstant(uint32_t(row->signatureIndex));
             if (constant == nullptr || constant->tag != Constant::kUtf8)
                 continue;
-            for (uint32_t i = 0; i < variables.GetCount(); ++i) {
-                LocalVariable* variable = variables.Get(i);
-                if (variable->index == row->index && variable->startPc == row->startPc &&
-                    variable->length == row->length && variable->nameIndex == row->nameIndex) {
-                    variable->genericSignatureIndex = row->signatureIndex;
-                    break;
-                }
-            }
+            LocalVariable** found = std::lower_bound(sorted.begin(), sorted.end(), row, less);
+            if (found != sorted.end() && !less(row, *found))
+                (*found)->genericSignatureIndex = row->signatureIndex;
         }
     }
 }
