@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class EnumSwitchMaps;
+
 /// One class file: constant pool, members, attributes, a few derived names, and the member
 /// classes loaded with it. It owns all of these; cross references stay pool indices.
 class ClassFile : public Base {
@@ -53,6 +55,9 @@ public:
 
     PtrList<ClassFile> innerClasses;     ///< Member classes loaded with this one, owned
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
+    /// The switch maps of the unit being decompiled, shared by its classes; not owned, null
+    /// when the analysis has no loader to read them with.
+    EnumSwitchMaps* enumSwitchMaps = nullptr;
 
     /// For an enum: one object creation per constant, in declaration order, taken from the
     /// array that initialises the synthetic values field; owned. Empty for other classes.

@@ -7,7 +7,9 @@
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
+#include "classfile/EnumSwitchMaps.h"
 #include "printer/Printer.h"
+#include "structure/CompilerScaffolding.h"
 #include "structure/FastInstructions.h"
 #include "structure/StructureMethod.h"
 #include "util/Exception.h"
@@ -27,9 +29,12 @@ constexpr uint32_t kMaxClassDepth = 64;
 void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
-    for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr)
-            AnalyseClassAt(referenceMap, *member, depth + 1);
+    for (ClassFile* member : classFile.innerClasses) {
+        if (member == nullptr)
+            continue;
+        member->enumSwitchMaps = classFile.enumSwitchMaps;
+        AnalyseClassAt(referenceMap, *member, depth + 1);
+    }
     FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
     FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);
     if (!classFile.anonymousTypeSignature.empty()) {
@@ -55,6 +60,8 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     if (classFile->thisClassName.empty())
         throw new LoaderException(wxT("Can not load '") + entryPath + wxT("'."));
     ReferenceMap referenceMap;
+    EnumSwitchMaps switchMaps(loader);
+    classFile->enumSwitchMaps = &switchMaps;
     AnalyseClass(referenceMap, *classFile);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
@@ -106,6 +113,8 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
         }
     }
     AnalyseLambdaBodies(referenceMap, classFile);
+    if (classFile.staticInitializer != nullptr && !classFile.staticInitializer->failed)
+        CompilerScaffolding::RemoveAssertionStatusInitialisation(classFile);
     RecordAnonymousCreation(classFile);
     MoveFieldInitialValues(classFile);
     TrimMethodBodies(classFile);
@@ -150,6 +159,7 @@ void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile,
     AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
     ReconstructExpressions(&classFile, &method);
     StructureMethod(&classFile, &method, &referenceMap);
+    CompilerScaffolding::Rewrite(classFile, method, classFile.enumSwitchMaps);
     AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }
 

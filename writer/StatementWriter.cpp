@@ -193,7 +193,9 @@ struct Writer {
             } else {
                 printer.PrintKeyword(0, wxS("case"));
                 printer.Print(0, wxS(" "));
-                if (type == 'C') {
+                if (!pair->enumConstantName.empty()) {
+                    printer.PrintStaticFieldName(0, pair->enumConstantName);
+                } else if (type == 'C') {
                     wxString literal = wxS("'");
                     literal += wxUniChar(static_cast<uint32_t>(static_cast<uint16_t>(pair->key)));
                     literal += wxS("'");
@@ -358,6 +360,19 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
     case FAST_SWITCH:
         writer.Switch(static_cast<FastSwitch*>(statement), inner);
         return;
+    case FAST_ASSERT: {
+        auto* assertion = static_cast<FastAssert*>(statement);
+        uint16_t line = assertion->lineNumber;
+        printer.PrintKeyword(line, wxS("assert"));
+        printer.Print(line, wxS(" "));
+        line = visitor.Visit(assertion->test);
+        if (assertion->message != nullptr) {
+            printer.Print(line, wxS(" : "));
+            line = visitor.Visit(assertion->message);
+        }
+        printer.Print(line, wxS(";"));
+        return;
+    }
     case FAST_TRY:
         writer.Try(static_cast<FastTry*>(statement), inner);
         return;

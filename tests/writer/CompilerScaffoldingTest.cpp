@@ -1,0 +1,111 @@
+// Statements javac compiles through synthetic members: switches on enums through switch maps,
+// assert through $assertionsDisabled. Decompiled fixtures must read as those statements and
+// compile again.
+#include "classfile/Decompiler.h"
+#include "loader/DirectoryLoader.h"
+#include "support/RecompileSupport.h"
+#include "support/TestSupport.h"
+#include "writer/WriterTestSupport.h"
+
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace writer_testing;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The fixture classes, with one entry missing or replaced by bytes that are no class file.
+class AlteredLoader : public Loader {
+public:
+    AlteredLoader(const std::string& variant, const wxString& entry, const char* replacement)
+        : inner(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/" + variant)), entry(entry),
+          replacement(replacement) {}
+    wxString GetLocation() const override { return inner.GetLocation(); }
+    wxInputStream* Load(const wxString& path) override {
+        if (path != entry)
+            return inner.Load(path);
+        if (replacement == nullptr)
+            return nullptr;
+        return new wxMemoryInputStream(replacement, strlen(replacement));
+    }
+    bool CanLoad(const wxString& path) override { return path != entry && inner.CanLoad(path); }
+    int GetType() const override { return kDirectory; }
+    void CollectClassNames(wxArrayString& names) override { inner.CollectClassNames(names); }
+
+private:
+    DirectoryLoader inner;
+    wxString entry;
+    const char* replacement;
+};
+
+} // namespace
+
+TEST(CompilerScaffolding, SwitchesOnEnumsNameTheirConstantsAndRecompile) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/scaffold/EnumSwitches.class");
+        bool named = std::string(variant) != "gnone";
+        for (const char* part :
+             {"case RED:\n      return 1;\n    case GREEN:\n    case BLUE:\n      return 2;",
+              "case SECONDS:", "case MINUTES:", "case HOURS:", "default:"})
+            EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
+        if (named) {
+            EXPECT_TRUE(Contains(text, "switch (c)")) << variant << "\n" << text;
+            EXPECT_TRUE(Contains(text, "switch (unit)")) << variant << "\n" << text;
+        }
+        EXPECT_FALSE(Contains(text, "SwitchMap")) << variant << "\n" << text;
+        EXPECT_FALSE(Contains(text, "ordinal()")) << variant << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/scaffold/EnumSwitches.java",
+                                                               text, log))
+            << variant << "\n"
+            << log << "\n"
+            << text;
+    }
+}
+
+TEST(CompilerScaffolding, SwitchOnAnEnumKeepsItsNumbersWhenTheMapCannotBeRead) {
+    for (const char* replacement : {static_cast<const char*>(nullptr), "\xCA\xFE\xBA\xBE\x00"}) {
+        AlteredLoader loader("g", wxS("fixtures/scaffold/EnumSwitches$1.class"), replacement);
+        std::string text = DecompileEntry(loader, "fixtures/scaffold/EnumSwitches.class");
+        EXPECT_TRUE(Contains(text, "$SwitchMap$fixtures$scaffold$EnumSwitches$Colour[c.ordinal()])")) << text;
+        EXPECT_TRUE(Contains(text, "case 1:")) << text;
+        EXPECT_FALSE(Contains(text, "case RED:")) << text;
+    }
+}
+
+TEST(CompilerScaffolding, AssertionsPrintAsAssertStatementsAndRecompile) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/scaffold/Assertions.class");
+        bool named = std::string(variant) != "gnone";
+        const char* n = named ? "n" : "paramInt";
+        const char* o = named ? "o" : "paramObject";
+        const char* s = named ? "s" : "paramString";
+        std::string parts[] = {
+            std::string("assert ") + n + " > 0;",
+            std::string("assert ") + o + " != null && " + n + " != 2 || " + n + " == 7 : " + n + ";",
+            std::string("if (") + n + " == 5)\n      assert false;",
+            std::string("assert ") + s + ".isEmpty() : " + s + ";",
+            // The initialiser keeps what the source wrote besides the assertion status.
+            "static int count = LIMIT * 2;",
+        };
+        for (const std::string& part : parts)
+            EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
+        EXPECT_TRUE(Contains(text, std::string("assert ") + n + " < LIMIT : \"too big: \" + ")) << variant;
+        EXPECT_FALSE(Contains(text, "assertionsDisabled")) << variant << "\n" << text;
+        EXPECT_FALSE(Contains(text, "desiredAssertionStatus")) << variant << "\n" << text;
+        EXPECT_FALSE(Contains(text, "AssertionError")) << variant << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/scaffold/Assertions.java",
+                                                               text, log))
+            << variant << "\n"
+            << log << "\n"
+            << text;
+    }
+}
