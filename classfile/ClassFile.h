@@ -73,6 +73,13 @@ public:
     /// with the parameter each is filled from. The writer then prints the class where it is
     /// created; otherwise it keeps to a plain creation.
     bool anonymousCreationKnown = false;
+    /// For a local class (a class declared in a method body, named in its InnerClasses
+    /// row): that name, else empty. It is declarable when its one constructor is the
+    /// implicit one, taking only the outer instance and captured values (the lists above
+    /// then describe them); the writer declares it where the method first needs it.
+    wxString localClassName;
+    bool localClassDeclarable = false;
+    bool localClassDeclared = false; ///< Set by the writer once the declaration is printed
     List<uint32_t> anonymousSuperArguments;
     List<uint32_t> capturedFieldNames;
     List<uint32_t> capturedFieldArguments;

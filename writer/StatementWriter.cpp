@@ -274,8 +274,16 @@ void StatementWriter::WriteMethodBody(Method& method, ClassFile& classFile, cons
 void StatementWriter::WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor,
                                       ClassFile& classFile, Method& method, PtrList<Instruction>& list,
                                       int depth) {
-    for (Instruction* statement : list) {
-        WriteStatement(printer, visitor, classFile, method, statement, depth);
+    List<ClassFile*> locals(2);
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        // A local class is declared just before the statement that first needs it.
+        locals.Clear();
+        visitor.CollectLocalClassesToDeclare(list, i, locals);
+        for (ClassFile* local : locals) {
+            visitor.PrintLocalClassDeclaration(*local, list);
+            printer.EndOfStatement();
+        }
+        WriteStatement(printer, visitor, classFile, method, list[i], depth);
         printer.EndOfStatement();
     }
 }
@@ -287,6 +295,12 @@ void StatementWriter::WriteBlock(BasePrinter& printer, FastSourceWriterVisitor& 
         return;
     }
     bool single = list.GetCount() == 1 && optional;
+    if (single) {
+        // A class declaration cannot stand as the only statement of an if or a loop.
+        List<ClassFile*> locals(2);
+        visitor.CollectLocalClassesToDeclare(list, 0, locals);
+        single = locals.IsEmpty();
+    }
     if (single)
         printer.StartOfSingleStatementBlock();
     else

@@ -109,3 +109,48 @@ TEST(CompilerScaffolding, AssertionsPrintAsAssertStatementsAndRecompile) {
             << text;
     }
 }
+
+TEST(CompilerScaffolding, LocalClassesAreDeclaredWhereFirstNeededAndRecompile) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/scaffold/LocalClasses.class");
+        bool named = std::string(variant) != "gnone";
+        std::string parts[] = {
+            // Anonymous classes in a field's initial value and in the static initialiser,
+            // the first with its initialiser block.
+            "NAMES = new ArrayList<String>()",
+            "add(\"a\");",
+            "task = new Runnable()",
+            // Captured values under the creating method's names, outer fields through Outer.this.
+            named ? "x + y + LocalClasses.this.base);" : "paramInt + paramInt2 + LocalClasses.this.base);",
+            "new Adder()",
+            "new Item()",
+            "new Counter()",
+        };
+        for (const std::string& part : parts)
+            EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
+        // Declared once each: inside the loop that alone uses it, before the if whose body
+        // creates it (the return after the if uses it too).
+        size_t loop = text.find("for (");
+        size_t item = text.find("class Item");
+        EXPECT_TRUE(loop != std::string::npos && item > loop) << variant << "\n" << text;
+        size_t counter = text.find("class Counter");
+        size_t condition = text.find(named ? "if (flag)" : "if (paramBoolean)");
+        EXPECT_TRUE(counter != std::string::npos && counter < condition) << variant << "\n" << text;
+        EXPECT_EQ(text.find("class Adder"), text.rfind("class Adder")) << variant;
+        for (const char* numbered : {".1", "$1", "1Adder(", "// ERROR //"})
+            EXPECT_FALSE(Contains(text, numbered)) << variant << ": " << numbered << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/scaffold/LocalClasses.java",
+                                                               text, log))
+            << variant << "\n"
+            << log << "\n"
+            << text;
+    }
+}
+
+TEST(CompilerScaffolding, ALocalClassWithItsOwnConstructorIsNamedInAComment) {
+    std::string text = DecompileFixture("g", "fixtures/scaffold/LocalClassFallback.class");
+    EXPECT_TRUE(Contains(text, "new Seeded /* local class fixtures.scaffold.LocalClassFallback$1Seeded */("))
+        << text;
+    EXPECT_FALSE(Contains(text, ".1Seeded")) << text;
+}
