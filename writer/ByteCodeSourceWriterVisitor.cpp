@@ -1847,6 +1847,21 @@ void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instructi
 
 void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope) {
     local.localClassDeclared = true;
+    // A local class that only another one's body creates comes first: the method itself
+    // never names it, and it would be left out.
+    for (ClassFile* sibling : classFile->innerClasses) {
+        if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable || sibling->localClassDeclared)
+            continue;
+        bool used = false;
+        for (Method* method : local.methods)
+            if (method != nullptr && !method->failed)
+                for (Instruction* statement : method->instructions)
+                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables, nullptr, 0);
+        if (used) {
+            PrintLocalClassDeclaration(*sibling, scope);
+            printer->EndOfStatement();
+        }
+    }
     InvokeNew* creation = nullptr;
     for (Instruction* statement : scope)
         if (creation == nullptr)

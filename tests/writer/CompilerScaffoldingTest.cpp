@@ -60,6 +60,8 @@ TEST(CompilerScaffolding, SwitchesOnEnumsNameTheirConstantsAndRecompile) {
             EXPECT_TRUE(Contains(text, "switch (unit)")) << variant << "\n" << text;
         }
         EXPECT_FALSE(Contains(text, "SwitchMap")) << variant << "\n" << text;
+        // The null check javac puts around a selector goes with the map.
+        EXPECT_FALSE(Contains(text, "requireNonNull")) << variant << "\n" << text;
         EXPECT_FALSE(Contains(text, "ordinal()")) << variant << "\n" << text;
         std::string log;
         EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/scaffold/EnumSwitches.java",
@@ -137,6 +139,9 @@ TEST(CompilerScaffolding, LocalClassesAreDeclaredWhereFirstNeededAndRecompile) {
         size_t condition = text.find(named ? "if (flag)" : "if (paramBoolean)");
         EXPECT_TRUE(counter != std::string::npos && counter < condition) << variant << "\n" << text;
         EXPECT_EQ(text.find("class Adder"), text.rfind("class Adder")) << variant;
+        // A class only another local class creates is declared before that one.
+        size_t inner = text.find("class Inner");
+        EXPECT_TRUE(inner != std::string::npos && inner < text.find("class Outer")) << variant << "\n" << text;
         for (const char* numbered : {".1", "$1", "1Adder(", "// ERROR //"})
             EXPECT_FALSE(Contains(text, numbered)) << variant << ": " << numbered << "\n" << text;
         std::string log;
