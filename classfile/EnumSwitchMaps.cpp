@@ -68,9 +68,20 @@ bool FieldName(const ConstantPool& pool, uint32_t index, wxString& className, wx
     return true;
 }
 
-bool IsOrdinalCall(const ConstantPool& pool, uint32_t index) {
+// A name a case label can hold: letters, digits, "_" and "$", not starting with a digit.
+bool IsIdentifier(const wxString& name) {
+    if (name.empty() || (name[0] >= wxS('0') && name[0] <= wxS('9')))
+        return false;
+    for (wxUniChar c : name)
+        if (!((c >= wxS('a') && c <= wxS('z')) || (c >= wxS('A') && c <= wxS('Z')) ||
+              (c >= wxS('0') && c <= wxS('9')) || c == wxS('_') || c == wxS('$') || c.GetValue() > 0x7F))
+            return false;
+    return true;
+}
+
+bool IsOrdinalCall(const ConstantPool& pool, uint32_t index, const wxString& enumClassName) {
     const ConstantMethodref* methodref = pool.GetConstantMethodref(index);
-    if (methodref == nullptr)
+    if (methodref == nullptr || pool.GetConstantClassName(methodref->classIndex) != enumClassName)
         return false;
     const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
     return nameAndType != nullptr && pool.GetConstantUtf8Text(nameAndType->nameIndex) == wxS("ordinal") &&
@@ -110,15 +121,17 @@ void EnumSwitchMaps::ReadMaps(const ClassFile& classFile) {
             wxString mapClass, mapName, enumClass, constantName;
             if (PushedInt(pool, window[3], key) && FieldName(pool, window[0].operand, mapClass, mapName) &&
                 mapClass == classFile.thisClassName && mapName.StartsWith(wxS("$SwitchMap$")) &&
-                FieldName(pool, window[1].operand, enumClass, constantName) &&
-                IsOrdinalCall(pool, window[2].operand)) {
+                FieldName(pool, window[1].operand, enumClass, constantName) && IsIdentifier(constantName) &&
+                IsOrdinalCall(pool, window[2].operand, enumClass)) {
                 wxString mapKey = mapClass + wxS(".") + mapName;
                 EnumSwitchMap* map = maps.Get(mapKey);
                 if (map == nullptr) {
                     map = new EnumSwitchMap();
+                    map->enumClassName = enumClass;
                     maps.Put(mapKey, map);
                 }
-                if (map->names.Contains(key) && map->names.Get(key) != constantName)
+                if ((map->names.Contains(key) && map->names.Get(key) != constantName) ||
+                    map->enumClassName != enumClass)
                     map->ambiguous = true;
                 map->names.Put(key, constantName);
             }

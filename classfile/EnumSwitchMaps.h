@@ -24,7 +24,8 @@ public:
     uint32_t GetCount() const { return names.GetCount(); }
 
     NumericToValueMap<int32_t, wxString> names{16}; ///< Case number to constant name
-    bool ambiguous = false; ///< One number given to two constants: the map is not used
+    wxString enumClassName;                         ///< Internal name of the enum
+    bool ambiguous = false; ///< Numbers given twice, constants of two enums: the map is not used
 };
 
 /// javac compiles "switch (e) { case A: }" as "switch (Outer$1.$SwitchMap$pkg$E[e.ordinal()])"

@@ -176,8 +176,8 @@ bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* s
         descriptor != wxS("()I"))
         return false;
     const EnumSwitchMap* map = maps.Find(mapClass, mapName);
-    if (map == nullptr)
-        return false;
+    if (map == nullptr || map->enumClassName != className)
+        return false; // no map, or one of another enum than the switch's
     for (FastSwitchPair* pair : node->pairs)
         if (pair != nullptr && !pair->isDefault && map->GetConstantName(pair->key).empty())
             return false; // a number the map does not give: the labels cannot be named
