@@ -1448,7 +1448,13 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
     }
     PtrList<Instruction>& statements = implementation->instructions;
     Instruction* single = statements.GetCount() == 1 ? statements[0] : nullptr;
-    if (single != nullptr && single->opcode == XRETURN) {
+    List<ClassFile*> locals(2);
+    if (single != nullptr)
+        body.CollectLocalClassesToDeclare(statements, 0, locals);
+    if (!locals.IsEmpty()) {
+        // A body that declares a local class is a block, however short.
+        StatementWriter::WriteBlock(*printer, body, *classFile, *implementation, statements, false, 0);
+    } else if (single != nullptr && single->opcode == XRETURN) {
         body.VisitOperand(static_cast<ReturnInstruction*>(single)->valueref, kPriorityAssignment);
     } else if (single != nullptr && single->opcode == kPop) {
         body.VisitOperand(static_cast<Pop*>(single)->objectref, kPriorityAssignment);

@@ -191,6 +191,9 @@ TEST(CompilerScaffolding, LocalClassesAreDeclaredWhereFirstNeededAndRecompile) {
             "new Adder()",
             "new Item()",
             "new Counter()",
+            // A lambda body that declares one is a block.
+            "class InLambda",
+            "return new InLambda();",
         };
         for (const std::string& part : parts)
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
