@@ -199,10 +199,24 @@ bool IsAssertionsDisabledField(const ClassFile& classFile, int32_t fieldIndex) {
     const ConstantPool& pool = classFile.constantPool;
     wxString owner;
     const ConstantNameAndType* nameAndType = FieldNameAndType(pool, fieldIndex, &owner);
-    if (nameAndType == nullptr || owner != classFile.thisClassName ||
-        pool.GetConstantUtf8Text(nameAndType->nameIndex) != wxS("$assertionsDisabled") ||
+    if (nameAndType == nullptr || pool.GetConstantUtf8Text(nameAndType->nameIndex) != wxS("$assertionsDisabled") ||
         pool.GetConstantUtf8Text(nameAndType->descriptorIndex) != wxS("Z"))
         return false;
+    if (owner != classFile.thisClassName) {
+        // An interface cannot hold the field: javac puts it in a synthetic class numbered
+        // after the top-level class, "Outer$1".
+        const wxString& name = classFile.thisClassName;
+        int slash = name.Find(wxS('/'), true);
+        size_t dollar = name.find(wxS('$'), slash == wxNOT_FOUND ? 1 : size_t(slash) + 2);
+        wxString topLevel = dollar == wxString::npos ? name : name.Left(dollar);
+        wxString number;
+        if (!owner.StartsWith(topLevel + wxS("$"), &number) || number.empty())
+            return false;
+        for (wxUniChar c : number)
+            if (c < wxS('0') || c > wxS('9'))
+                return false;
+        return true;
+    }
     // The class's own synthetic field, not one a source declared under that name.
     for (const Field* field : classFile.fields)
         if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
@@ -295,13 +309,22 @@ void CompilerScaffolding::RemoveAssertionStatusInitialisation(ClassFile& classFi
     if (initializer == nullptr)
         return;
     PtrList<Instruction>& body = initializer->instructions;
-    for (uint32_t i = 0; i < body.GetCount(); ++i) {
-        Instruction* statement = body[i];
-        if (statement == nullptr || statement->opcode != kPutstatic)
+    for (uint32_t i = body.GetCount(); i > 0; --i) {
+        Instruction* statement = body[i - 1];
+        if (statement == nullptr)
             continue;
-        if (!IsAssertionsDisabledField(classFile, static_cast<PutStatic*>(statement)->index))
-            continue;
-        delete body.RemoveAt(i);
-        return;
+        bool status = statement->opcode == kPutstatic &&
+                      IsAssertionsDisabledField(classFile, static_cast<PutStatic*>(statement)->index);
+        // An interface's initialiser only reads its holder's field, "if (I$1.$assertionsDisabled);",
+        // to have the holder initialised with it.
+        Instruction* test = statement->opcode == FAST_IF_SIMPLE &&
+                                    static_cast<FastTestList*>(statement)->instructions.IsEmpty()
+                                ? static_cast<FastTestList*>(statement)->test
+                                : statement;
+        if (test != nullptr && test->opcode == IF &&
+            IsAssertionsDisabledRead(classFile, static_cast<IfInstruction*>(test)->value))
+            status = true;
+        if (status)
+            delete body.RemoveAt(i - 1);
     }
 }

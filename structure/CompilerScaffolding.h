@@ -29,10 +29,12 @@ public:
     static Instruction* MakeAssert(ClassFile& classFile, Instruction* statement);
 
     /// Drops "$assertionsDisabled = !C.class.desiredAssertionStatus();" from the static
-    /// initialiser: the field is hidden, and its assignment would name it.
+    /// initialiser (the field is hidden, and its assignment would name it), and the read of
+    /// the field an interface's initialiser makes to have its holder class initialised.
     static void RemoveAssertionStatusInitialisation(ClassFile& classFile);
 
-    /// True for a read of this class's synthetic "$assertionsDisabled".
+    /// True for a read of this class's synthetic "$assertionsDisabled", or of the one javac
+    /// keeps for an interface in a numbered synthetic class of it.
     static bool IsAssertionsDisabledRead(const ClassFile& classFile, const Instruction* node);
 
     /// Statement lists nested deeper than this are left alone.

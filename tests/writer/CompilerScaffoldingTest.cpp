@@ -158,6 +158,8 @@ TEST(CompilerScaffolding, AssertionsPrintAsAssertStatementsAndRecompile) {
             std::string("assert ") + o + " != null && " + n + " != 2 || " + n + " == 7 : " + n + ";",
             std::string("if (") + n + " == 5)\n      assert false;",
             std::string("assert ") + s + ".isEmpty() : " + s + ";",
+            // In an interface, whose field javac keeps in a synthetic class.
+            std::string("assert ") + (named ? "x" : "paramInt") + " > 0 : \"negative\";",
             // The initialiser keeps what the source wrote besides the assertion status.
             "static int count = LIMIT * 2;",
         };
