@@ -1864,7 +1864,13 @@ void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, P
                 for (Instruction* statement : method->instructions)
                     used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables, nullptr, 0);
         if (used) {
+            // Each class is declared once, but a chain of them must not run down the stack.
+            if (++siblingDepth > int(kMaxAnonymousDepth)) {
+                siblingDepth = 0;
+                throw new Exception(wxS("Local classes nested too deep"));
+            }
             PrintLocalClassDeclaration(*sibling, scope);
+            --siblingDepth;
             printer->EndOfStatement();
         }
     }

@@ -73,6 +73,7 @@ protected:
     List<int32_t> capturedSlots;                             ///< Slots of the captured parameters
     List<Instruction*> capturedValues;                       ///< Their values, owned by the creating code
     int lambdaDepth = 0;                                     ///< Lambdas printed inside one another
+    int siblingDepth = 0; ///< Local classes declared first for the one being declared
 
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
