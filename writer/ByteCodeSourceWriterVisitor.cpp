@@ -5,6 +5,7 @@
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
 #include "structure/ComplexBranchList.h"
+#include "structure/FastInstructions.h"
 #include "util/Exception.h"
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
@@ -957,7 +958,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
     }
     case INVOKENEW: {
         auto* node = static_cast<InvokeNew*>(instruction);
-        if (PrintAnonymousCreation(node))
+        if (PrintAnonymousCreation(node) || PrintLocalClassCreation(node))
             break;
         wxString name = GetClassName(uint32_t(node->classIndex));
         // The first argument of an inner class's creation is its enclosing instance:
@@ -1746,7 +1747,13 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
     }
     PtrList<Instruction>& statements = implementation->instructions;
     Instruction* single = statements.GetCount() == 1 ? statements[0] : nullptr;
-    if (single != nullptr && single->opcode == XRETURN) {
+    List<ClassFile*> locals(2);
+    if (single != nullptr)
+        body.CollectLocalClassesToDeclare(statements, 0, locals);
+    if (!locals.IsEmpty()) {
+        // A body that declares a local class is a block, however short.
+        StatementWriter::WriteBlock(*printer, body, *classFile, *implementation, statements, false, 0);
+    } else if (single != nullptr && single->opcode == XRETURN) {
         body.VisitOperand(static_cast<ReturnInstruction*>(single)->valueref, kPriorityAssignment);
     } else if (single != nullptr && single->opcode == kPop) {
         body.VisitOperand(static_cast<Pop*>(single)->objectref, kPriorityAssignment);
@@ -1807,6 +1814,7 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }
         Print(lastLine, wxS(")"));
+        RenameHidingVariables(*anonymous, node);
         AnonymousCapture entry{anonymous, node, this, currentCapture, anonymousDepth};
         CaptureScope scope(&entry);
         ClassWriter::WriteAnonymousClassBody(*printer, *referenceMap, *anonymous, anonymousDepth);
@@ -1896,10 +1904,89 @@ bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
     for (uint32_t i = 0; i < anonymous.capturedFieldNames.GetCount(); ++i) {
         if (anonymous.constantPool.GetConstantUtf8Text(anonymous.capturedFieldNames[i]) != fieldName)
             continue;
-        VisitThrough(*entry->creator, entry->creation->args[anonymous.capturedFieldArguments[i]]);
+        Instruction* value = entry->creation->args[anonymous.capturedFieldArguments[i]];
+        if (HidesCapturedName(*entry->creator, value))
+            throw new Exception(wxS("A captured variable is hidden by a local variable of the same name"));
+        VisitThrough(*entry->creator, value);
         return true;
     }
     return false;
+}
+
+// Whether the captured value, a variable of the creating code, would print under a name one
+// of this method's own variables has: the name would then stand for that variable.
+bool ByteCodeSourceWriterVisitor::HidesCapturedName(ByteCodeSourceWriterVisitor& creator,
+                                                    Instruction* value) {
+    if (value == nullptr || localVariables == nullptr ||
+        !((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) ||
+        creator.IsThis(value))
+        return false;
+    wxString name = creator.GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset);
+    for (uint32_t i = 0; i < localVariables->GetCount(); ++i) {
+        LocalVariable* variable = localVariables->Get(i);
+        if (variable != nullptr && variable->nameIndex > 0 &&
+            constants->GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
+            return true;
+    }
+    return false;
+}
+
+// javac names the variables of a class without debug information after their types, so a
+// method of a class written inside another can have a variable of the name under which a
+// value it captured prints; such variables get a number, so that the name means the value.
+void ByteCodeSourceWriterVisitor::RenameHidingVariables(ClassFile& body, InvokeNew* creation) {
+    wxArrayString captured;
+    for (uint32_t position : body.capturedFieldArguments) {
+        Instruction* value = position < creation->args.GetCount() ? creation->args[position] : nullptr;
+        if (value != nullptr &&
+            ((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) && !IsThis(value))
+            captured.Add(GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset));
+    }
+    if (captured.IsEmpty())
+        return;
+    ConstantPool& pool = body.constantPool;
+    for (Method* method : body.methods) {
+        if (method == nullptr)
+            continue;
+        LocalVariables& variables = method->localVariables;
+        auto taken = [&](const wxString& name) {
+            for (const wxString& other : captured)
+                if (other == name)
+                    return true;
+            for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+                LocalVariable* variable = variables.Get(i);
+                if (variable != nullptr && variable->nameIndex > 0 &&
+                    pool.GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
+                    return true;
+            }
+            return false;
+        };
+        for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+            LocalVariable* variable = variables.Get(i);
+            if (variable == nullptr || variable->nameIndex <= 0)
+                continue;
+            wxString name = pool.GetConstantUtf8Text(uint32_t(variable->nameIndex));
+            bool hides = false;
+            for (const wxString& other : captured)
+                hides = hides || other == name;
+            if (!hides)
+                continue;
+            wxString fresh;
+            for (uint32_t n = 2; n < 1000 && fresh.empty(); ++n)
+                if (!taken(name + wxString::Format(wxS("%u"), n)))
+                    fresh = name + wxString::Format(wxS("%u"), n);
+            if (fresh.empty())
+                continue; // the check at each read fails the body instead
+            // Every row of the same name gets the same new one.
+            int32_t oldIndex = variable->nameIndex;
+            int32_t newIndex = int32_t(pool.FindOrAddUtf8(fresh));
+            for (uint32_t j = i; j < variables.GetCount(); ++j) {
+                LocalVariable* row = variables.Get(j);
+                if (row != nullptr && row->nameIndex == oldIndex)
+                    row->nameIndex = newIndex;
+            }
+        }
+    }
 }
 
 // The creator prints through this writer's printer: a body may be written into a buffer of
@@ -1916,4 +2003,199 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
     }
     creator.printer = creatorPrinter;
     lastLine = creator.lastLine;
+}
+
+// ---------------------------------------------------------------------------------------
+// Local classes
+
+namespace {
+
+constexpr int kMaxStatementDepth = 512;
+
+// Calls f on each node of the statement's own expressions (not of its nested lists).
+template <typename F> void ForEachOwnNode(Instruction* statement, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    if (statement != nullptr)
+        work.Add(statement);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}
+
+// The statement lists nested directly in statement.
+void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
+    switch (statement->opcode) {
+    case FAST_WHILE:
+    case FAST_DO_WHILE:
+    case FAST_INFINITE_LOOP:
+    case FAST_FOR:
+    case FAST_IF_SIMPLE:
+    case FAST_SYNCHRONIZED:
+        lists.Add(&static_cast<FastList*>(statement)->instructions);
+        break;
+    case FAST_IF_ELSE:
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
+        break;
+    case FAST_TRY: {
+        auto* node = static_cast<FastTry*>(statement);
+        lists.Add(&node->instructions);
+        for (FastCatch* handler : node->catches)
+            if (handler != nullptr)
+                lists.Add(&handler->instructions);
+        lists.Add(&node->finallyInstructions);
+        break;
+    }
+    case FAST_SWITCH:
+        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+            if (pair != nullptr)
+                lists.Add(&pair->instructions);
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether statement's own expressions use the class: create it, or declare a variable of it.
+bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
+             LocalVariables* localVariables, InvokeNew** creation) {
+    bool uses = false;
+    ForEachOwnNode(statement, [&](Instruction* node) {
+        if (node->opcode == INVOKENEW &&
+            pool.GetConstantClassName(uint32_t(static_cast<InvokeNew*>(node)->classIndex)) ==
+                local.thisClassName) {
+            uses = true;
+            if (creation != nullptr && *creation == nullptr)
+                *creation = static_cast<InvokeNew*>(node);
+        } else if (node->opcode == FAST_DECLARE && localVariables != nullptr) {
+            auto* declaration = static_cast<FastDeclaration*>(node);
+            LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(
+                declaration->index, declaration->offset);
+            if (variable != nullptr && variable->signatureIndex > 0 &&
+                pool.GetConstantUtf8Text(uint32_t(variable->signatureIndex))
+                    .Contains(local.thisClassSignature))
+                uses = true;
+        }
+    });
+    return uses;
+}
+
+// Whether statement uses the class anywhere, nested lists included; the first creation found
+// is stored in creation when that is still null.
+bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
+              LocalVariables* localVariables, InvokeNew** creation, int depth) {
+    if (statement == nullptr || depth > kMaxStatementDepth)
+        return false;
+    bool uses = UsesOwn(statement, local, pool, localVariables, creation);
+    if (statement->opcode == FAST_LABEL)
+        uses = UsesDeep(static_cast<FastLabel*>(statement)->instruction, local, pool, localVariables,
+                        creation, depth + 1) ||
+               uses;
+    List<PtrList<Instruction>*> lists(4);
+    NestedLists(statement, lists);
+    for (PtrList<Instruction>* list : lists)
+        for (Instruction* nested : *list)
+            if (UsesDeep(nested, local, pool, localVariables, creation, depth + 1))
+                uses = true;
+    return uses;
+}
+
+} // namespace
+
+ClassFile* ByteCodeSourceWriterVisitor::FindLocalClass(const wxString& name) const {
+    for (ClassFile* member : classFile->innerClasses)
+        if (member != nullptr && member->localClassDeclarable && member->thisClassName == name)
+            return member;
+    for (AnonymousCapture* entry = currentCapture; entry != nullptr; entry = entry->outer)
+        if (entry->anonymous->localClassDeclarable && entry->anonymous->thisClassName == name)
+            return const_cast<ClassFile*>(entry->anonymous);
+    return nullptr;
+}
+
+bool ByteCodeSourceWriterVisitor::PrintLocalClassCreation(InvokeNew* node) {
+    const wxString& name = constants->GetConstantClassName(uint32_t(node->classIndex));
+    const ClassFile* local = FindLocalClass(name);
+    if (local == nullptr)
+        return false;
+    // Every argument is one javac added (the outer instance, the captured values).
+    uint16_t line = node->lineNumber;
+    PrintKeyword(line, wxS("new"));
+    Print(line, wxS(" "));
+    PrintTypeName(line, local->thisClassSignature);
+    Print(lastLine, wxS("()"));
+    return true;
+}
+
+void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index,
+                                                               List<ClassFile*>& classes) {
+    for (ClassFile* member : classFile->innerClasses) {
+        if (member == nullptr || !member->localClassDeclarable || member->localClassDeclared)
+            continue;
+        int32_t first = -1;
+        uint32_t users = 0;
+        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+            if (!UsesDeep(list[i], *member, *constants, localVariables, nullptr, 0))
+                continue;
+            if (first < 0)
+                first = int32_t(i);
+            ++users;
+        }
+        if (first != int32_t(index))
+            continue;
+        Instruction* statement = list[index];
+        bool nestedOnly = users == 1 && !UsesOwn(statement, *member, *constants, localVariables, nullptr) &&
+                          statement->opcode != FAST_LABEL;
+        if (!nestedOnly)
+            classes.Add(member);
+    }
+}
+
+void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope) {
+    local.localClassDeclared = true;
+    // A local class that only another one's body creates comes first: the method itself
+    // never names it, and it would be left out.
+    for (ClassFile* sibling : classFile->innerClasses) {
+        if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable || sibling->localClassDeclared)
+            continue;
+        bool used = false;
+        for (Method* method : local.methods)
+            if (method != nullptr && !method->failed)
+                for (Instruction* statement : method->instructions)
+                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables, nullptr, 0);
+        if (used) {
+            // Each class is declared once, but a chain of them must not run down the stack.
+            if (++siblingDepth > int(kMaxAnonymousDepth)) {
+                siblingDepth = 0;
+                throw new Exception(wxS("Local classes nested too deep"));
+            }
+            PrintLocalClassDeclaration(*sibling, scope);
+            --siblingDepth;
+            printer->EndOfStatement();
+        }
+    }
+    InvokeNew* creation = nullptr;
+    for (Instruction* statement : scope)
+        if (creation == nullptr)
+            UsesDeep(statement, local, *constants, localVariables, &creation, 0);
+    uint32_t localDepth = currentCapture != nullptr ? currentCapture->depth + 1 : 0;
+    if (localDepth >= kMaxAnonymousDepth)
+        throw new Exception(wxS("Local classes nested too deep"));
+    for (uint32_t position : local.capturedFieldArguments)
+        if (creation != nullptr && position >= creation->args.GetCount())
+            creation = nullptr;
+    if (creation == nullptr) {
+        ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
+        return;
+    }
+    RenameHidingVariables(local, creation);
+    AnonymousCapture entry{&local, creation, this, currentCapture, localDepth};
+    CaptureScope scopeGuard(&entry);
+    ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
 }

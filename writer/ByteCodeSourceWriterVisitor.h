@@ -53,6 +53,14 @@ public:
     /// binding more loosely than containerPriority are parenthesised (none with the default).
     void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
 
+    /// The local classes still to be declared that belong before list[index]: the first
+    /// statement of list that uses them, unless that one statement holds every use of
+    /// the list inside a nested statement list (the declaration then goes there).
+    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes);
+    /// Prints the declaration of a local class, "class Name { ... }", whose captured
+    /// values are those of its first creation in scope. Marks the class declared.
+    void PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope);
+
 protected:
     /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
     /// any other node is visited.
@@ -78,6 +86,7 @@ protected:
     List<int32_t> capturedSlots;                             ///< Slots of the captured parameters
     List<Instruction*> capturedValues;                       ///< Their values, owned by the creating code
     int lambdaDepth = 0;                                     ///< Lambdas printed inside one another
+    int siblingDepth = 0; ///< Local classes declared first for the one being declared
 
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
@@ -139,9 +148,16 @@ private:
     bool IsThis(Instruction* node) const;
     // Anonymous classes written where they are created.
     bool PrintAnonymousCreation(InvokeNew* node);
+    /// "new Outer$1Local(this, x)" => "new Local()" for a local class the unit declares.
+    bool PrintLocalClassCreation(InvokeNew* node);
+    /// The declarable local class named name, among this class's members and the classes
+    /// whose bodies are being written; null when there is none.
+    ClassFile* FindLocalClass(const wxString& name) const;
     void PrintAnonymousType(uint16_t line, const ClassFile& anonymous);
     bool PrintCapturedField(GetField* node);
     void VisitThrough(ByteCodeSourceWriterVisitor& creator, Instruction* value);
+    bool HidesCapturedName(ByteCodeSourceWriterVisitor& creator, Instruction* value);
+    void RenameHidingVariables(ClassFile& body, InvokeNew* creation);
     /// The descriptor of the enclosing instance node reads through synthetic this$N fields
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;

@@ -184,7 +184,9 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
                                              pool.GetConstantUtf8Text(signature->signatureIndex));
         return;
     }
-    printer.Print(0, SignatureWriter::GetSimpleClassName(classFile.thisClassName));
+    printer.Print(0, classFile.localClassName.empty()
+                         ? SignatureWriter::GetSimpleClassName(classFile.thisClassName)
+                         : classFile.localClassName);
 
     auto writeInterfaces = [&](bool asExtends) {
         if (classFile.interfaces.GetSize() == 0)
@@ -245,6 +247,8 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0)
             WriteField(printer, referenceMap, classFile, *field);
+    if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
+        WriteAnonymousInitialiser(printer, referenceMap, classFile);
     for (Method* method : classFile.methods)
         if (!IsHiddenMethod(classFile, method))
             WriteMethod(printer, referenceMap, classFile, *method);
@@ -262,6 +266,37 @@ void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceM
     // The member writers take the map as the unit's writer holds it; they only read it.
     WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), anonymous, depth + 1);
     printer.EndOfBlock();
+}
+
+void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                             ClassFile& local, uint32_t depth) {
+    if (depth > kMaxDepth)
+        throw new DeserializationException(wxT("Local classes nested too deep"));
+    // As for anonymous bodies, the member writers only read the map.
+    ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
+    WriteHeader(printer, map, local);
+    printer.StartOfBlock();
+    WriteMembers(printer, map, local, depth + 1);
+    printer.EndOfBlock();
+}
+
+void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
+                                            ClassFile& anonymous) {
+    // What the analysis left in the hidden constructor is the body's initialiser block.
+    for (Method* method : anonymous.methods) {
+        if (method == nullptr || method->code == nullptr || method->failed ||
+            method->instructions.IsEmpty() ||
+            anonymous.constantPool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
+            continue;
+        std::unique_ptr<BufferPrinter> block(printer.CreateBuffer());
+        block->StartOfBlock();
+        WriteStatements(*block, referenceMap, anonymous, *method);
+        block->EndOfBlock();
+        printer.StartOfMethod();
+        printer.AppendBuffer(block.get());
+        printer.EndOfMethod();
+        return;
+    }
 }
 
 bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {

@@ -220,7 +220,8 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
 
 void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
                                           const ClassFile& classFile, const wxString& signature) {
-    printer.Print(0, GetSimpleClassName(classFile.thisClassName));
+    printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
+                                                      : classFile.localClassName);
     uint32_t position = WriteTypeParameters(signature, printer, referenceMap, classFile, 0);
     uint32_t length = signature.length();
 
@@ -419,7 +420,8 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     }
 
     if (isConstructor) {
-        printer.Print(0, GetSimpleClassName(classFile.thisClassName));
+        printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
+                                                          : classFile.localClassName);
     } else {
         WriteSignature(printer, referenceMap, classFile, signature, length, position + 1);
         printer.Print(0, wxT(" "));
