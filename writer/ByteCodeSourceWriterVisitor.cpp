@@ -276,7 +276,7 @@ void ByteCodeSourceWriterVisitor::PrintLdc(Instruction* node, bool hexadecimal) 
     case Constant::kLong: {
         int64_t value = static_cast<ConstantLong*>(constant)->value;
         PrintNumber(line, hexadecimal
-                              ? wxString::Format(wxS("0x%llX"), static_cast<unsigned long long>(value))
+                              ? wxString::Format(wxS("0x%llXL"), static_cast<unsigned long long>(value))
                               : wxString::Format(wxS("%lldL"), static_cast<long long>(value)));
         break;
     }

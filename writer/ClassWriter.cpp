@@ -155,14 +155,17 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     if ((flags & kAnnotationFlag) != 0)
         flags &= ~static_cast<uint32_t>(kAbstract);
     bool isEnum = (flags & kEnum) != 0;
+    // Member enums and interfaces are static by definition, and an enum is final or, when a
+    // constant has a body, abstract by what it declares: Java rejects "static enum" inside
+    // an inner class and "abstract enum" everywhere.
     if (!isEnum && classFile.isInnerClass) {
-        WriteModifiers(printer, flags, kMemberClassWords, CountOf(kMemberClassWords));
+        uint32_t memberFlags = (flags & kInterface) != 0 ? flags & ~uint32_t(kStatic) : flags;
+        WriteModifiers(printer, memberFlags, kMemberClassWords, CountOf(kMemberClassWords));
         WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
     } else if (!isEnum) {
         WriteModifiers(printer, flags & (kPublic | 0x0010 | kAbstract), kMethodWords, CountOf(kMethodWords));
     } else if (classFile.isInnerClass) {
-        WriteModifiers(printer, flags, kMemberEnumWords, CountOf(kMemberEnumWords));
-        WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & ~uint32_t(kStatic), kMemberEnumWords, CountOf(kMemberEnumWords));
     } else {
         WriteModifiers(printer, flags & kPublic, kMethodWords, CountOf(kMethodWords));
     }
@@ -411,9 +414,17 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     const ConstantPool& pool = classFile.constantPool;
     const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
     bool isConstructor = name == wxT("<init>");
+    if (isConstructor && !classFile.anonymousTypeSignature.empty())
+        return true;
     if ((classFile.accessFlags & kEnum) != 0) {
-        if (isConstructor)
+        // The class of a constant's body cannot declare the constructor javac gives it.
+        if (isConstructor && classFile.superClassName != wxT("java/lang/Enum"))
             return true;
+        // Every enum constructor takes the name and ordinal first; only one that takes
+        // nothing else and does nothing is the one the compiler would add by itself.
+        if (isConstructor)
+            return HasEmptyBody(classFile, *method) &&
+                   pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("(Ljava/lang/String;I)V");
         if (method->accessFlags == (kPublic | kStatic)) {
             const wxString& signature = SignatureOrDescriptor(classFile, *method);
             if (name == wxT("valueOf") &&
@@ -482,6 +493,10 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         uint32_t flags = method.accessFlags;
         if ((classFile.accessFlags & kAnnotationFlag) != 0)
             flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
+        // Java allows an enum constructor no other access.
+        if ((classFile.accessFlags & kEnum) != 0 &&
+            pool.GetConstantUtf8Text(method.nameIndex) == wxT("<init>"))
+            flags = (flags & ~uint32_t(0x0007)) | 0x0002;
         WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
         // An interface method with a body that is neither static nor private is a default
         // method, which Java only accepts with the word.
