@@ -412,6 +412,19 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
         NarrowFromComparison(branch->value1, branch->value2, slot);
         return;
     }
+    case XRETURN: {
+        // A variable returned from a short, byte or char method holds that type: an int
+        // would need a cast the source did not have.
+        Instruction* value = static_cast<ReturnInstruction*>(node)->valueref;
+        if (value == nullptr || value->opcode != kIload ||
+            static_cast<IndexInstruction*>(value)->index != slot)
+            return;
+        LocalVariable* row = Find(static_cast<IndexInstruction*>(value));
+        wxString returnType = ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex));
+        if (row != nullptr && row->signatureIndex == kTypeIntLike && returnType.length() == 1)
+            row->typesBitField &= GetTypesBitFieldForVariable(returnType[0]);
+        return;
+    }
     case BINARYOP: {
         auto* op = static_cast<BinaryOperatorInstruction*>(node);
         NarrowFromComparison(op->value1, op->value2, slot);

@@ -235,14 +235,55 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         Print(operand->lineNumber, wxS(")"));
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args) {
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args,
+                                                 uint32_t methodIndex, uint32_t first) {
+    wxArrayString parameters;
+    wxString returned;
+    ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
+    ConstantNameAndType* nameAndType =
+        method != nullptr ? constants->GetConstantNameAndType(method->nameAndTypeIndex) : nullptr;
+    if (nameAndType == nullptr ||
+        !InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(nameAndType->descriptorIndex),
+                                        parameters, returned) ||
+        parameters.GetCount() < args.GetCount())
+        parameters.Clear();
+    size_t shift = parameters.IsEmpty() ? 0 : parameters.GetCount() - args.GetCount();
     Print(line, wxS("("));
-    for (uint32_t i = 0; i < args.GetCount(); ++i) {
-        if (i > 0)
+    for (uint32_t i = first; i < args.GetCount(); ++i) {
+        if (i > first)
             Print(lastLine, wxS(", "));
-        VisitOperand(args[i], kPriorityPrimary);
+        wxChar type = parameters.IsEmpty() ? wxS('\0') : static_cast<wxChar>(parameters[i + shift][0]);
+        PrintArgument(args[i], type);
     }
     Print(lastLine, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::PrintArgument(Instruction* arg, wxChar parameterType) {
+    bool constant = IsIntConstant(arg);
+    int32_t value = constant ? static_cast<ConstInstruction*>(arg)->value : 0;
+    if (!constant && arg != nullptr && arg->opcode == kLdc) {
+        Constant* pooled = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(arg)->index));
+        constant = pooled != nullptr && pooled->tag == Constant::kInteger;
+        if (constant)
+            value = static_cast<ConstantInteger*>(pooled)->value;
+    }
+    bool typedAsChar = IsIntConstant(arg) && static_cast<IConst*>(arg)->signature == wxS("C");
+    if (constant && parameterType == wxS('C') && !typedAsChar && value >= 0 && value <= 0xFFFF) {
+        wxString literal(wxS("'"));
+        literal += wxUniChar(static_cast<unsigned>(value));
+        literal += wxS("'");
+        printer->PrintStringLiteral(arg->lineNumber, literal);
+        lastLine = arg->lineNumber;
+        return;
+    }
+    if (constant && (parameterType == wxS('S') || parameterType == wxS('B'))) {
+        Print(arg->lineNumber, wxS("("));
+        PrintKeyword(arg->lineNumber, parameterType == wxS('S') ? wxS("short") : wxS("byte"));
+        Print(arg->lineNumber, wxS(")"));
+        PrintNumber(arg->lineNumber, wxString::Format(wxS("%i"), int(value)));
+        return;
+    }
+    VisitOperand(arg, kPriorityPrimary);
 }
 
 void ByteCodeSourceWriterVisitor::PrintIntConstant(IConst* node) {
@@ -363,7 +404,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         }
         printer->PrintStaticMethodName(line, printedName);
         lastLine = line;
-        PrintArguments(line, node->args);
+        PrintArguments(line, node->args, uint32_t(node->index));
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -387,7 +428,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         Print(line, wxS("."));
         Print(line, printedName);
     }
-    PrintArguments(line, node->args);
+    PrintArguments(line, node->args, uint32_t(node->index));
 }
 
 void ByteCodeSourceWriterVisitor::PrintIncrement(IncInstruction* node) {
@@ -722,7 +763,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
                                     name + wxS(".class"));
         lastLine = line;
-        PrintArguments(line, node->args);
+        PrintArguments(line, node->args, uint32_t(node->methodIndex));
         break;
     }
     case kNewarray: {

@@ -38,6 +38,13 @@ public:
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 
+    /// Prints "(", args from first on, separated by ", ", and ")". Each argument is passed
+    /// to the parameter of the method reference's descriptor at the same distance from the
+    /// end, so leading arguments the writer dropped (an outer instance) keep the alignment;
+    /// an int constant given to a short, byte or char parameter prints in that type, since
+    /// invocations, unlike assignments, do not narrow constants.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t methodIndex, uint32_t first = 0);
+
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
 
@@ -86,7 +93,7 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args);
+    void PrintArgument(Instruction* arg, wxChar parameterType);
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);

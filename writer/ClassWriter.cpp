@@ -340,14 +340,7 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
         Method* initializer = classFile.staticInitializer;
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
                                             initializer != nullptr ? &initializer->localVariables : nullptr);
-        printer.Print(line, wxT("("));
-        for (uint32_t i = 2; i < creation.args.GetCount(); ++i) {
-            if (i > 2)
-                printer.PrintBuffer(line, wxT(", "), 2);
-            if (creation.args[i] != nullptr)
-                line = visitor.Visit(creation.args[i]);
-        }
-        printer.Print(line, wxT(")"));
+        visitor.PrintArguments(line, creation.args, uint32_t(creation.methodIndex), 2);
     }
     // A constant with a body is an instance of an anonymous class of the enum's own.
     const wxString& created = classFile.constantPool.GetConstantClassName(uint32_t(creation.classIndex));
