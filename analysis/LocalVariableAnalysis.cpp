@@ -778,6 +778,9 @@ Instruction* FindNodeAt(Instruction* root, int32_t offset) {
     return nullptr;
 }
 
+// Statements searched for a conditional's second value.
+constexpr uint32_t kMaxConsumerDistance = 256;
+
 void Analysis::TypeConditionalValues() {
     // In c ? 1 : x the first value is kept apart from its use; it takes the type the second
     // value has, and a typed first constant gives its type to an untyped second one.
@@ -787,12 +790,12 @@ void Analysis::TypeConditionalValues() {
             continue;
         auto* store = static_cast<TernaryOpStore*>(statements[i]);
         int32_t secondOffset = store->ternaryOp2ndValueOffset;
+        // The second value may sit in a statement after others that fill the rest of its
+        // consumer's operands (the array of a varargs call): those are searched past too.
         Instruction* second = nullptr;
-        for (uint32_t j = i + 1; j < statements.GetCount() && second == nullptr; ++j) {
+        for (uint32_t j = i + 1;
+             j < statements.GetCount() && j <= i + kMaxConsumerDistance && second == nullptr; ++j)
             second = FindNodeAt(statements[j], secondOffset);
-            if (statements[j]->offset > secondOffset)
-                break;
-        }
         if (second == nullptr)
             continue;
         Instruction* first = store->objectref;
@@ -893,6 +896,10 @@ void Analysis::Run() {
         variables.indexOfFirstLocalVariable = variables.GetCount();
     }
     if (code != nullptr && typed != nullptr) {
+        // Once before the variables are made, so that a variable stored from "c ? b : false"
+        // takes the type the boolean first value gives the second; again after, for first
+        // values that read variables.
+        TypeConditionalValues();
         CreateAndTypeVariables();
         TypeIntConstants();
         TypeConditionalValues();

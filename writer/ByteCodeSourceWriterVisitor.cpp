@@ -926,12 +926,24 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
     }
     case TERNARYOP: {
         auto* node = static_cast<TernaryOperator*>(instruction);
+        // Both values of a conditional with a boolean value are booleans: "c ? 1 : false"
+        // does not compile.
+        bool booleanResult = (node->value1 != nullptr &&
+                              node->value1->GetReturnedSignature(constants, localVariables) == wxS("Z")) ||
+                             (node->value2 != nullptr &&
+                              node->value2->GetReturnedSignature(constants, localVariables) == wxS("Z"));
         Print(line, wxS("("));
         VisitCondition(node->test);
         Print(lastLine, wxS(") ? "));
-        VisitOperand(node->value1, node->GetPriority());
-        Print(lastLine, wxS(" : "));
-        VisitOperand(node->value2, node->GetPriority());
+        for (Instruction* value : {node->value1, node->value2}) {
+            if (value == node->value2)
+                Print(lastLine, wxS(" : "));
+            if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
+                PrintKeyword(value->lineNumber,
+                             static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else
+                VisitOperand(value, node->GetPriority());
+        }
         break;
     }
     default:

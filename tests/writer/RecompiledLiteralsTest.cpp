@@ -79,9 +79,10 @@ TEST(RecompiledLiterals, IntConstantsPassedAsNarrowParametersAreCast) {
 }
 
 TEST(RecompiledLiterals, ConditionalsOfBooleanValuesPrintBooleanBranches) {
-    ExpectRecompiles("BooleanConditionals",
-                     {"isTrue(constants.length <= 64,", "String.valueOf(n <= 0 || flag)"},
-                     {"? 1 :", ": 1)", "? 0 :", ": 0)", "? true : false"});
+    ExpectRecompiles(
+        "BooleanConditionals", {".length <= 64), \"too many"},
+        {"1 : false", "0 : false", "true : 0", "true : 1", "false : 0", "false : 1", "? true : false"},
+        {"boolean d = constants.length == 0;"});
 }
 
 TEST(RecompiledLiterals, NestedArrayInitialisersComeOutWhole) {
