@@ -273,8 +273,10 @@ bool IsIntConstant(const Instruction* node) {
 constexpr int32_t kMaxSkippedElements = 256;
 
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
+// From the last creation to the first: the element initialisers of a nested array stand
+// between the outer creation and its first element store, and are built before it.
 void MakeArrayInitialisers(PtrList<Instruction>& list) {
-    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+    for (uint32_t a = list.GetCount(); a-- > 0;) {
         if (list[a]->opcode != DUPSTORE)
             continue;
         DupStore* first = static_cast<DupStore*>(list[a]);
@@ -327,7 +329,6 @@ void MakeArrayInitialisers(PtrList<Instruction>& list) {
         *other = init;
         for (uint32_t i = end; i > a; --i)
             delete list.RemoveAt(i - 1);
-        --a;
     }
 }
 
