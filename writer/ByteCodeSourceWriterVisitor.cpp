@@ -230,7 +230,14 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
     bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
     if (parenthesise)
         Print(operand->lineNumber, wxS("("));
-    Visit(operand);
+    // A branch that stands for a value (a conditional reduced to its test, in an enum
+    // constant's arguments or a field's initial value) is a condition, not a jump.
+    bool condition = operand->opcode == IF || operand->opcode == IFCMP || operand->opcode == IFXNULL ||
+                     operand->opcode == COMPLEXIF;
+    if (condition)
+        VisitCondition(operand);
+    else
+        Visit(operand);
     if (parenthesise)
         Print(operand->lineNumber, wxS(")"));
 }

@@ -52,9 +52,10 @@ TEST(RecompiledLiterals, FloatingPointAndLongLiteralsReadBackExactly) {
 TEST(RecompiledLiterals, EnumConstructorsWithParametersOrBodiesArePrinted) {
     ExpectRecompiles(
         "EnumConstructors",
-        {"FIRST(1.5F, \"0.9\")", "SECOND(2F, \"1.0\", true)", "this(0F, \"none\");",
+        {"FIRST(1.5F, \"0.9\")", "SECOND(2F, \"1.0\", true)",
+         "COMPUTED(3.0F, \"1.1\", (!(Boolean.getBoolean(\"computed\"))))", "this(0F, \"none\");",
          "private EnumConstructors()", "private Counting()"},
-        {"super(", "Plain(", "String arg1", "int arg2"},
+        {"super(", "Plain(", "String arg1", "int arg2", "goto"},
         {"private EnumConstructors(float value, String name, boolean flag)", "this(value, name, false);"});
 }
 
