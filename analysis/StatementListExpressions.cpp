@@ -391,6 +391,10 @@ bool HasNoEffect(const Instruction* node) {
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
+    // Initialisers first whose elements are whole already: one in a conditional's second
+    // value must be a single expression before that value is looked for ("c ? a : f(x, y)"
+    // with f's varargs array). Those with a conditional element follow the conditionals.
+    MakeArrayInitialisers(statements);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.
     for (uint32_t i = statements.GetCount(); i > 1; --i)

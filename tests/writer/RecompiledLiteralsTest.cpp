@@ -90,6 +90,7 @@ TEST(RecompiledLiterals, NestedArrayInitialisersComeOutWhole) {
     ExpectRecompiles("NestedArrays",
                      {"new String[][] { new String[] { \"a\", \"b\" }, new String[] { \"c\", \"d\" }, "
                       "new String[] { \"e\" } }",
-                      "new int[][] { new int[] { 1, 2 }, new int[] { 3 }, new int[0], null }"},
+                      "new int[][] { new int[] { 1, 2 }, new int[] { 3 }, new int[0], null }",
+                      "? \"none\" : join(new Object[] {", "? \"none\" : "},
                      {"tmp"});
 }
