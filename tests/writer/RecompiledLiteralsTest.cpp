@@ -91,6 +91,7 @@ TEST(RecompiledLiterals, NestedArrayInitialisersComeOutWhole) {
                      {"new String[][] { new String[] { \"a\", \"b\" }, new String[] { \"c\", \"d\" }, "
                       "new String[] { \"e\" } }",
                       "new int[][] { new int[] { 1, 2 }, new int[] { 3 }, new int[0], null }",
-                      "? \"none\" : join(new Object[] {", "? \"none\" : "},
+                      "? \"none\" : join(new Object[] {", "new Object[] { \"y\", ((",
+                      ".toString()), \"z\" }"},
                      {"tmp"});
 }
