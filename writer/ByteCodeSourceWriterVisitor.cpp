@@ -827,18 +827,39 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                  : wxString();
         PrintTypeName(line, signature.StartsWith(wxS("[")) ? signature.Mid(1) : signature);
         Print(lastLine, wxS("[] "));
-        Print(lastLine, wxS("{ "));
-        for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
-            if (i > 0)
-                Print(lastLine, wxS(", "));
-            VisitOperand(node->values[i], kPriorityPrimary);
-        }
-        Print(lastLine, wxS(" }"));
+        PrintInitialiserValues(node, signature);
         break;
     }
     default:
         break;
     }
+}
+
+void ByteCodeSourceWriterVisitor::PrintInitialiserValues(InitArrayInstruction* node,
+                                                         const wxString& signature) {
+    DepthGuard guard(depth);
+    Print(lastLine, wxS("{ "));
+    for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
+        if (i > 0)
+            Print(lastLine, wxS(", "));
+        // An element array of the component type is written as its braces alone:
+        // { { "a", "b" }, { "c" } }. One of another type (a String[] in an Object[]) needs
+        // its creation.
+        Instruction* value = node->values[i];
+        if (value != nullptr && value->opcode == INITARRAY) {
+            auto* element = static_cast<InitArrayInstruction*>(value);
+            wxString elementSignature =
+                element->newArray != nullptr
+                    ? element->newArray->GetReturnedSignature(constants, localVariables)
+                    : wxString();
+            if (!elementSignature.empty() && signature.Mid(1) == elementSignature) {
+                PrintInitialiserValues(element, elementSignature);
+                continue;
+            }
+        }
+        VisitOperand(value, kPriorityPrimary);
+    }
+    Print(lastLine, wxS(" }"));
 }
 
 void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {

@@ -94,6 +94,8 @@ private:
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
     void PrintArgument(Instruction* arg, wxChar parameterType);
+    /// "{ a, b }" of an initialiser whose array type is signature.
+    void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);

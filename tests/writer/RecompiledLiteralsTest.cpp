@@ -88,9 +88,9 @@ TEST(RecompiledLiterals, ConditionalsOfBooleanValuesPrintBooleanBranches) {
 
 TEST(RecompiledLiterals, NestedArrayInitialisersComeOutWhole) {
     ExpectRecompiles("NestedArrays",
-                     {"new String[][] { new String[] { \"a\", \"b\" }, new String[] { \"c\", \"d\" }, "
-                      "new String[] { \"e\" } }",
-                      "new int[][] { new int[] { 1, 2 }, new int[] { 3 }, new int[0], null }",
+                     {"new String[][] { { \"a\", \"b\" }, { \"c\", \"d\" }, { \"e\" } }",
+                      "new int[][] { { 1, 2 }, { 3 }, new int[0], null }",
+                      "new Object[] { \"x\", new String[] { \"y\", \"z\" }, new int[][] { { 4 } } }",
                       "? \"none\" : join(new Object[] {", "new Object[] { \"y\", ((",
                       ".toString()), \"z\" }"},
                      {"tmp"});
