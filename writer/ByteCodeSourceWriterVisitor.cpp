@@ -16,6 +16,7 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -88,10 +89,11 @@ bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
             return static_cast<ConstantInteger*>(constant)->value < 0;
         case Constant::kLong:
             return static_cast<ConstantLong*>(constant)->value < 0;
+        // -0.0 prints with its sign too.
         case Constant::kFloat:
-            return static_cast<ConstantFloat*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantFloat*>(constant)->value);
         case Constant::kDouble:
-            return static_cast<ConstantDouble*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantDouble*>(constant)->value);
         default:
             return false;
         }

@@ -147,6 +147,8 @@ TEST(ExpressionWriter, ParenthesisesOperandsThatBindMoreLoosely) {
         {new UnaryOperatorInstruction(0, 0, wxS("I"), new UnaryOperatorInstruction(0, 0, wxS("I"), Int(5))),
          "-(-5)"},
         {new UnaryOperatorInstruction(0, 0, wxS("I"), Int(-5)), "-(-5)"},
+        {new UnaryOperatorInstruction(0, 0, wxS("F"), new Ldc(0, 0, int32_t(sample.Float(-0.0f)))),
+         "-(-0.0F)"},
         {new IBinaryOperatorInstruction(0, 0, 8, wxS("&"), Int(255), Int(-1)), "0xFF & 0xFFFFFFFF"},
         {new IfInstruction(IF, 0, 50, kCmpLess, 7, Int(5)), "if (5 < 0) goto 57"},
         {new IfInstruction(IFXNULL, 0, 3, kCmpNotEqual, -3, new AConstNull(0, 0)),
