@@ -421,8 +421,12 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
             return;
         LocalVariable* row = Find(static_cast<IndexInstruction*>(value));
         wxString returnType = ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex));
-        if (row != nullptr && row->signatureIndex == kTypeIntLike && returnType.length() == 1)
-            row->typesBitField &= GetTypesBitFieldForVariable(returnType[0]);
+        if (row == nullptr || row->signatureIndex != kTypeIntLike || returnType.length() != 1)
+            return;
+        // Types the variable's other uses already ruled out are not brought back.
+        uint16_t types = row->typesBitField & GetTypesBitFieldForVariable(returnType[0]);
+        if (types != 0)
+            row->typesBitField = types;
         return;
     }
     case BINARYOP: {
