@@ -261,7 +261,9 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
     for (uint32_t i = first; i < args.GetCount(); ++i) {
         if (i > first)
             Print(lastLine, wxS(", "));
-        wxChar type = parameters.IsEmpty() ? wxS('\0') : static_cast<wxChar>(parameters[i + shift][0]);
+        wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
+                          ? wxS('\0')
+                          : static_cast<wxChar>(parameters[i + shift][0]);
         PrintArgument(args[i], type);
     }
     Print(lastLine, wxS(")"));
