@@ -278,8 +278,7 @@ void ByteCodeSourceWriterVisitor::PrintArgument(Instruction* arg, wxChar paramet
         if (constant)
             value = static_cast<ConstantInteger*>(pooled)->value;
     }
-    bool typedAsChar = IsIntConstant(arg) && static_cast<IConst*>(arg)->signature == wxS("C");
-    if (constant && parameterType == wxS('C') && !typedAsChar && value >= 0 && value <= 0xFFFF) {
+    if (constant && parameterType == wxS('C') && value >= 0 && value <= 0xFFFF) {
         wxString literal(wxS("'"));
         literal += wxUniChar(static_cast<unsigned>(value));
         literal += wxS("'");
@@ -287,9 +286,12 @@ void ByteCodeSourceWriterVisitor::PrintArgument(Instruction* arg, wxChar paramet
         lastLine = arg->lineNumber;
         return;
     }
-    if (constant && (parameterType == wxS('S') || parameterType == wxS('B'))) {
+    // A value outside the type (only hand-made code passes one) keeps its bits through a cast.
+    if (constant && (parameterType == wxS('S') || parameterType == wxS('B') || parameterType == wxS('C'))) {
         Print(arg->lineNumber, wxS("("));
-        PrintKeyword(arg->lineNumber, parameterType == wxS('S') ? wxS("short") : wxS("byte"));
+        PrintKeyword(arg->lineNumber, parameterType == wxS('S')   ? wxS("short")
+                                      : parameterType == wxS('B') ? wxS("byte")
+                                                                  : wxS("char"));
         Print(arg->lineNumber, wxS(")"));
         PrintNumber(arg->lineNumber, wxString::Format(wxS("%i"), int(value)));
         return;

@@ -172,6 +172,17 @@ TEST(ExpressionWriter, PrintsIntConstantsByTheirType) {
     }
 }
 
+TEST(ExpressionWriter, NarrowsIntConstantArgumentsToTheirParameterTypes) {
+    // Invocations do not narrow constants as assignments do; values a compiler would never
+    // pass (70000 to a short, -1 to a char) keep their bits through a cast.
+    SyntheticClass sample;
+    uint32_t method = sample.Methodref("test/Other", "take", "(SBCCI)V");
+    auto* call = new Invokestatic(0, 0, int32_t(method));
+    for (Instruction* arg : {Int(70000), Int(-1), Int(65), Int(-1), Int(7)})
+        call->args.Add(arg);
+    EXPECT_EQ(Write(sample, call), "Other.take((short)70000, (byte)-1, 'A', (char)-1, 7)");
+}
+
 TEST(ExpressionWriter, PrefixesMethodNamesThatAreKeywords) {
     SyntheticClass sample;
     uint32_t method = sample.Methodref("test/Other", "goto", "()V");
