@@ -273,8 +273,12 @@ bool IsIntConstant(const Instruction* node) {
 constexpr int32_t kMaxSkippedElements = 256;
 
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
-void MakeArrayInitialisers(PtrList<Instruction>& list) {
-    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+// From the last creation to the first: the element initialisers of a nested array stand
+// between the outer creation and its first element store, and are built before it.
+// Before the conditionals (beforeConditionals), a run that stops where the array is carried
+// on to a further element stays: that element is a conditional not built yet.
+void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) {
+    for (uint32_t a = list.GetCount(); a-- > 0;) {
         if (list[a]->opcode != DUPSTORE)
             continue;
         DupStore* first = static_cast<DupStore*>(list[a]);
@@ -304,6 +308,9 @@ void MakeArrayInitialisers(PtrList<Instruction>& list) {
         }
         if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
             continue;
+        if (beforeConditionals && end < list.GetCount() && list[end]->opcode == DUPSTORE &&
+            IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current))
+            continue;
         Instruction** other = FindLoad(list, end, current);
         if (other == nullptr)
             continue;
@@ -327,7 +334,6 @@ void MakeArrayInitialisers(PtrList<Instruction>& list) {
         *other = init;
         for (uint32_t i = end; i > a; --i)
             delete list.RemoveAt(i - 1);
-        --a;
     }
 }
 
@@ -390,12 +396,16 @@ bool HasNoEffect(const Instruction* node) {
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
+    // Initialisers first whose elements are whole already: one in a conditional's second
+    // value must be a single expression before that value is looked for ("c ? a : f(x, y)"
+    // with f's varargs array). Those with a conditional element follow the conditionals.
+    MakeArrayInitialisers(statements, true);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.
     for (uint32_t i = statements.GetCount(); i > 1; --i)
         if (i - 1 < statements.GetCount() && statements[i - 1]->opcode == TERNARYOPSTORE)
             MakeConditional(statements, i - 1);
-    MakeArrayInitialisers(statements);
+    MakeArrayInitialisers(statements, false);
     MakeCompoundAssignments(statements);
     InlineDuplicatedConstants(statements);
 }

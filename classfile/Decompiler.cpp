@@ -39,9 +39,10 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticA
     }
     FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
     FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);
-    if (!classFile.anonymousTypeSignature.empty()) {
-        // javac gives the constructor of a capturing anonymous class a generic signature
-        // without the synthetic parameters; its slots are those of the descriptor.
+    if (!classFile.anonymousTypeSignature.empty() || (classFile.accessFlags & kEnum) != 0) {
+        // javac gives the constructor of a capturing anonymous class, and every enum
+        // constructor, a generic signature without the synthetic parameters; its slots are
+        // those of the descriptor.
         for (Method* method : classFile.methods) {
             if (method == nullptr ||
                 classFile.constantPool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
@@ -202,6 +203,26 @@ bool IsConstructorCall(const ConstantPool& pool, const Instruction* node) {
         return false;
     const auto* call = static_cast<const Invokespecial*>(node);
     return IsThis(call->objectref) && MethodName(pool, call->index) == wxT("<init>");
+}
+
+// An enum's constructors pass the name and ordinal that javac adds to each of them on to
+// the next: "super(name, ordinal)" goes with them, "this(name, ordinal, x)" becomes "this(x)".
+void DropEnumNameAndOrdinal(const ClassFile& classFile, InvokeInstruction& call) {
+    const ConstantPool& pool = classFile.constantPool;
+    const ConstantMethodref* method = pool.GetConstantMethodref(uint32_t(call.index));
+    if (method == nullptr || call.args.GetCount() < 2)
+        return;
+    const wxString& owner = pool.GetConstantClassName(method->classIndex);
+    if (owner != wxT("java/lang/Enum") && owner != classFile.thisClassName)
+        return;
+    for (uint32_t slot = 1; slot <= 2; ++slot) {
+        const Instruction* arg = call.args[slot - 1];
+        if (arg == nullptr || (arg->opcode != kAload && arg->opcode != kIload) ||
+            static_cast<const IndexInstruction*>(arg)->index != int32_t(slot))
+            return;
+    }
+    delete call.args.RemoveAt(0);
+    delete call.args.RemoveAt(0);
 }
 
 // Position after the first constructor call of the body, 0 without one.
@@ -443,6 +464,20 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
         // "super(); ..." => "...": the implicit call goes, one with arguments stays.
         if (pool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")) {
             uint32_t call = BodyStart(pool, *method);
+            if (call > 0 && (classFile.accessFlags & kEnum) != 0) {
+                // The name and ordinal javac adds have no variable table entries; a bare
+                // declaration of them stands before the call that passes them on.
+                for (uint32_t i = call - 1; i > 0; --i) {
+                    Instruction* node = body[i - 1];
+                    if (node != nullptr && node->opcode == FAST_DECLARE &&
+                        static_cast<FastDeclaration*>(node)->instruction == nullptr &&
+                        (static_cast<FastDeclaration*>(node)->index == 1 ||
+                         static_cast<FastDeclaration*>(node)->index == 2)) {
+                        delete body.RemoveAt(i - 1);
+                        --call;
+                    }
+                }
+            }
             if (call > 0) {
                 // Before the call javac stores only its own fields (this$0, captured
                 // values); anything else there feeds the call (a temporary of a "new" in
@@ -458,6 +493,8 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
                 }
                 for (uint32_t i = 0; i + 1 < call; ++i)
                     delete body.RemoveAt(0);
+                if ((classFile.accessFlags & kEnum) != 0)
+                    DropEnumNameAndOrdinal(classFile, *static_cast<InvokeInstruction*>(body[0]));
                 if (static_cast<InvokeInstruction*>(body[0])->args.IsEmpty())
                     delete body.RemoveAt(0);
             }

@@ -18,6 +18,7 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -90,10 +91,11 @@ bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
             return static_cast<ConstantInteger*>(constant)->value < 0;
         case Constant::kLong:
             return static_cast<ConstantLong*>(constant)->value < 0;
+        // -0.0 prints with its sign too.
         case Constant::kFloat:
-            return static_cast<ConstantFloat*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantFloat*>(constant)->value);
         case Constant::kDouble:
-            return static_cast<ConstantDouble*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantDouble*>(constant)->value);
         default:
             return false;
         }
@@ -232,7 +234,14 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
     bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
     if (parenthesise)
         Print(operand->lineNumber, wxS("("));
-    Visit(operand);
+    // A branch that stands for a value (a conditional reduced to its test, in an enum
+    // constant's arguments or a field's initial value) is a condition, not a jump.
+    bool condition = operand->opcode == IF || operand->opcode == IFCMP || operand->opcode == IFXNULL ||
+                     operand->opcode == COMPLEXIF;
+    if (condition)
+        VisitCondition(operand);
+    else
+        Visit(operand);
     if (parenthesise)
         Print(operand->lineNumber, wxS(")"));
 }
@@ -405,20 +414,67 @@ bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) cons
     return false;
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first,
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args,
+                                                 uint32_t methodIndex, uint32_t first,
                                                  const wxArrayString* parameterTypes) {
     if (parameterTypes != nullptr && parameterTypes->GetCount() != args.GetCount())
         parameterTypes = nullptr;
+    wxArrayString parameters;
+    wxString returned;
+    ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
+    ConstantNameAndType* nameAndType =
+        method != nullptr ? constants->GetConstantNameAndType(method->nameAndTypeIndex) : nullptr;
+    if (nameAndType == nullptr ||
+        !InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(nameAndType->descriptorIndex),
+                                        parameters, returned) ||
+        parameters.GetCount() < args.GetCount())
+        parameters.Clear();
+    size_t shift = parameters.IsEmpty() ? 0 : parameters.GetCount() - args.GetCount();
     Print(line, wxS("("));
     for (uint32_t i = first; i < args.GetCount(); ++i) {
         if (i > first)
             Print(lastLine, wxS(", "));
+        wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
+                          ? wxS('\0')
+                          : static_cast<wxChar>(parameters[i + shift][0]);
+        if (PrintNarrowedConstant(args[i], type))
+            continue;
         if (parameterTypes != nullptr)
             VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
         else
             VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar parameterType) {
+    bool constant = IsIntConstant(arg);
+    int32_t value = constant ? static_cast<ConstInstruction*>(arg)->value : 0;
+    if (!constant && arg != nullptr && arg->opcode == kLdc) {
+        Constant* pooled = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(arg)->index));
+        constant = pooled != nullptr && pooled->tag == Constant::kInteger;
+        if (constant)
+            value = static_cast<ConstantInteger*>(pooled)->value;
+    }
+    if (constant && parameterType == wxS('C') && value >= 0 && value <= 0xFFFF) {
+        wxString literal(wxS("'"));
+        literal += wxUniChar(static_cast<unsigned>(value));
+        literal += wxS("'");
+        printer->PrintStringLiteral(arg->lineNumber, literal);
+        lastLine = arg->lineNumber;
+        return true;
+    }
+    // A value outside the type (only hand-made code passes one) keeps its bits through a cast.
+    if (constant && (parameterType == wxS('S') || parameterType == wxS('B') || parameterType == wxS('C'))) {
+        Print(arg->lineNumber, wxS("("));
+        PrintKeyword(arg->lineNumber, parameterType == wxS('S')   ? wxS("short")
+                                      : parameterType == wxS('B') ? wxS("byte")
+                                                                  : wxS("char"));
+        Print(arg->lineNumber, wxS(")"));
+        PrintNumber(arg->lineNumber, wxString::Format(wxS("%i"), int(value)));
+        return true;
+    }
+    return false;
 }
 
 bool ByteCodeSourceWriterVisitor::GetOwnMethodParameterTypes(int32_t methodIndex,
@@ -476,7 +532,7 @@ void ByteCodeSourceWriterVisitor::PrintLdc(Instruction* node, bool hexadecimal) 
     case Constant::kLong: {
         int64_t value = static_cast<ConstantLong*>(constant)->value;
         PrintNumber(line, hexadecimal
-                              ? wxString::Format(wxS("0x%llX"), static_cast<unsigned long long>(value))
+                              ? wxString::Format(wxS("0x%llXL"), static_cast<unsigned long long>(value))
                               : wxString::Format(wxS("%lldL"), static_cast<long long>(value)));
         break;
     }
@@ -565,7 +621,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         lastLine = line;
         wxArrayString parameterTypes;
         bool typed = GetOwnMethodParameterTypes(node->index, parameterTypes);
-        PrintArguments(line, node->args, 0, typed ? &parameterTypes : nullptr);
+        PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -584,14 +640,14 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                               constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";");
             if (outerFirst && IsOwnOuterInstance(node->args[0], outer, true)) {
                 PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
-                PrintArguments(line, node->args, 1);
+                PrintArguments(line, node->args, uint32_t(node->index), 1);
                 return;
             }
             if (outerFirst && !ownClass) {
                 VisitOperand(node->args[0], kPriorityPrimary);
                 Print(lastLine, wxS("."));
                 PrintKeyword(lastLine, wxS("super"));
-                PrintArguments(lastLine, node->args, 1);
+                PrintArguments(lastLine, node->args, uint32_t(node->index), 1);
                 return;
             }
             PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
@@ -616,7 +672,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
     // Only on this do the class's type variables stand for the same types as at the call.
     wxArrayString parameterTypes;
     bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
-    PrintArguments(line, node->args, 0, typed ? &parameterTypes : nullptr);
+    PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
 }
 
 bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,
@@ -978,7 +1034,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
             PrintKeyword(lastLine, wxS("new"));
             Print(lastLine, wxS(" "));
             printer->PrintTypeReference(lastLine, simpleName, name + wxS(".class"));
-            PrintArguments(lastLine, node->args, 1);
+            PrintArguments(lastLine, node->args, uint32_t(node->methodIndex), 1);
             break;
         }
         PrintKeyword(line, wxS("new"));
@@ -989,7 +1045,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
                                     name + wxS(".class"));
         lastLine = line;
-        PrintArguments(line, node->args, outer.empty() ? 0 : 1);
+        PrintArguments(line, node->args, uint32_t(node->methodIndex), outer.empty() ? 0 : 1);
         break;
     }
     case kNewarray: {
@@ -1046,18 +1102,39 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                  : wxString();
         PrintTypeName(line, signature.StartsWith(wxS("[")) ? signature.Mid(1) : signature);
         Print(lastLine, wxS("[] "));
-        Print(lastLine, wxS("{ "));
-        for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
-            if (i > 0)
-                Print(lastLine, wxS(", "));
-            VisitOperand(node->values[i], kPriorityPrimary);
-        }
-        Print(lastLine, wxS(" }"));
+        PrintInitialiserValues(node, signature);
         break;
     }
     default:
         break;
     }
+}
+
+void ByteCodeSourceWriterVisitor::PrintInitialiserValues(InitArrayInstruction* node,
+                                                         const wxString& signature) {
+    DepthGuard guard(depth);
+    Print(lastLine, wxS("{ "));
+    for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
+        if (i > 0)
+            Print(lastLine, wxS(", "));
+        // An element array of the component type is written as its braces alone:
+        // { { "a", "b" }, { "c" } }. One of another type (a String[] in an Object[]) needs
+        // its creation.
+        Instruction* value = node->values[i];
+        if (value != nullptr && value->opcode == INITARRAY) {
+            auto* element = static_cast<InitArrayInstruction*>(value);
+            wxString elementSignature =
+                element->newArray != nullptr
+                    ? element->newArray->GetReturnedSignature(constants, localVariables)
+                    : wxString();
+            if (!elementSignature.empty() && signature.Mid(1) == elementSignature) {
+                PrintInitialiserValues(element, elementSignature);
+                continue;
+            }
+        }
+        VisitOperand(value, kPriorityPrimary);
+    }
+    Print(lastLine, wxS(" }"));
 }
 
 void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
@@ -1152,12 +1229,24 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
     }
     case TERNARYOP: {
         auto* node = static_cast<TernaryOperator*>(instruction);
+        // Both values of a conditional with a boolean value are booleans: "c ? 1 : false"
+        // does not compile.
+        bool booleanResult = (node->value1 != nullptr &&
+                              node->value1->GetReturnedSignature(constants, localVariables) == wxS("Z")) ||
+                             (node->value2 != nullptr &&
+                              node->value2->GetReturnedSignature(constants, localVariables) == wxS("Z"));
         Print(line, wxS("("));
         VisitCondition(node->test);
         Print(lastLine, wxS(") ? "));
-        VisitOperand(node->value1, node->GetPriority());
-        Print(lastLine, wxS(" : "));
-        VisitOperand(node->value2, node->GetPriority());
+        for (Instruction* value : {node->value1, node->value2}) {
+            if (value == node->value2)
+                Print(lastLine, wxS(" : "));
+            if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
+                PrintKeyword(value->lineNumber,
+                             static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else
+                VisitOperand(value, node->GetPriority());
+        }
         break;
     }
     default:

@@ -39,6 +39,16 @@ public:
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 
+    /// Prints "(", args from first on (an enclosing instance before them is implied),
+    /// separated by ", ", and ")". Each argument is passed to the parameter of the method
+    /// reference's descriptor at the same distance from the end, so leading arguments the
+    /// writer dropped (an enum's name and ordinal) keep the alignment; an int constant given
+    /// to a short, byte or char parameter prints in that type, since invocations, unlike
+    /// assignments, do not narrow constants. With parameterTypes (one generic type per
+    /// argument), each other argument converts to its type.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t methodIndex, uint32_t first = 0,
+                        const wxArrayString* parameterTypes = nullptr);
+
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
 
@@ -108,10 +118,10 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    /// Prints args from index first on (an enclosing instance before them is implied). With
-    /// parameterTypes (one generic type per argument), each argument converts to its type.
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first = 0,
-                        const wxArrayString* parameterTypes = nullptr);
+    /// Prints a narrow constant argument in its parameter's type; false for any other.
+    bool PrintNarrowedConstant(Instruction* arg, wxChar parameterType);
+    /// "{ a, b }" of an initialiser whose array type is signature.
+    void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
     /// The generic parameter types of a method of this class called through methodIndex;
     /// false for constructors, generic methods, methods without a signature and others'.
     bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
