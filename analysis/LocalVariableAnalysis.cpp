@@ -169,6 +169,8 @@ private:
     void CreateAndTypeVariables();
     void HandleSlotAccess(Instruction* node, int32_t slot);
     void HandleAStore(AStore* store);
+    bool StartsNewRange(int32_t slot, int32_t offset);
+    bool FirstAccessFromIsStore(int32_t slot, int32_t from) const;
     void HandleIStore(StoreInstruction* store);
     void NarrowFromInvocation(Instruction* node, int32_t slot);
     void NarrowFromComparison(Instruction* value1, Instruction* value2, int32_t slot);
@@ -207,6 +209,12 @@ private:
     uint32_t codeLength = 0;
     wxArrayString parameters; ///< Parameter descriptors of the method
     bool hasMixedReference = false;
+    bool hasTable = false; ///< The class file gave a LocalVariableTable
+    bool jumpsCollected = false;
+    /// Control transfers of the code as (from, to) pairs: branches, switch targets and the
+    /// edges into exception handlers.
+    List<int32_t> jumpSources;
+    List<int32_t> jumpTargets;
 };
 
 LocalVariable* Analysis::AddRow(int32_t startPc, int32_t length, int32_t nameIndex, int32_t signatureIndex,
@@ -502,11 +510,85 @@ void Analysis::HandleAStore(AStore* store) {
         variables.Extend(latest, offset);
     } else if (latest->signatureIndex == kTypeIntLike || IsSingleLetterPrimitive(TypeOf(latest))) {
         addRow();
+    } else if (hasTable && type != kTypeOpen && StartsNewRange(slot, offset)) {
+        // javac's own temporaries (no table row) share slots between statements, an Iterator
+        // of one loop and an array of the next: one Object variable would not compile.
+        addRow();
     } else {
         if (type != kTypeOpen)
             latest->signatureIndex = kTypeMixedReference;
         variables.Extend(latest, offset);
     }
+}
+
+bool Analysis::FirstAccessFromIsStore(int32_t slot, int32_t from) const {
+    for (uint32_t i = 0; i < typed->GetCount(); ++i) {
+        Instruction* node = (*typed)[i];
+        Access access = GetAccess(node);
+        if (access.node == nullptr || access.node->index != slot || access.node->offset < from)
+            continue;
+        // The list is in offset order: the first access at or after from decides.
+        return node->opcode == kAstore || node->opcode == kIstore || node->opcode == STORE;
+    }
+    return true;
+}
+
+// A store starts a new range of its slot when no value stored before it can be read after it:
+// every jump across the store lands where the slot is written before it is read.
+bool Analysis::StartsNewRange(int32_t slot, int32_t offset) {
+    if (code == nullptr)
+        return false;
+    if (!jumpsCollected) {
+        jumpsCollected = true;
+        auto add = [this](int32_t from, int32_t to) {
+            jumpSources.Add(from);
+            jumpTargets.Add(to);
+        };
+        auto read4 = [this](int64_t at) -> int32_t {
+            if (at < 0 || at + 4 > int64_t(codeLength))
+                return 0;
+            return int32_t(uint32_t(code[at]) << 24 | uint32_t(code[at + 1]) << 16 |
+                           uint32_t(code[at + 2]) << 8 | uint32_t(code[at + 3]));
+        };
+        for (int64_t at = 0; at < int64_t(codeLength);) {
+            uint8_t op = code[at];
+            if ((op >= 0x99 && op <= 0xa8) || op == 0xc6 || op == 0xc7) {
+                if (at + 2 < int64_t(codeLength))
+                    add(int32_t(at), int32_t(at + int16_t(uint16_t(code[at + 1] << 8 | code[at + 2]))));
+            } else if (op == 0xc8 || op == 0xc9) {
+                add(int32_t(at), int32_t(at + read4(at + 1)));
+            } else if (op == 0xaa || op == 0xab) {
+                int64_t base = (at + 4) & ~int64_t(3);
+                add(int32_t(at), int32_t(at + read4(base)));
+                if (op == 0xaa) {
+                    int64_t low = read4(base + 4), high = read4(base + 8);
+                    for (int64_t k = 0; k <= high - low && base + 12 + 4 * k + 4 <= int64_t(codeLength); ++k)
+                        add(int32_t(at), int32_t(at + read4(base + 12 + 4 * k)));
+                } else {
+                    int64_t pairs = read4(base + 4);
+                    for (int64_t k = 0; k < pairs && base + 8 + 8 * k + 8 <= int64_t(codeLength); ++k)
+                        add(int32_t(at), int32_t(at + read4(base + 12 + 8 * k)));
+                }
+            }
+            int32_t next = GetNextInstructionOffset(code, codeLength, int32_t(at));
+            if (next <= at)
+                break;
+            at = next;
+        }
+        if (method->exceptionTable != nullptr)
+            for (CodeException* handler : *method->exceptionTable)
+                if (handler != nullptr && handler->endPc > handler->startPc) {
+                    add(int32_t(handler->startPc), int32_t(handler->handlerPc));
+                    add(int32_t(handler->endPc - 1), int32_t(handler->handlerPc));
+                }
+    }
+    for (uint32_t i = 0; i < jumpSources.GetCount(); ++i) {
+        int32_t from = jumpSources[i], to = jumpTargets[i];
+        bool across = (from < offset && offset < to) || (to < offset && offset < from);
+        if (across && !FirstAccessFromIsStore(slot, to))
+            return false;
+    }
+    return true;
 }
 
 void Analysis::HandleIStore(StoreInstruction* store) {
@@ -915,6 +997,7 @@ void Analysis::Run() {
     for (const wxString& parameter : parameters)
         parameterSlots += (parameter == wxS("J") || parameter == wxS("D")) ? 2 : 1;
 
+    hasTable = variables.GetCount() > 0;
     if (variables.GetCount() > 0) {
         if (variables.GetCount() < parameterSlots)
             AddThisAndParameters(false, codeLength);

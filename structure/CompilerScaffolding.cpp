@@ -6,6 +6,7 @@
 #include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
+#include "structure/ForEachLoops.h"
 #include "util/Exception.h"
 
 namespace {
@@ -148,6 +149,7 @@ struct Walker {
 void CompilerScaffolding::Rewrite(ClassFile& classFile, Method& method, EnumSwitchMaps* maps) {
     Walker walker{classFile, maps};
     walker.List(method.instructions, 0);
+    ForEachLoops::Rewrite(classFile, method);
 }
 
 bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* statement,

@@ -78,6 +78,17 @@ public:
     Instruction* inc;  ///< Increment statement, owned, or null
 };
 
+/// for (Type name : iterable) { instructions }. It keeps the opcode of the for loop, so that
+/// every pass that looks into loops sees its body: init is the declaration of the loop
+/// variable (without a store), test the iterated array or Iterable, inc absent.
+class FastForEach : public FastFor {
+public:
+    /// variable and iterable are taken over.
+    FastForEach(uint16_t lineNumber, int32_t offset, Instruction* variable, Instruction* iterable)
+        : FastFor(FAST_FOR, lineNumber, offset, variable, iterable, nullptr) {}
+    ~FastForEach() override = default;
+};
+
 /// if (test) { instructions } else { instructions2 }
 class FastTest2Lists : public FastTestList {
 public:

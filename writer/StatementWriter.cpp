@@ -85,6 +85,14 @@ struct Writer {
         uint16_t line = statement->lineNumber;
         printer.PrintKeyword(line, wxS("for"));
         printer.Print(line, wxS(" ("));
+        if (dynamic_cast<FastForEach*>(statement) != nullptr) {
+            line = visitor.Visit(statement->init);
+            printer.Print(line, wxS(" : "));
+            line = visitor.Visit(statement->test);
+            printer.Print(line, wxS(")"));
+            Block(statement->instructions, true, depth);
+            return;
+        }
         if (statement->init != nullptr)
             line = visitor.Visit(statement->init);
         printer.Print(line, wxS("; "));
