@@ -148,6 +148,84 @@ struct Rewriter {
     ClassFile& classFile;
     Method& method;
     const ConstantPool& pool;
+    List<int32_t> freedSlots; ///< Slots of the temporaries the rewrites took out
+
+    /// Drops the declarations without value left of the temporaries: "Iterator it;" declared
+    /// ahead of two loops that shared it.
+    void DropUnusedDeclarations(PtrList<Instruction>& list, int depth) {
+        if (depth > ForEachLoops::kMaxDepth)
+            return;
+        for (uint32_t i = list.GetCount(); i > 0; --i) {
+            Instruction* statement = list[i - 1];
+            if (statement == nullptr)
+                continue;
+            if (statement->opcode != FAST_DECLARE) {
+                List<PtrList<Instruction>*> lists(4);
+                NestedLists(statement, lists);
+                for (PtrList<Instruction>* nested : lists)
+                    DropUnusedDeclarations(*nested, depth + 1);
+                continue;
+            }
+            auto* declaration = static_cast<FastDeclaration*>(statement);
+            bool freed = false;
+            for (int32_t slot : freedSlots)
+                freed = freed || slot == declaration->index;
+            if (declaration->instruction != nullptr || !freed)
+                continue;
+            LocalVariable* row = method.localVariables.SearchLocalVariableWithIndexAndOffset(
+                declaration->index, declaration->offset);
+            if (row == nullptr)
+                continue;
+            SlotAccesses accesses{declaration->index, List<Instruction*>(8)};
+            accesses.Statements(method.instructions, 0);
+            bool used = false;
+            // A store comes just before the range it starts.
+            for (Instruction* node : accesses.nodes)
+                used = used || (int64_t(node->offset) + 4 >= row->startPc &&
+                                int64_t(node->offset) <= int64_t(row->startPc) + row->length);
+            if (!used)
+                delete list.RemoveAt(i - 1);
+        }
+    }
+
+    static void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
+        switch (statement->opcode) {
+        case FAST_WHILE:
+        case FAST_DO_WHILE:
+        case FAST_INFINITE_LOOP:
+        case FAST_FOR:
+        case FAST_IF_SIMPLE:
+        case FAST_SYNCHRONIZED:
+            lists.Add(&static_cast<FastList*>(statement)->instructions);
+            break;
+        case FAST_IF_ELSE:
+            lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
+            lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
+            break;
+        case FAST_TRY: {
+            auto* node = static_cast<FastTry*>(statement);
+            lists.Add(&node->instructions);
+            for (FastCatch* handler : node->catches)
+                if (handler != nullptr)
+                    lists.Add(&handler->instructions);
+            lists.Add(&node->finallyInstructions);
+            break;
+        }
+        case FAST_SWITCH:
+            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+                if (pair != nullptr)
+                    lists.Add(&pair->instructions);
+            break;
+        case FAST_LABEL: {
+            Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
+            if (inner != nullptr)
+                NestedLists(inner, lists);
+            break;
+        }
+        default:
+            break;
+        }
+    }
 
     /// True when the only accesses of slot are the given ones, and after from the slot is
     /// written before it is read again: the temporary is the loop's alone.
@@ -283,6 +361,7 @@ struct Rewriter {
         int32_t to = LastOffset(statement);
         if (!OnlyUses(slot, own, from, to))
             return -1;
+        freedSlots.Add(slot);
         if (iterable->opcode == kCheckcast && type != wxS("Ljava/lang/Object;")) {
             auto* castNode = static_cast<CheckCast*>(iterable);
             iterable = castNode->objectref;
@@ -388,6 +467,9 @@ struct Rewriter {
         if (!OnlyUses(array, arrayUses, from, to) || !OnlyUses(length, lengthUses, from, to) ||
             !OnlyUses(counter, counterUses, from, to))
             return -1;
+        freedSlots.Add(array);
+        freedSlots.Add(length);
+        freedSlots.Add(counter);
         Instruction* iterable = arrayStore->valueref;
         arrayStore->valueref = nullptr;
         FastForEach* forEach =
@@ -459,6 +541,8 @@ struct Rewriter {
 } // namespace
 
 void ForEachLoops::Rewrite(ClassFile& classFile, Method& method) {
-    Rewriter rewriter{classFile, method, classFile.constantPool};
+    Rewriter rewriter{classFile, method, classFile.constantPool, List<int32_t>(4)};
     rewriter.Statements(method.instructions, 0);
+    if (!rewriter.freedSlots.IsEmpty())
+        rewriter.DropUnusedDeclarations(method.instructions, 0);
 }

@@ -35,8 +35,9 @@ TEST(LocalDeclarations, ForEachTemporariesAndReusedSlotsRecompile) {
 // The table's variables keep their names and types where the temporaries reuse their slots.
 TEST(LocalDeclarations, TableVariablesKeepTheirNamesBesideTemporaries) {
     std::string text = writer_testing::DecompileFixture("g", "fixtures/locals/ForEachLocals.class");
-    for (const char* declaration : {"char[] ch = option.toCharArray();", "char c = ", "int[] row = ",
-                                    "int value = ", "String name = ", "String s = "})
+    for (const char* declaration :
+         {"char[] ch = option.toCharArray();", "for (char c : ch)", "for (int[] row : rows)",
+          "for (int value : row)", "for (String name : names)", "for (String s : parts)"})
         EXPECT_TRUE(Contains(text, declaration)) << declaration << "\n" << text;
     EXPECT_FALSE(Contains(text, "i = names;")) << text;
 }
