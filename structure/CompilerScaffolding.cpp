@@ -7,6 +7,7 @@
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
 #include "structure/ForEachLoops.h"
+#include "structure/TryWithResources.h"
 #include "util/Exception.h"
 
 namespace {
@@ -149,6 +150,7 @@ struct Walker {
 void CompilerScaffolding::Rewrite(ClassFile& classFile, Method& method, EnumSwitchMaps* maps) {
     Walker walker{classFile, maps};
     walker.List(method.instructions, 0);
+    TryWithResources::Rewrite(classFile, method);
     ForEachLoops::Rewrite(classFile, method);
 }
 
@@ -201,7 +203,8 @@ bool IsAssertionsDisabledField(const ClassFile& classFile, int32_t fieldIndex) {
     const ConstantPool& pool = classFile.constantPool;
     wxString owner;
     const ConstantNameAndType* nameAndType = FieldNameAndType(pool, fieldIndex, &owner);
-    if (nameAndType == nullptr || pool.GetConstantUtf8Text(nameAndType->nameIndex) != wxS("$assertionsDisabled") ||
+    if (nameAndType == nullptr ||
+        pool.GetConstantUtf8Text(nameAndType->nameIndex) != wxS("$assertionsDisabled") ||
         pool.GetConstantUtf8Text(nameAndType->descriptorIndex) != wxS("Z"))
         return false;
     if (owner != classFile.thisClassName) {

@@ -138,6 +138,21 @@ public:
     int32_t pendingEndOffset = -1;
 };
 
+/// try (Type name = value; ...) { instructions } catch (...) { ... } finally { ... }. It keeps
+/// the opcode of the try statement, so that every pass that looks into blocks sees its body,
+/// catches and finally block; the resources are its operands.
+class FastTryWithResources : public FastTry {
+public:
+    FastTryWithResources(uint16_t lineNumber, int32_t offset) : FastTry(FAST_TRY, lineNumber, offset) {}
+    ~FastTryWithResources() override { DeleteOperands(); }
+    void CollectOperandSlots(List<Instruction**>& slots) override {
+        for (Instruction*& resource : resources)
+            slots.Add(&resource);
+    }
+
+    List<Instruction*> resources; ///< The resources' declarations in order, owned (as operands)
+};
+
 /// Type name; or Type name = value;
 class FastDeclaration : public Instruction {
 public:

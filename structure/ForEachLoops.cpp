@@ -5,11 +5,14 @@
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"
+#include "structure/SlotAccesses.h"
 #include "util/Exception.h"
 
 #include <algorithm>
 
 namespace {
+
+constexpr int kMaxDepth = ForEachLoops::kMaxDepth;
 
 // Name and descriptor of the method a call refers to; false when index names no method.
 bool CalledMethod(const ConstantPool& pool, int32_t index, wxString& className, wxString& name,
@@ -58,92 +61,6 @@ StoreInstruction* StoreOf(Instruction* statement, uint16_t opcode) {
     return static_cast<StoreInstruction*>(statement);
 }
 
-bool IsStore(const Instruction* node) {
-    return node->opcode == kAstore || node->opcode == kIstore || node->opcode == STORE;
-}
-
-// The slot a node reads or writes, -1 for other nodes.
-int32_t AccessedSlot(const Instruction* node) {
-    switch (node->opcode) {
-    case kIload:
-    case kAload:
-    case LOAD:
-    case kIstore:
-    case kAstore:
-    case STORE:
-    case kIinc:
-        return static_cast<const IndexInstruction*>(node)->index;
-    default:
-        return -1;
-    }
-}
-
-/// Every access of one slot in a method body, nodes not owned.
-struct SlotAccesses {
-    int32_t slot;
-    List<Instruction*> nodes;
-    int32_t maxOffset = -1; ///< Highest offset of any node seen
-
-    void Statements(PtrList<Instruction>& list, int depth) {
-        for (Instruction* statement : list)
-            if (statement != nullptr)
-                Node(statement, depth);
-    }
-
-    void Node(Instruction* root, int depth) {
-        if (depth > ForEachLoops::kMaxDepth)
-            throw new Exception(wxS("ForEachLoops: statements nested too deeply"));
-        List<Instruction*> work(8);
-        List<Instruction**> slots(4);
-        work.Add(root);
-        while (!work.IsEmpty()) {
-            Instruction* node = work.RemoveAt(work.GetCount() - 1);
-            if (AccessedSlot(node) == slot)
-                nodes.Add(node);
-            maxOffset = std::max(maxOffset, node->offset);
-            Lists(node, depth);
-            slots.Clear();
-            node->CollectOperandSlots(slots);
-            for (Instruction** operand : slots)
-                if (*operand != nullptr)
-                    work.Add(*operand);
-        }
-    }
-
-    void Lists(Instruction* statement, int depth) {
-        switch (statement->opcode) {
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_FOR:
-        case FAST_IF_SIMPLE:
-        case FAST_SYNCHRONIZED:
-            Statements(static_cast<FastList*>(statement)->instructions, depth + 1);
-            break;
-        case FAST_IF_ELSE:
-            Statements(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
-            Statements(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
-            break;
-        case FAST_TRY: {
-            auto* node = static_cast<FastTry*>(statement);
-            Statements(node->instructions, depth + 1);
-            for (FastCatch* handler : node->catches)
-                if (handler != nullptr)
-                    Statements(handler->instructions, depth + 1);
-            Statements(node->finallyInstructions, depth + 1);
-            break;
-        }
-        case FAST_SWITCH:
-            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-                if (pair != nullptr)
-                    Statements(pair->instructions, depth + 1);
-            break;
-        default:
-            break;
-        }
-    }
-};
-
 struct Rewriter {
     ClassFile& classFile;
     Method& method;
@@ -153,7 +70,7 @@ struct Rewriter {
     /// Drops the declarations without value left of the temporaries: "Iterator it;" declared
     /// ahead of two loops that shared it.
     void DropUnusedDeclarations(PtrList<Instruction>& list, int depth) {
-        if (depth > ForEachLoops::kMaxDepth)
+        if (depth > kMaxDepth)
             return;
         for (uint32_t i = list.GetCount(); i > 0; --i) {
             Instruction* statement = list[i - 1];
@@ -176,7 +93,8 @@ struct Rewriter {
                 declaration->index, declaration->offset);
             if (row == nullptr)
                 continue;
-            SlotAccesses accesses{declaration->index, List<Instruction*>(8)};
+            SlotAccesses accesses{declaration->index, List<Instruction*>(8), -1, 0x7fffffff,
+                                  List<int32_t>(2)};
             accesses.Statements(method.instructions, 0);
             bool used = false;
             // A store comes just before the range it starts.
@@ -230,21 +148,16 @@ struct Rewriter {
     /// True when the only accesses of slot are the given ones, and after from the slot is
     /// written before it is read again: the temporary is the loop's alone.
     bool OnlyUses(int32_t slot, const List<Instruction*>& allowed, int32_t from, int32_t to) {
-        SlotAccesses accesses{slot, List<Instruction*>(8)};
+        SlotAccesses accesses{slot, List<Instruction*>(8), -1, 0x7fffffff, List<int32_t>(2)};
         accesses.Statements(method.instructions, 0);
-        Instruction* next = nullptr;
         for (Instruction* node : accesses.nodes) {
             bool known = false;
             for (Instruction* own : allowed)
                 known = known || own == node;
-            if (known)
-                continue;
-            if (node->offset >= from && node->offset <= to)
+            if (!known && node->offset >= from && node->offset <= to)
                 return false;
-            if (node->offset > to && (next == nullptr || node->offset < next->offset))
-                next = node;
         }
-        return next == nullptr || IsStore(next);
+        return accesses.NextIsStore(to, &allowed);
     }
 
     // The variable of a declaration, looked up as the writer will.
@@ -258,7 +171,7 @@ struct Rewriter {
 
     // Highest offset of a statement and everything in it.
     static int32_t LastOffset(Instruction* statement) {
-        SlotAccesses all{-2, List<Instruction*>(8)};
+        SlotAccesses all{-2, List<Instruction*>(8), -1, 0x7fffffff, List<int32_t>(2)};
         all.Node(statement, 0);
         return all.maxOffset;
     }
@@ -482,7 +395,7 @@ struct Rewriter {
     }
 
     void Statements(PtrList<Instruction>& list, int depth) {
-        if (depth > ForEachLoops::kMaxDepth)
+        if (depth > kMaxDepth)
             return;
         for (uint32_t i = 0; i < list.GetCount(); ++i) {
             Instruction* statement = list[i];

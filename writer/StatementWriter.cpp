@@ -231,6 +231,16 @@ struct Writer {
 
     void Try(FastTry* statement, int depth) {
         printer.PrintKeyword(0, wxS("try"));
+        if (auto* withResources = dynamic_cast<FastTryWithResources*>(statement)) {
+            uint16_t line = withResources->lineNumber;
+            printer.Print(line, wxS(" ("));
+            for (uint32_t i = 0; i < withResources->resources.GetCount(); ++i) {
+                if (i > 0)
+                    printer.Print(line, wxS("; "));
+                line = visitor.Visit(withResources->resources[i]);
+            }
+            printer.Print(line, wxS(")"));
+        }
         printer.StartOfBlock();
         Statements(statement->instructions, depth);
         printer.EndOfBlock();
