@@ -932,6 +932,7 @@ void DeclareInStatement(Declarations& d, Instruction*& statement, int depth) {
     case FAST_FOR:
     case FAST_IF_SIMPLE:
     case FAST_SYNCHRONIZED:
+    case FAST_BLOCK:
         DeclareDupStores(d, static_cast<FastList*>(statement)->instructions, depth + 1);
         break;
     case FAST_IF_ELSE: {

@@ -34,11 +34,13 @@ enum FastOpcode : uint16_t {
     // A continue of an enclosing loop cannot be told by a label on its target statement.
     FAST_IF_LABELED_CONTINUE = 318,   ///< FastInstruction holding the branch: if (cond) continue labelN;
     FAST_GOTO_LABELED_CONTINUE = 319, ///< FastInstruction holding the goto: continue labelN;
+    // A forward break out of statements that are not a loop or switch needs a block to name.
+    FAST_BLOCK = 320, ///< FastList: { instructions }, only ever the statement of a FastLabel
 };
 
 /// True for the opcodes of the statement nodes above.
 inline bool IsFastOpcode(uint16_t opcode) {
-    return opcode >= FAST_WHILE && opcode <= FAST_GOTO_LABELED_CONTINUE;
+    return opcode >= FAST_WHILE && opcode <= FAST_BLOCK;
 }
 
 /// A statement with one body: the endless loop, and the base of every statement with a body.

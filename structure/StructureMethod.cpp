@@ -828,7 +828,8 @@ private:
             List(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
             return;
         case FAST_SYNCHRONIZED:
-            List(static_cast<FastSynchronized*>(statement)->instructions, depth + 1);
+        case FAST_BLOCK:
+            List(static_cast<FastList*>(statement)->instructions, depth + 1);
             return;
         case FAST_TRY: {
             auto* tryStatement = static_cast<FastTry*>(statement);
@@ -1006,7 +1007,11 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         int32_t label = offsets[i - 1];
         int32_t loopOffset = labels.Get(label);
         // A label named after a loop goes on that loop, which encloses every jump to it.
-        if (loopOffset == kLabelAtTarget || !InsertLoopLabel(list, loopOffset, label))
+        if (loopOffset != kLabelAtTarget && InsertLoopLabel(list, loopOffset, label))
+            continue;
+        // Otherwise a block that ends at the label's statement, since a break names a statement
+        // around it.
+        if (!InsertBlockLabel(list, label, method->localVariables))
             InsertLabel(list, label);
     }
 }
