@@ -434,7 +434,10 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
     }
     PtrList<Instruction>& body = tryStatement->instructions;
     int32_t join = -1;
-    bool bodyJumped = !body.IsEmpty() && Is(body.GetLast(), kGoto);
+    // A backward goto closes a loop inside the body (try { while (true) { .. } }), not a
+    // jump past the handlers.
+    bool bodyJumped =
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && static_cast<Goto*>(body.GetLast())->branch > 0;
     if (bodyJumped) {
         join = Target(body.GetLast());
         record.tryToOffset = body.GetLast()->offset;

@@ -51,3 +51,8 @@ TEST(RecompiledStructure, EveryLabelledBreakLeavesAStatementLabelledSo) {
     }
     ExpectRecompiles({"BlockLabels", {}});
 }
+
+TEST(RecompiledStructure, EveryPathOfTheseMethodsEndsInAReturnOrThrow) {
+    ExpectRecompiles(
+        {"ReturnPaths", {"while (true)", "this.buffer[(this.position++)] : -1", "this.position++ : -1"}});
+}
