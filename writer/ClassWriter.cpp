@@ -5,7 +5,7 @@
 #include "printer/BufferPrinter.h"
 #include "util/Exception.h"
 #include "structure/FastInstructions.h"
-#include "writer/ByteCodeSourceWriterVisitor.h"
+#include "writer/FastSourceWriterVisitor.h"
 #include "writer/ByteCodeWriter.h"
 #include "writer/StatementWriter.h"
 #include "writer/NumberFormat.h"
@@ -335,8 +335,10 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
     // The first two arguments are the name and the ordinal javac passes on its own.
     if (creation.args.GetCount() > 2) {
         Method* initializer = classFile.staticInitializer;
-        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            initializer != nullptr ? &initializer->localVariables : nullptr);
+        // The arguments come from the structured static initialiser: a condition there is a
+        // boolean value (a || b), not a jump.
+        FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                        initializer != nullptr ? &initializer->localVariables : nullptr);
         printer.Print(line, wxT("("));
         for (uint32_t i = 2; i < creation.args.GetCount(); ++i) {
             if (i > 2)
@@ -391,8 +393,8 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
             WriteConstantValue(printer, classFile, *constant);
     } else if (field.initialValue != nullptr && field.initialValue->value != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
-        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            field.initialValue->localVariables);
+        FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                        field.initialValue->localVariables);
         visitor.Visit(field.initialValue->value);
     }
     printer.Print(0, wxT(";"));

@@ -56,3 +56,13 @@ TEST(RecompiledStructure, EveryPathOfTheseMethodsEndsInAReturnOrThrow) {
     ExpectRecompiles(
         {"ReturnPaths", {"while (true)", "this.buffer[(this.position++)] : -1", "this.position++ : -1"}});
 }
+
+TEST(RecompiledStructure, ConditionsInStaticValuesPrintAsBooleanExpressions) {
+    ExpectRecompiles({"StaticConditions", {"IS_UNIX = linux() || mac();", "IS_BOTH = linux() && mac();"}});
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/labels/ConditionalEnumArguments.class");
+        for (const char* check : {"SYSTEM(\"System\", !(StaticConditions.linux()))",
+                                  "EITHER(\"Either\", StaticConditions.linux() || StaticConditions.mac())"})
+            EXPECT_NE(std::string::npos, text.find(check)) << variant << ": " << check << "\n" << text;
+    }
+}
