@@ -432,7 +432,7 @@ StructureRegionBounds Inner(const StructureRegionBounds& outer, int32_t regionSt
 StructureRegionBounds ElseBounds(const PtrList<Instruction>& list, uint32_t end,
                                  const StructureRegionBounds& outer, int32_t regionStart, int32_t regionEnd) {
     StructureRegionBounds bounds = Inner(outer, regionStart, regionEnd);
-    if (end > 0 && end < list.GetCount())
+    if (end > 0)
         bounds.declarationEnd = list[end - 1]->offset;
     return bounds;
 }

@@ -66,3 +66,7 @@ TEST(RecompiledStructure, ConditionsInStaticValuesPrintAsBooleanExpressions) {
             EXPECT_NE(std::string::npos, text.find(check)) << variant << ": " << check << "\n" << text;
     }
 }
+
+TEST(RecompiledStructure, VariablesAreDeclaredInABlockAroundAllTheirUses) {
+    ExpectRecompiles({"ChainDeclarations", {}});
+}
