@@ -112,6 +112,23 @@ void SortCatches(FastCodeException* record) {
     });
 }
 
+// No jump enters a handler: the nearest target past the last handler's start of a jump made
+// before it is where the code after the statement begins, or -1 when no jump goes there.
+//   if (c) goto E; try { return f(); } catch (X e) {} E: => the catch ends at E
+int32_t NearestJumpPastHandler(const PtrList<Instruction>& list, int32_t handlerStart) {
+    int32_t nearest = -1;
+    for (const Instruction* element : list) {
+        if (element->offset >= handlerStart)
+            break;
+        if (!Is(element, kGoto) && !IsConditionalBranch(element))
+            continue;
+        int32_t target = Target(element);
+        if (target > handlerStart && (nearest < 0 || target < nearest))
+            nearest = target;
+    }
+    return nearest;
+}
+
 // The walk of the last handler: the code after the last handler entry that still belongs to it.
 void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& records, uint32_t at) {
     FastCodeException* record = records[at];
@@ -122,6 +139,10 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
         d = std::max(d, handler->fromOffset);
     if (record->finallyFromOffset != 0)
         d = std::max(d, record->finallyFromOffset);
+    // Without a jump past the handlers (the try block returns, a catch falls through), the
+    // statement ends where a jump from before it lands, if one does.
+    if (record->afterOffset == -1)
+        record->afterOffset = NearestJumpPastHandler(list, d);
     int32_t limit = record->afterOffset != -1 ? record->afterOffset : list.GetLast()->offset;
     uint32_t next = at + 1;
     while (next < records.GetCount() && records[next]->tryFromOffset <= d)

@@ -437,6 +437,19 @@ StructureRegionBounds ElseBounds(const PtrList<Instruction>& list, uint32_t end,
     return bounds;
 }
 
+// Whether a jump among list[from, to) lands in [start, end): no jump enters the else-block of
+// an if-else from its then-block, so such a goto closes an if without else.
+bool JumpsInto(const PtrList<Instruction>& list, uint32_t from, uint32_t to, int32_t start, int32_t end) {
+    for (uint32_t i = from; i < to && i < list.GetCount(); ++i) {
+        if (!IsGoto(list[i]) && !IsConditionalBranch(list[i]))
+            continue;
+        int32_t target = GetBranchTarget(list[i]);
+        if (target >= start && target < end)
+            return true;
+    }
+    return false;
+}
+
 // Forward conditional branch at index whose condition states when the code after it runs:
 //   if (c) goto T; A; T: => if (c) { A }
 //   if (c) goto E; A; goto T; E: B; T: => if (c) { A } else { B }
@@ -463,7 +476,7 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
             uint32_t elseEnd = thenEnd;
             while (elseEnd < list.GetCount() && list[elseEnd]->offset < elseTarget)
                 ++elseEnd;
-            if (elseEnd > thenEnd) {
+            if (elseEnd > thenEnd && !JumpsInto(list, index + 1, thenEnd - 1, jump->offset + 1, elseTarget)) {
                 int32_t gotoOffset = jump->offset;
                 if (thenEnd == index + 2) {
                     // An empty then-part: if (c) {} else { B } => if (!c) { B }

@@ -70,3 +70,7 @@ TEST(RecompiledStructure, ConditionsInStaticValuesPrintAsBooleanExpressions) {
 TEST(RecompiledStructure, VariablesAreDeclaredInABlockAroundAllTheirUses) {
     ExpectRecompiles({"ChainDeclarations", {}});
 }
+
+TEST(RecompiledStructure, ACatchThatFallsThroughEndsWhereTheJumpsAroundItLand) {
+    ExpectRecompiles({"TryInLoops", {}});
+}
