@@ -141,9 +141,19 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
         d = std::max(d, record->finallyFromOffset);
     // Without a jump past the handlers (the try block returns, a catch falls through), the
     // statement ends where a jump from before it lands, if one does.
-    if (record->afterOffset == -1)
+    bool reachedOnlyByHandler = false;
+    if (record->afterOffset == -1) {
         record->afterOffset = NearestJumpPastHandler(list, d);
-    int32_t limit = record->afterOffset != -1 ? record->afterOffset : list.GetLast()->offset;
+        // No jump lands there and the try block cannot fall through: the code after the last
+        // handler is the handler's, up to the list's last statement (return handle(e);).
+        uint32_t first = IndexAt(list, record->catches.IsEmpty() ? d : record->catches[0]->fromOffset);
+        Instruction* bodyEnd = first > 0 && first <= list.GetCount() ? list[first - 1] : nullptr;
+        reachedOnlyByHandler = record->afterOffset == -1 && bodyEnd != nullptr &&
+                               (Is(bodyEnd, XRETURN) || Is(bodyEnd, kAthrow) ||
+                                (Is(bodyEnd, kGoto) && static_cast<Goto*>(bodyEnd)->branch < 0));
+    }
+    int32_t limit = record->afterOffset != -1 ? record->afterOffset
+                                              : list.GetLast()->offset + (reachedOnlyByHandler ? 1 : 0);
     uint32_t next = at + 1;
     while (next < records.GetCount() && records[next]->tryFromOffset <= d)
         ++next;
