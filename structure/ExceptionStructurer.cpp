@@ -192,6 +192,9 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
         if (IsConditionalBranch(element) && static_cast<BranchInstruction*>(element)->branch > 0) {
             uint32_t target = IndexAt(list, Target(element));
             i = target > i + 1 ? target - 1 : i + 1;
+            // if (c) return x; rest: the handler goes on at the branch's target.
+            if (i < target && target < list.GetCount() && (IsReturn(list[i]) || Is(list[i], kAthrow)))
+                i = target;
             continue;
         }
         ++i;
