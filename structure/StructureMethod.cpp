@@ -691,6 +691,9 @@ void StructureBlocks(PtrList<Instruction>** blocks, uint32_t count, Context& con
                 declarationEnd = (*blocks[k])[0]->offset - 1;
                 break;
             }
+        // A compound statement's offset lies within its last part, so a catch that starts with
+        // an inner try says nothing of where it starts; the block's own last statement does.
+        declarationEnd = std::min(declarationEnd, block.GetLast()->offset);
         StructureRegionBounds inner = Inner(bounds, block[0]->offset - 1, endOffset);
         inner.declarationEnd = declarationEnd;
         StructureRegionAt(block, context, inner, depth + 1);
