@@ -235,10 +235,10 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         Print(operand->lineNumber, wxS(")"));
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args) {
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first) {
     Print(line, wxS("("));
-    for (uint32_t i = 0; i < args.GetCount(); ++i) {
-        if (i > 0)
+    for (uint32_t i = first; i < args.GetCount(); ++i) {
+        if (i > first)
             Print(lastLine, wxS(", "));
         VisitOperand(args[i], kPriorityPrimary);
     }
@@ -372,6 +372,26 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                   GetLocalVariableName(0, receiver->offset) == wxS("this");
     if (onThis) {
         if (name == wxS("<init>")) {
+            // The enclosing instance of an inner class's constructor comes first: implicit
+            // when it is the caller's own, "o.super(...)" otherwise.
+            wxString simpleName;
+            wxString outer = InnerMemberOuter(className, &simpleName);
+            ConstantMethodref* constructor = constants->GetConstantMethodref(uint32_t(node->index));
+            bool outerFirst = !outer.empty() && !node->args.IsEmpty() && node->args[0] != nullptr &&
+                              constructor != nullptr && !constructor->parameterSignatures.IsEmpty() &&
+                              constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";");
+            if (outerFirst && IsOwnOuterInstance(node->args[0], outer, true)) {
+                PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
+                PrintArguments(line, node->args, 1);
+                return;
+            }
+            if (outerFirst && !ownClass) {
+                VisitOperand(node->args[0], kPriorityPrimary);
+                Print(lastLine, wxS("."));
+                PrintKeyword(lastLine, wxS("super"));
+                PrintArguments(lastLine, node->args, 1);
+                return;
+            }
             PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
         } else {
             // Only invokespecial binds to the super class's method; a virtual call on this
@@ -713,16 +733,36 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
         auto* node = static_cast<InvokeNew*>(instruction);
         if (PrintAnonymousCreation(node))
             break;
+        wxString name = GetClassName(uint32_t(node->classIndex));
+        // The first argument of an inner class's creation is its enclosing instance:
+        // "new Inner(this, a)" => "new Inner(a)", "new Inner(o, a)" => "o.new Inner(a)".
+        wxString simpleName;
+        wxString outer = InnerMemberOuter(name, &simpleName);
+        if (!outer.empty()) {
+            ConstantMethodref* constructor = constants->GetConstantMethodref(uint32_t(node->methodIndex));
+            if (constructor == nullptr || node->args.IsEmpty() || node->args[0] == nullptr ||
+                constructor->parameterSignatures.IsEmpty() ||
+                constructor->parameterSignatures[0] != wxS("L") + outer + wxS(";"))
+                outer.clear();
+        }
+        if (!outer.empty() && !IsOwnOuterInstance(node->args[0], outer, false)) {
+            VisitOperand(node->args[0], kPriorityPrimary);
+            Print(lastLine, wxS("."));
+            PrintKeyword(lastLine, wxS("new"));
+            Print(lastLine, wxS(" "));
+            printer->PrintTypeReference(lastLine, simpleName, name + wxS(".class"));
+            PrintArguments(lastLine, node->args, 1);
+            break;
+        }
         PrintKeyword(line, wxS("new"));
         Print(line, wxS(" "));
-        wxString name = GetClassName(uint32_t(node->classIndex));
         // The class itself, even an anonymous one whose body could not be written here: its
         // super type would silently drop the body.
         printer->PrintTypeReference(line,
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
                                     name + wxS(".class"));
         lastLine = line;
-        PrintArguments(line, node->args);
+        PrintArguments(line, node->args, outer.empty() ? 0 : 1);
         break;
     }
     case kNewarray: {
@@ -1138,6 +1178,38 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
 }
 
+wxString ByteCodeSourceWriterVisitor::InnerMemberOuter(const wxString& name, wxString* simpleName) const {
+    const AttributeInnerClasses* innerClasses = classFile->GetInnerClassesAttribute();
+    if (innerClasses == nullptr)
+        return wxString();
+    for (const Classes* row : innerClasses->classes) {
+        if (row == nullptr || constants->GetConstantClassName(row->innerClassInfoIndex) != name)
+            continue;
+        // Static, interface, enum and annotation members have no enclosing instance; local
+        // and anonymous classes (no outer class) are written elsewhere.
+        if (row->outerClassInfoIndex == 0 || row->innerNameIndex == 0 ||
+            (row->innerAccessFlags & 0x6208) != 0)
+            return wxString();
+        *simpleName = constants->GetConstantUtf8Text(row->innerNameIndex);
+        return simpleName->empty() ? wxString() : constants->GetConstantClassName(row->outerClassInfoIndex);
+    }
+    return wxString();
+}
+
+bool ByteCodeSourceWriterVisitor::IsOwnOuterInstance(Instruction* node, const wxString& outer,
+                                                     bool constructorCall) const {
+    if (IsThis(node))
+        return classFile->thisClassName == outer;
+    if (!OuterInstanceType(node, 0).IsEmpty())
+        return OuterInstanceType(node, 0) == wxS("L") + outer + wxS(";");
+    // this(...) and super(...) of an inner class's constructor pass its enclosing instance
+    // parameter on, before it is stored in this$0.
+    wxString simpleName;
+    return constructorCall && node != nullptr && node->opcode == kAload &&
+           static_cast<IndexInstruction*>(node)->index == 1 &&
+           InnerMemberOuter(classFile->thisClassName, &simpleName) == outer;
+}
+
 bool ByteCodeSourceWriterVisitor::IsThis(Instruction* node) const {
     return node != nullptr && node->opcode == kAload && static_cast<IndexInstruction*>(node)->index == 0 &&
            GetLocalVariableName(0, node->offset) == wxS("this");
@@ -1495,8 +1567,15 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
         Print(line, wxS(" "));
         PrintAnonymousType(line, *anonymous);
         Print(lastLine, wxS("("));
-        for (uint32_t i = 0; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
-            if (i > 0)
+        // The super class's enclosing instance is implicit when it is this or Outer.this.
+        uint32_t first = 0;
+        wxString simpleName;
+        wxString outer = InnerMemberOuter(anonymous->superClassName, &simpleName);
+        if (!outer.empty() && !anonymous->anonymousSuperArguments.IsEmpty() &&
+            IsOwnOuterInstance(node->args[anonymous->anonymousSuperArguments[0]], outer, false))
+            first = 1;
+        for (uint32_t i = first; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
+            if (i > first)
                 Print(lastLine, wxS(", "));
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }

@@ -86,7 +86,7 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args);
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first = 0);
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);
@@ -112,4 +112,11 @@ private:
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;
     wxString GetMethodName(uint32_t methodIndex, uint32_t* classIndex) const;
+    /// The outer class of name when the class being written knows name as a non-static
+    /// member class (simpleName receives its name), else empty.
+    wxString InnerMemberOuter(const wxString& name, wxString* simpleName) const;
+    /// True when node is the instance of outer that an unqualified creation of one of its
+    /// inner classes passes here: this or Outer.this, and in a constructorCall also the
+    /// enclosing instance parameter of the constructor being written.
+    bool IsOwnOuterInstance(Instruction* node, const wxString& outer, bool constructorCall) const;
 };
