@@ -128,6 +128,25 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         0);
     if (slot == nullptr)
         return false;
+    // A conditional in the first value of another: javac's gotos of both first values jump to
+    // the outer join, so this one's second value is the next store, which goes on as the
+    // outer first value.
+    //   if (c) ..; p = v1; goto J; p = v2; goto J; => if (c) ..; p = c2 ? v1 : v2; goto J;
+    if (*slot == list[i + 2] && list[i + 2]->opcode == TERNARYOPSTORE && i + 3 < list.GetCount() &&
+        list[i + 3]->opcode == kGoto && GetBranchTarget(list[i + 3]) == GetBranchTarget(list[i + 1])) {
+        TernaryOpStore* next = static_cast<TernaryOpStore*>(list[i + 2]);
+        if (next->objectref == nullptr)
+            return false;
+        list.RemoveAt(i - 1);
+        Instruction* value1 = store->objectref;
+        store->objectref = nullptr;
+        next->objectref =
+            new TernaryOperator(test->lineNumber, next->objectref->offset, test, value1, next->objectref);
+        // The store and its goto are now at i - 1 and i.
+        delete list.RemoveAt(i);
+        delete list.RemoveAt(i - 1);
+        return true;
+    }
     list.RemoveAt(i - 1);
     Instruction* value1 = store->objectref;
     store->objectref = nullptr;

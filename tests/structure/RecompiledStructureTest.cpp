@@ -53,8 +53,9 @@ TEST(RecompiledStructure, EveryLabelledBreakLeavesAStatementLabelledSo) {
 }
 
 TEST(RecompiledStructure, EveryPathOfTheseMethodsEndsInAReturnOrThrow) {
-    ExpectRecompiles(
-        {"ReturnPaths", {"while (true)", "this.buffer[(this.position++)] : -1", "this.position++ : -1"}});
+    ExpectRecompiles({"ReturnPaths",
+                      {"while (true)", "this.buffer[(this.position++)] : -1", "this.position++ : -1",
+                       " : -1 : ", "? null : (String)"}});
 }
 
 TEST(RecompiledStructure, ConditionsInStaticValuesPrintAsBooleanExpressions) {
