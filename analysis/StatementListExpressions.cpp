@@ -436,6 +436,9 @@ bool HasNoEffect(const Instruction* node) {
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
+    // An initialiser that is a value of a conditional (c ? new T[] {a} : b) is built first, so
+    // that the value stands next to its test; those holding conditionals wait for the pass below.
+    MakeArrayInitialisers(statements);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.
     for (uint32_t i = statements.GetCount(); i > 1; --i)
