@@ -319,7 +319,9 @@ bool IsIntConstant(const Instruction* node) {
 constexpr int32_t kMaxSkippedElements = 256;
 
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
-void MakeArrayInitialisers(PtrList<Instruction>& list) {
+// wholeOnly: only a run read by the statement right after it, so that a run cut short by a
+// conditional element is left whole for a later pass.
+void MakeArrayInitialisers(PtrList<Instruction>& list, bool wholeOnly) {
     for (uint32_t a = 0; a < list.GetCount(); ++a) {
         if (list[a]->opcode != DUPSTORE)
             continue;
@@ -352,6 +354,11 @@ void MakeArrayInitialisers(PtrList<Instruction>& list) {
             continue;
         Instruction** other = FindLoad(list, end, current);
         if (other == nullptr)
+            continue;
+        if (wholeOnly &&
+            (end >= list.GetCount() || list[end]->opcode == DUPSTORE ||
+             FindIn(
+                 &list[end], [current](Instruction* node) { return IsLoadOf(node, current); }, 0) != other))
             continue;
         InitArrayInstruction* init =
             new InitArrayInstruction(first->lineNumber, first->offset, first->objectref);
@@ -438,13 +445,13 @@ void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
     // An initialiser that is a value of a conditional (c ? new T[] {a} : b) is built first, so
     // that the value stands next to its test; those holding conditionals wait for the pass below.
-    MakeArrayInitialisers(statements);
+    MakeArrayInitialisers(statements, true);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.
     for (uint32_t i = statements.GetCount(); i > 1; --i)
         if (i - 1 < statements.GetCount() && statements[i - 1]->opcode == TERNARYOPSTORE)
             MakeConditional(statements, i - 1);
-    MakeArrayInitialisers(statements);
+    MakeArrayInitialisers(statements, false);
     MakeCompoundAssignments(statements);
     InlineDuplicatedConstants(statements);
 }

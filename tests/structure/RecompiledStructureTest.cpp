@@ -55,7 +55,7 @@ TEST(RecompiledStructure, EveryLabelledBreakLeavesAStatementLabelledSo) {
 TEST(RecompiledStructure, EveryPathOfTheseMethodsEndsInAReturnOrThrow) {
     ExpectRecompiles({"ReturnPaths",
                       {"while (true)", "this.buffer[(this.position++)] : -1", "this.position++ : -1",
-                       " : -1 : ", "? null : (String)", "? new String[] { \"df\", "}});
+                       " : -1 : ", "? null : (String)", "? new String[] { \"df\", ", "new Object[] { "}});
 }
 
 TEST(RecompiledStructure, ConditionsInStaticValuesPrintAsBooleanExpressions) {
