@@ -262,7 +262,40 @@ void Analysis::LoadTable() {
             // smuggle them in.
             if (copy->nameIndex < 0 || copy->signatureIndex < 0 || copy->length < 0)
                 continue;
+            copy->genericSignatureIndex = 0;
             variables.Add(copy.release());
+        }
+    }
+    // The generic types come in a table of their own, whose rows repeat the slot, range and
+    // name of the variable they describe; the descriptor stays the variable's type for the
+    // analysis, the generic type is what its declaration shows. Both tables may hold 65535
+    // rows, so the rows are matched through a sorted index rather than pair by pair.
+    auto less = [](const LocalVariable* a, const LocalVariable* b) {
+        if (a->index != b->index)
+            return a->index < b->index;
+        if (a->startPc != b->startPc)
+            return a->startPc < b->startPc;
+        if (a->length != b->length)
+            return a->length < b->length;
+        return a->nameIndex < b->nameIndex;
+    };
+    Array<LocalVariable*> sorted(variables.GetCount());
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        sorted[i] = variables.Get(i);
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    for (Attribute* attribute : codeAttribute->attributes) {
+        if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTypeTable)
+            continue;
+        for (LocalVariable* row : static_cast<AttributeLocalVariableTable*>(attribute)->localVariableTable) {
+            if (row == nullptr || row->signatureIndex <= 0 ||
+                uint32_t(row->signatureIndex) >= pool.GetCount())
+                continue;
+            Constant* constant = pool.GetConstant(uint32_t(row->signatureIndex));
+            if (constant == nullptr || constant->tag != Constant::kUtf8)
+                continue;
+            LocalVariable** found = std::lower_bound(sorted.begin(), sorted.end(), row, less);
+            if (found != sorted.end() && !less(row, *found))
+                (*found)->genericSignatureIndex = row->signatureIndex;
         }
     }
 }
@@ -339,7 +372,8 @@ void Analysis::MergeRows() {
             // javac splits one variable into several rows where it is not definitely
             // assigned; rows of sibling blocks that share a name merge too, and the
             // structurer renames a declaration that would clash.
-            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex) {
+            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex &&
+                earlier->genericSignatureIndex == row->genericSignatureIndex) {
                 // An access between the two belongs to a variable the table leaves out (a
                 // for-each temporary in the slot): one row over both would swallow it.
                 if (typed != nullptr &&
@@ -427,6 +461,23 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
     case IFCMP: {
         auto* branch = static_cast<IfCmp*>(node);
         NarrowFromComparison(branch->value1, branch->value2, slot);
+        return;
+    }
+    case XRETURN: {
+        // A variable returned from a short, byte or char method holds that type: an int
+        // would need a cast the source did not have.
+        Instruction* value = static_cast<ReturnInstruction*>(node)->valueref;
+        if (value == nullptr || value->opcode != kIload ||
+            static_cast<IndexInstruction*>(value)->index != slot)
+            return;
+        LocalVariable* row = Find(static_cast<IndexInstruction*>(value));
+        wxString returnType = ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex));
+        if (row == nullptr || row->signatureIndex != kTypeIntLike || returnType.length() != 1)
+            return;
+        // Types the variable's other uses already ruled out are not brought back.
+        uint16_t types = row->typesBitField & GetTypesBitFieldForVariable(returnType[0]);
+        if (types != 0)
+            row->typesBitField = types;
         return;
     }
     case BINARYOP: {
@@ -782,6 +833,9 @@ Instruction* FindNodeAt(Instruction* root, int32_t offset) {
     return nullptr;
 }
 
+// Statements searched for a conditional's second value.
+constexpr uint32_t kMaxConsumerDistance = 256;
+
 void Analysis::TypeConditionalValues() {
     // In c ? 1 : x the first value is kept apart from its use; it takes the type the second
     // value has, and a typed first constant gives its type to an untyped second one.
@@ -791,12 +845,12 @@ void Analysis::TypeConditionalValues() {
             continue;
         auto* store = static_cast<TernaryOpStore*>(statements[i]);
         int32_t secondOffset = store->ternaryOp2ndValueOffset;
+        // The second value may sit in a statement after others that fill the rest of its
+        // consumer's operands (the array of a varargs call): those are searched past too.
         Instruction* second = nullptr;
-        for (uint32_t j = i + 1; j < statements.GetCount() && second == nullptr; ++j) {
+        for (uint32_t j = i + 1;
+             j < statements.GetCount() && j <= i + kMaxConsumerDistance && second == nullptr; ++j)
             second = FindNodeAt(statements[j], secondOffset);
-            if (statements[j]->offset > secondOffset)
-                break;
-        }
         if (second == nullptr)
             continue;
         Instruction* first = store->objectref;
@@ -897,6 +951,10 @@ void Analysis::Run() {
         variables.indexOfFirstLocalVariable = variables.GetCount();
     }
     if (code != nullptr && typed != nullptr) {
+        // Once before the variables are made, so that a variable stored from "c ? b : false"
+        // takes the type the boolean first value gives the second; again after, for first
+        // values that read variables.
+        TypeConditionalValues();
         CreateAndTypeVariables();
         TypeIntConstants();
         TypeConditionalValues();

@@ -319,10 +319,12 @@ bool IsIntConstant(const Instruction* node) {
 constexpr int32_t kMaxSkippedElements = 256;
 
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
-// wholeOnly: only a run read by the statement right after it, so that a run cut short by a
-// conditional element is left whole for a later pass.
-void MakeArrayInitialisers(PtrList<Instruction>& list, bool wholeOnly) {
-    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+// From the last creation to the first: the element initialisers of a nested array stand
+// between the outer creation and its first element store, and are built before it.
+// Before the conditionals (beforeConditionals), a run that stops where the array is carried
+// on to a further element stays: that element is a conditional not built yet.
+void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) {
+    for (uint32_t a = list.GetCount(); a-- > 0;) {
         if (list[a]->opcode != DUPSTORE)
             continue;
         DupStore* first = static_cast<DupStore*>(list[a]);
@@ -352,13 +354,11 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool wholeOnly) {
         }
         if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
             continue;
+        if (beforeConditionals && end < list.GetCount() && list[end]->opcode == DUPSTORE &&
+            IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current))
+            continue;
         Instruction** other = FindLoad(list, end, current);
         if (other == nullptr)
-            continue;
-        if (wholeOnly &&
-            (end >= list.GetCount() || list[end]->opcode == DUPSTORE ||
-             FindIn(
-                 &list[end], [current](Instruction* node) { return IsLoadOf(node, current); }, 0) != other))
             continue;
         InitArrayInstruction* init =
             new InitArrayInstruction(first->lineNumber, first->offset, first->objectref);
@@ -380,7 +380,6 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool wholeOnly) {
         *other = init;
         for (uint32_t i = end; i > a; --i)
             delete list.RemoveAt(i - 1);
-        --a;
     }
 }
 
@@ -443,8 +442,9 @@ bool HasNoEffect(const Instruction* node) {
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
-    // An initialiser that is a value of a conditional (c ? new T[] {a} : b) is built first, so
-    // that the value stands next to its test; those holding conditionals wait for the pass below.
+    // Initialisers first whose elements are whole already: one in a conditional's second
+    // value must be a single expression before that value is looked for ("c ? a : f(x, y)"
+    // with f's varargs array). Those with a conditional element follow the conditionals.
     MakeArrayInitialisers(statements, true);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.

@@ -5,10 +5,12 @@
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
 #include "structure/ComplexBranchList.h"
+#include "structure/FastInstructions.h"
 #include "util/Exception.h"
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
 #include "writer/FastSourceWriterVisitor.h"
+#include "writer/GenericTypes.h"
 #include "writer/SignatureWriter.h"
 #include "writer/KeywordSet.h"
 #include "writer/NumberFormat.h"
@@ -16,6 +18,7 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -88,10 +91,11 @@ bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
             return static_cast<ConstantInteger*>(constant)->value < 0;
         case Constant::kLong:
             return static_cast<ConstantLong*>(constant)->value < 0;
+        // -0.0 prints with its sign too.
         case Constant::kFloat:
-            return static_cast<ConstantFloat*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantFloat*>(constant)->value);
         case Constant::kDouble:
-            return static_cast<ConstantDouble*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantDouble*>(constant)->value);
         default:
             return false;
         }
@@ -230,19 +234,271 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
     bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
     if (parenthesise)
         Print(operand->lineNumber, wxS("("));
-    Visit(operand);
+    // A branch that stands for a value (a conditional reduced to its test, in an enum
+    // constant's arguments or a field's initial value) is a condition, not a jump.
+    bool condition = operand->opcode == IF || operand->opcode == IFCMP || operand->opcode == IFXNULL ||
+                     operand->opcode == COMPLEXIF;
+    if (condition)
+        VisitCondition(operand);
+    else
+        Visit(operand);
     if (parenthesise)
         Print(operand->lineNumber, wxS(")"));
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first) {
+wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
+    if (localVariables == nullptr)
+        return wxString();
+    LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (variable == nullptr)
+        return wxString();
+    // Without a LocalVariableTable the parameters carry the types of the method's generic
+    // signature as their descriptors.
+    int32_t type =
+        variable->genericSignatureIndex > 0 ? variable->genericSignatureIndex : variable->signatureIndex;
+    return type > 0 ? constants->GetConstantUtf8Text(uint32_t(type)) : wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const {
+    // The field of another instance has that instance's type arguments, not this class's
+    // type variables.
+    if (objectref != nullptr && !IsThis(objectref))
+        return wxString();
+    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    if (reference == nullptr || GetClassName(reference->classIndex) != classFile->thisClassName)
+        return wxString();
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Field* field : classFile->fields)
+        if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
+            field->descriptorIndex == nameAndType->descriptorIndex)
+            return GenericTypes::GetFieldType(*classFile, *field);
+    return wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
+    switch (value->opcode) {
+    case kAload: {
+        auto* load = static_cast<ALoad*>(value);
+        return GetLocalVariableType(load->index, load->offset);
+    }
+    case kGetfield:
+        return GetOwnFieldType(static_cast<GetField*>(value)->index,
+                               static_cast<GetField*>(value)->objectref);
+    case kGetstatic:
+        return GetOwnFieldType(static_cast<GetStatic*>(value)->index, nullptr);
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+        if (!IsThis(static_cast<InvokeNoStaticInstruction*>(value)->objectref))
+            return wxString();
+        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
+    case kInvokestatic:
+        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
+    default:
+        return wxString();
+    }
+}
+
+wxString ByteCodeSourceWriterVisitor::GetOwnMethodReturnType(int32_t methodIndex) const {
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
+    if (GetClassName(classIndex) != classFile->thisClassName)
+        return wxString();
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Method* candidate : classFile->methods) {
+        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
+            candidate->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
+        // The type variables of a generic method are inferred anew at each call.
+        if (signature.StartsWith(wxS("<")))
+            return wxString();
+        return GenericTypes::GetReturnType(
+            signature.IsEmpty() ? constants->GetConstantUtf8Text(candidate->descriptorIndex) : signature);
+    }
+    return wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetReturnTarget() const {
+    return method != nullptr
+               ? GenericTypes::GetReturnType(GenericTypes::GetMethodSignature(*classFile, *method))
+               : wxString();
+}
+
+void ByteCodeSourceWriterVisitor::PrintGenericCast(Instruction* operand, const wxString& target,
+                                                   uint8_t containerPriority) {
+    uint16_t line = operand->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    SignatureWriter::WriteSignature(*printer, *referenceMap, *classFile, target, uint32_t(target.length()),
+                                    0);
+    Print(line, wxS(")"));
+    VisitOperand(operand, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, const wxString& target,
+                                                 uint8_t containerPriority) {
+    if (value == nullptr || !GenericTypes::IsGeneric(target) || value->opcode == kAconstNull) {
+        VisitOperand(value, containerPriority);
+        return;
+    }
+    wxString methodSignature =
+        method != nullptr ? GenericTypes::GetMethodSignature(*classFile, *method) : wxString();
+    const AttributeSignature* classSignature = classFile->GetSignatureAttribute();
+    wxString classGenerics = classSignature != nullptr
+                                 ? constants->GetConstantUtf8Text(classSignature->signatureIndex)
+                                 : wxString();
+    wxString erasure = GenericTypes::GetErasure(target, methodSignature, classGenerics);
+    if (value->opcode == kCheckcast) {
+        auto* cast = static_cast<CheckCast*>(value);
+        wxString name = GetClassName(uint32_t(cast->index));
+        if ((name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";")) == erasure) {
+            PrintGenericCast(cast->objectref, target, containerPriority);
+            return;
+        }
+    }
+    wxString known = GetKnownType(value);
+    bool cast;
+    if (known == target) {
+        cast = false;
+    } else if (GenericTypes::IsTypeVariable(target)) {
+        // Nothing of a primitive type flows into a type variable; a cast could not box it.
+        wxString type = value->GetReturnedSignature(constants, localVariables);
+        cast = type.IsEmpty() || type[0] == wxS('L') || type[0] == wxS('[') || type[0] == wxS('T');
+    } else {
+        // A raw value converts to any parameterisation without a cast, and a call's type
+        // arguments are inferred from the target; only a value of the same class with other
+        // known type arguments needs one.
+        cast = GenericTypes::IsGeneric(known) &&
+               GenericTypes::GetErasure(known, methodSignature, classGenerics) == erasure;
+        // A generic static call without arguments that is the receiver of another call has
+        // nothing to infer its type arguments from and takes Object for them
+        // (Collections.emptySet().iterator() is an Iterator<Object>), and a call on the result
+        // of getClass() answers wildcards (getComponentType() is a Class<?>): no cast to the
+        // target's parameterisation converts those, the erasure does, unchecked.
+        if (!cast && HasUninferredReceiver(value)) {
+            PrintGenericCast(value, erasure, containerPriority);
+            return;
+        }
+    }
+    if (cast)
+        PrintGenericCast(value, target, containerPriority);
+    else
+        VisitOperand(value, containerPriority);
+}
+
+bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) const {
+    for (uint32_t hops = 0; value != nullptr && hops < kMaxCallChain; ++hops) {
+        if (value->opcode != kInvokevirtual && value->opcode != kInvokeinterface)
+            return false;
+        value = static_cast<InvokeNoStaticInstruction*>(value)->objectref;
+        if (value == nullptr)
+            return false;
+        // With arguments, the static call's type arguments are mostly inferred from them.
+        if (value->opcode == kInvokestatic)
+            return static_cast<InvokeInstruction*>(value)->args.IsEmpty();
+        if (value->opcode == kInvokevirtual && static_cast<InvokeInstruction*>(value)->args.IsEmpty() &&
+            GetMethodName(uint32_t(static_cast<InvokeInstruction*>(value)->index), nullptr) ==
+                wxS("getClass"))
+            return true;
+    }
+    return false;
+}
+
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args,
+                                                 uint32_t methodIndex, uint32_t first,
+                                                 const wxArrayString* parameterTypes) {
+    if (parameterTypes != nullptr && parameterTypes->GetCount() != args.GetCount())
+        parameterTypes = nullptr;
+    wxArrayString parameters;
+    wxString returned;
+    ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
+    ConstantNameAndType* nameAndType =
+        method != nullptr ? constants->GetConstantNameAndType(method->nameAndTypeIndex) : nullptr;
+    if (nameAndType == nullptr ||
+        !InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(nameAndType->descriptorIndex),
+                                        parameters, returned) ||
+        parameters.GetCount() < args.GetCount())
+        parameters.Clear();
+    size_t shift = parameters.IsEmpty() ? 0 : parameters.GetCount() - args.GetCount();
     Print(line, wxS("("));
     for (uint32_t i = first; i < args.GetCount(); ++i) {
         if (i > first)
             Print(lastLine, wxS(", "));
-        VisitOperand(args[i], kPriorityPrimary);
+        wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
+                          ? wxS('\0')
+                          : static_cast<wxChar>(parameters[i + shift][0]);
+        if (PrintNarrowedConstant(args[i], type))
+            continue;
+        if (parameterTypes != nullptr)
+            VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
+        else
+            VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar parameterType) {
+    bool constant = IsIntConstant(arg);
+    int32_t value = constant ? static_cast<ConstInstruction*>(arg)->value : 0;
+    if (!constant && arg != nullptr && arg->opcode == kLdc) {
+        Constant* pooled = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(arg)->index));
+        constant = pooled != nullptr && pooled->tag == Constant::kInteger;
+        if (constant)
+            value = static_cast<ConstantInteger*>(pooled)->value;
+    }
+    if (constant && parameterType == wxS('C') && value >= 0 && value <= 0xFFFF) {
+        wxString literal(wxS("'"));
+        literal += wxUniChar(static_cast<unsigned>(value));
+        literal += wxS("'");
+        printer->PrintStringLiteral(arg->lineNumber, literal);
+        lastLine = arg->lineNumber;
+        return true;
+    }
+    // A value outside the type (only hand-made code passes one) keeps its bits through a cast.
+    if (constant && (parameterType == wxS('S') || parameterType == wxS('B') || parameterType == wxS('C'))) {
+        Print(arg->lineNumber, wxS("("));
+        PrintKeyword(arg->lineNumber, parameterType == wxS('S')   ? wxS("short")
+                                      : parameterType == wxS('B') ? wxS("byte")
+                                                                  : wxS("char"));
+        Print(arg->lineNumber, wxS(")"));
+        PrintNumber(arg->lineNumber, wxString::Format(wxS("%i"), int(value)));
+        return true;
+    }
+    return false;
+}
+
+bool ByteCodeSourceWriterVisitor::GetOwnMethodParameterTypes(int32_t methodIndex,
+                                                             wxArrayString& types) const {
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
+    // A constructor's signature may leave out the parameters javac adds (outer instance,
+    // enum name and ordinal).
+    if (name == wxS("<init>") || GetClassName(classIndex) != classFile->thisClassName)
+        return false;
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return false;
+    for (Method* candidate : classFile->methods) {
+        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
+            candidate->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        // A generic method's own type variables mean nothing at the call.
+        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
+        return !signature.IsEmpty() && !signature.StartsWith(wxS("<")) &&
+               GenericTypes::GetParameterTypes(signature, types);
+    }
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintIntConstant(IConst* node) {
@@ -276,7 +532,7 @@ void ByteCodeSourceWriterVisitor::PrintLdc(Instruction* node, bool hexadecimal) 
     case Constant::kLong: {
         int64_t value = static_cast<ConstantLong*>(constant)->value;
         PrintNumber(line, hexadecimal
-                              ? wxString::Format(wxS("0x%llX"), static_cast<unsigned long long>(value))
+                              ? wxString::Format(wxS("0x%llXL"), static_cast<unsigned long long>(value))
                               : wxString::Format(wxS("%lldL"), static_cast<long long>(value)));
         break;
     }
@@ -363,7 +619,9 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         }
         printer->PrintStaticMethodName(line, printedName);
         lastLine = line;
-        PrintArguments(line, node->args);
+        wxArrayString parameterTypes;
+        bool typed = GetOwnMethodParameterTypes(node->index, parameterTypes);
+        PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -382,14 +640,14 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                               constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";");
             if (outerFirst && IsOwnOuterInstance(node->args[0], outer, true)) {
                 PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
-                PrintArguments(line, node->args, 1);
+                PrintArguments(line, node->args, uint32_t(node->index), 1);
                 return;
             }
             if (outerFirst && !ownClass) {
                 VisitOperand(node->args[0], kPriorityPrimary);
                 Print(lastLine, wxS("."));
                 PrintKeyword(lastLine, wxS("super"));
-                PrintArguments(lastLine, node->args, 1);
+                PrintArguments(lastLine, node->args, uint32_t(node->index), 1);
                 return;
             }
             PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
@@ -403,11 +661,33 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
             Print(line, printedName);
         }
     } else {
-        VisitOperand(receiver, kPriorityPrimary);
+        if (IsUninferredReceiverOfGenericArguments(receiver, node->args))
+            PrintGenericCast(receiver, receiver->GetReturnedSignature(constants, localVariables),
+                             kPriorityPrimary);
+        else
+            VisitOperand(receiver, kPriorityPrimary);
         Print(line, wxS("."));
         Print(line, printedName);
     }
-    PrintArguments(line, node->args);
+    // Only on this do the class's type variables stand for the same types as at the call.
+    wxArrayString parameterTypes;
+    bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
+    PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
+}
+
+bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,
+                                                                         PtrList<Instruction>& args) const {
+    // Stream.empty().collect(collector) makes a Stream<Object>, whose collect does not take
+    // the Collector<? super Path, A, R> the source had inferred the stream for; a raw receiver
+    // takes every argument, as the byte code's erased call does.
+    if (receiver == nullptr || receiver->opcode != kInvokestatic ||
+        !static_cast<InvokeInstruction*>(receiver)->args.IsEmpty() ||
+        !receiver->GetReturnedSignature(constants, localVariables).StartsWith(wxS("L")))
+        return false;
+    for (Instruction* argument : args)
+        if (argument != nullptr && GenericTypes::IsGeneric(GetKnownType(argument)))
+            return true;
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintIncrement(IncInstruction* node) {
@@ -633,7 +913,10 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<StoreInstruction*>(instruction);
         Print(line, GetLocalVariableName(node->index, node->offset));
         Print(line, wxS(" = "));
-        Visit(node->valueref);
+        if (instruction->opcode == kAstore)
+            VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
+        else
+            Visit(node->valueref);
         break;
     }
     case ARRAYSTORE:
@@ -648,14 +931,14 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
+        VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
+        VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
         break;
     }
     case ASSIGNMENT: {
@@ -731,7 +1014,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
     }
     case INVOKENEW: {
         auto* node = static_cast<InvokeNew*>(instruction);
-        if (PrintAnonymousCreation(node))
+        if (PrintAnonymousCreation(node) || PrintLocalClassCreation(node))
             break;
         wxString name = GetClassName(uint32_t(node->classIndex));
         // The first argument of an inner class's creation is its enclosing instance:
@@ -751,7 +1034,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
             PrintKeyword(lastLine, wxS("new"));
             Print(lastLine, wxS(" "));
             printer->PrintTypeReference(lastLine, simpleName, name + wxS(".class"));
-            PrintArguments(lastLine, node->args, 1);
+            PrintArguments(lastLine, node->args, uint32_t(node->methodIndex), 1);
             break;
         }
         PrintKeyword(line, wxS("new"));
@@ -762,7 +1045,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
                                     name + wxS(".class"));
         lastLine = line;
-        PrintArguments(line, node->args, outer.empty() ? 0 : 1);
+        PrintArguments(line, node->args, uint32_t(node->methodIndex), outer.empty() ? 0 : 1);
         break;
     }
     case kNewarray: {
@@ -819,18 +1102,39 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                  : wxString();
         PrintTypeName(line, signature.StartsWith(wxS("[")) ? signature.Mid(1) : signature);
         Print(lastLine, wxS("[] "));
-        Print(lastLine, wxS("{ "));
-        for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
-            if (i > 0)
-                Print(lastLine, wxS(", "));
-            VisitOperand(node->values[i], kPriorityPrimary);
-        }
-        Print(lastLine, wxS(" }"));
+        PrintInitialiserValues(node, signature);
         break;
     }
     default:
         break;
     }
+}
+
+void ByteCodeSourceWriterVisitor::PrintInitialiserValues(InitArrayInstruction* node,
+                                                         const wxString& signature) {
+    DepthGuard guard(depth);
+    Print(lastLine, wxS("{ "));
+    for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
+        if (i > 0)
+            Print(lastLine, wxS(", "));
+        // An element array of the component type is written as its braces alone:
+        // { { "a", "b" }, { "c" } }. One of another type (a String[] in an Object[]) needs
+        // its creation.
+        Instruction* value = node->values[i];
+        if (value != nullptr && value->opcode == INITARRAY) {
+            auto* element = static_cast<InitArrayInstruction*>(value);
+            wxString elementSignature =
+                element->newArray != nullptr
+                    ? element->newArray->GetReturnedSignature(constants, localVariables)
+                    : wxString();
+            if (!elementSignature.empty() && signature.Mid(1) == elementSignature) {
+                PrintInitialiserValues(element, elementSignature);
+                continue;
+            }
+        }
+        VisitOperand(value, kPriorityPrimary);
+    }
+    Print(lastLine, wxS(" }"));
 }
 
 void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
@@ -925,12 +1229,24 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
     }
     case TERNARYOP: {
         auto* node = static_cast<TernaryOperator*>(instruction);
+        // Both values of a conditional with a boolean value are booleans: "c ? 1 : false"
+        // does not compile.
+        bool booleanResult = (node->value1 != nullptr &&
+                              node->value1->GetReturnedSignature(constants, localVariables) == wxS("Z")) ||
+                             (node->value2 != nullptr &&
+                              node->value2->GetReturnedSignature(constants, localVariables) == wxS("Z"));
         Print(line, wxS("("));
         VisitCondition(node->test);
         Print(lastLine, wxS(") ? "));
-        VisitOperand(node->value1, node->GetPriority());
-        Print(lastLine, wxS(" : "));
-        VisitOperand(node->value2, node->GetPriority());
+        for (Instruction* value : {node->value1, node->value2}) {
+            if (value == node->value2)
+                Print(lastLine, wxS(" : "));
+            if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
+                PrintKeyword(value->lineNumber,
+                             static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else
+                VisitOperand(value, node->GetPriority());
+        }
         break;
     }
     default:
@@ -944,7 +1260,8 @@ void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
     case XRETURN:
         PrintKeyword(line, wxS("return"));
         Print(line, wxS(" "));
-        VisitOperand(static_cast<ReturnInstruction*>(instruction)->valueref, kPriorityPrimary);
+        VisitConverted(static_cast<ReturnInstruction*>(instruction)->valueref, GetReturnTarget(),
+                       kPriorityPrimary);
         break;
     case kReturn:
         PrintKeyword(line, wxS("return"));
@@ -1519,7 +1836,13 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
     }
     PtrList<Instruction>& statements = implementation->instructions;
     Instruction* single = statements.GetCount() == 1 ? statements[0] : nullptr;
-    if (single != nullptr && single->opcode == XRETURN) {
+    List<ClassFile*> locals(2);
+    if (single != nullptr)
+        body.CollectLocalClassesToDeclare(statements, 0, locals);
+    if (!locals.IsEmpty()) {
+        // A body that declares a local class is a block, however short.
+        StatementWriter::WriteBlock(*printer, body, *classFile, *implementation, statements, false, 0);
+    } else if (single != nullptr && single->opcode == XRETURN) {
         body.VisitOperand(static_cast<ReturnInstruction*>(single)->valueref, kPriorityAssignment);
     } else if (single != nullptr && single->opcode == kPop) {
         body.VisitOperand(static_cast<Pop*>(single)->objectref, kPriorityAssignment);
@@ -1580,6 +1903,7 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }
         Print(lastLine, wxS(")"));
+        RenameHidingVariables(*anonymous, node);
         AnonymousCapture entry{anonymous, node, this, currentCapture, anonymousDepth};
         CaptureScope scope(&entry);
         ClassWriter::WriteAnonymousClassBody(*printer, *referenceMap, *anonymous, anonymousDepth);
@@ -1669,10 +1993,89 @@ bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
     for (uint32_t i = 0; i < anonymous.capturedFieldNames.GetCount(); ++i) {
         if (anonymous.constantPool.GetConstantUtf8Text(anonymous.capturedFieldNames[i]) != fieldName)
             continue;
-        VisitThrough(*entry->creator, entry->creation->args[anonymous.capturedFieldArguments[i]]);
+        Instruction* value = entry->creation->args[anonymous.capturedFieldArguments[i]];
+        if (HidesCapturedName(*entry->creator, value))
+            throw new Exception(wxS("A captured variable is hidden by a local variable of the same name"));
+        VisitThrough(*entry->creator, value);
         return true;
     }
     return false;
+}
+
+// Whether the captured value, a variable of the creating code, would print under a name one
+// of this method's own variables has: the name would then stand for that variable.
+bool ByteCodeSourceWriterVisitor::HidesCapturedName(ByteCodeSourceWriterVisitor& creator,
+                                                    Instruction* value) {
+    if (value == nullptr || localVariables == nullptr ||
+        !((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) ||
+        creator.IsThis(value))
+        return false;
+    wxString name = creator.GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset);
+    for (uint32_t i = 0; i < localVariables->GetCount(); ++i) {
+        LocalVariable* variable = localVariables->Get(i);
+        if (variable != nullptr && variable->nameIndex > 0 &&
+            constants->GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
+            return true;
+    }
+    return false;
+}
+
+// javac names the variables of a class without debug information after their types, so a
+// method of a class written inside another can have a variable of the name under which a
+// value it captured prints; such variables get a number, so that the name means the value.
+void ByteCodeSourceWriterVisitor::RenameHidingVariables(ClassFile& body, InvokeNew* creation) {
+    wxArrayString captured;
+    for (uint32_t position : body.capturedFieldArguments) {
+        Instruction* value = position < creation->args.GetCount() ? creation->args[position] : nullptr;
+        if (value != nullptr &&
+            ((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) && !IsThis(value))
+            captured.Add(GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset));
+    }
+    if (captured.IsEmpty())
+        return;
+    ConstantPool& pool = body.constantPool;
+    for (Method* method : body.methods) {
+        if (method == nullptr)
+            continue;
+        LocalVariables& variables = method->localVariables;
+        auto taken = [&](const wxString& name) {
+            for (const wxString& other : captured)
+                if (other == name)
+                    return true;
+            for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+                LocalVariable* variable = variables.Get(i);
+                if (variable != nullptr && variable->nameIndex > 0 &&
+                    pool.GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
+                    return true;
+            }
+            return false;
+        };
+        for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+            LocalVariable* variable = variables.Get(i);
+            if (variable == nullptr || variable->nameIndex <= 0)
+                continue;
+            wxString name = pool.GetConstantUtf8Text(uint32_t(variable->nameIndex));
+            bool hides = false;
+            for (const wxString& other : captured)
+                hides = hides || other == name;
+            if (!hides)
+                continue;
+            wxString fresh;
+            for (uint32_t n = 2; n < 1000 && fresh.empty(); ++n)
+                if (!taken(name + wxString::Format(wxS("%u"), n)))
+                    fresh = name + wxString::Format(wxS("%u"), n);
+            if (fresh.empty())
+                continue; // the check at each read fails the body instead
+            // Every row of the same name gets the same new one.
+            int32_t oldIndex = variable->nameIndex;
+            int32_t newIndex = int32_t(pool.FindOrAddUtf8(fresh));
+            for (uint32_t j = i; j < variables.GetCount(); ++j) {
+                LocalVariable* row = variables.Get(j);
+                if (row != nullptr && row->nameIndex == oldIndex)
+                    row->nameIndex = newIndex;
+            }
+        }
+    }
 }
 
 // The creator prints through this writer's printer: a body may be written into a buffer of
@@ -1689,4 +2092,200 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
     }
     creator.printer = creatorPrinter;
     lastLine = creator.lastLine;
+}
+
+// ---------------------------------------------------------------------------------------
+// Local classes
+
+namespace {
+
+constexpr int kMaxStatementDepth = 512;
+
+// Calls f on each node of the statement's own expressions (not of its nested lists).
+template <typename F> void ForEachOwnNode(Instruction* statement, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    if (statement != nullptr)
+        work.Add(statement);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}
+
+// The statement lists nested directly in statement.
+void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
+    switch (statement->opcode) {
+    case FAST_WHILE:
+    case FAST_DO_WHILE:
+    case FAST_INFINITE_LOOP:
+    case FAST_FOR:
+    case FAST_IF_SIMPLE:
+    case FAST_SYNCHRONIZED:
+    case FAST_BLOCK:
+        lists.Add(&static_cast<FastList*>(statement)->instructions);
+        break;
+    case FAST_IF_ELSE:
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
+        break;
+    case FAST_TRY: {
+        auto* node = static_cast<FastTry*>(statement);
+        lists.Add(&node->instructions);
+        for (FastCatch* handler : node->catches)
+            if (handler != nullptr)
+                lists.Add(&handler->instructions);
+        lists.Add(&node->finallyInstructions);
+        break;
+    }
+    case FAST_SWITCH:
+        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+            if (pair != nullptr)
+                lists.Add(&pair->instructions);
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether statement's own expressions use the class: create it, or declare a variable of it.
+bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
+             LocalVariables* localVariables, InvokeNew** creation) {
+    bool uses = false;
+    ForEachOwnNode(statement, [&](Instruction* node) {
+        if (node->opcode == INVOKENEW &&
+            pool.GetConstantClassName(uint32_t(static_cast<InvokeNew*>(node)->classIndex)) ==
+                local.thisClassName) {
+            uses = true;
+            if (creation != nullptr && *creation == nullptr)
+                *creation = static_cast<InvokeNew*>(node);
+        } else if (node->opcode == FAST_DECLARE && localVariables != nullptr) {
+            auto* declaration = static_cast<FastDeclaration*>(node);
+            LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(
+                declaration->index, declaration->offset);
+            if (variable != nullptr && variable->signatureIndex > 0 &&
+                pool.GetConstantUtf8Text(uint32_t(variable->signatureIndex))
+                    .Contains(local.thisClassSignature))
+                uses = true;
+        }
+    });
+    return uses;
+}
+
+// Whether statement uses the class anywhere, nested lists included; the first creation found
+// is stored in creation when that is still null.
+bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
+              LocalVariables* localVariables, InvokeNew** creation, int depth) {
+    if (statement == nullptr || depth > kMaxStatementDepth)
+        return false;
+    bool uses = UsesOwn(statement, local, pool, localVariables, creation);
+    if (statement->opcode == FAST_LABEL)
+        uses = UsesDeep(static_cast<FastLabel*>(statement)->instruction, local, pool, localVariables,
+                        creation, depth + 1) ||
+               uses;
+    List<PtrList<Instruction>*> lists(4);
+    NestedLists(statement, lists);
+    for (PtrList<Instruction>* list : lists)
+        for (Instruction* nested : *list)
+            if (UsesDeep(nested, local, pool, localVariables, creation, depth + 1))
+                uses = true;
+    return uses;
+}
+
+} // namespace
+
+ClassFile* ByteCodeSourceWriterVisitor::FindLocalClass(const wxString& name) const {
+    for (ClassFile* member : classFile->innerClasses)
+        if (member != nullptr && member->localClassDeclarable && member->thisClassName == name)
+            return member;
+    for (AnonymousCapture* entry = currentCapture; entry != nullptr; entry = entry->outer)
+        if (entry->anonymous->localClassDeclarable && entry->anonymous->thisClassName == name)
+            return const_cast<ClassFile*>(entry->anonymous);
+    return nullptr;
+}
+
+bool ByteCodeSourceWriterVisitor::PrintLocalClassCreation(InvokeNew* node) {
+    const wxString& name = constants->GetConstantClassName(uint32_t(node->classIndex));
+    const ClassFile* local = FindLocalClass(name);
+    if (local == nullptr)
+        return false;
+    // Every argument is one javac added (the outer instance, the captured values).
+    uint16_t line = node->lineNumber;
+    PrintKeyword(line, wxS("new"));
+    Print(line, wxS(" "));
+    PrintTypeName(line, local->thisClassSignature);
+    Print(lastLine, wxS("()"));
+    return true;
+}
+
+void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index,
+                                                               List<ClassFile*>& classes) {
+    for (ClassFile* member : classFile->innerClasses) {
+        if (member == nullptr || !member->localClassDeclarable || member->localClassDeclared)
+            continue;
+        int32_t first = -1;
+        uint32_t users = 0;
+        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+            if (!UsesDeep(list[i], *member, *constants, localVariables, nullptr, 0))
+                continue;
+            if (first < 0)
+                first = int32_t(i);
+            ++users;
+        }
+        if (first != int32_t(index))
+            continue;
+        Instruction* statement = list[index];
+        bool nestedOnly = users == 1 && !UsesOwn(statement, *member, *constants, localVariables, nullptr) &&
+                          statement->opcode != FAST_LABEL;
+        if (!nestedOnly)
+            classes.Add(member);
+    }
+}
+
+void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope) {
+    local.localClassDeclared = true;
+    // A local class that only another one's body creates comes first: the method itself
+    // never names it, and it would be left out.
+    for (ClassFile* sibling : classFile->innerClasses) {
+        if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable || sibling->localClassDeclared)
+            continue;
+        bool used = false;
+        for (Method* method : local.methods)
+            if (method != nullptr && !method->failed)
+                for (Instruction* statement : method->instructions)
+                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables, nullptr, 0);
+        if (used) {
+            // Each class is declared once, but a chain of them must not run down the stack.
+            if (++siblingDepth > int(kMaxAnonymousDepth)) {
+                siblingDepth = 0;
+                throw new Exception(wxS("Local classes nested too deep"));
+            }
+            PrintLocalClassDeclaration(*sibling, scope);
+            --siblingDepth;
+            printer->EndOfStatement();
+        }
+    }
+    InvokeNew* creation = nullptr;
+    for (Instruction* statement : scope)
+        if (creation == nullptr)
+            UsesDeep(statement, local, *constants, localVariables, &creation, 0);
+    uint32_t localDepth = currentCapture != nullptr ? currentCapture->depth + 1 : 0;
+    if (localDepth >= kMaxAnonymousDepth)
+        throw new Exception(wxS("Local classes nested too deep"));
+    for (uint32_t position : local.capturedFieldArguments)
+        if (creation != nullptr && position >= creation->args.GetCount())
+            creation = nullptr;
+    if (creation == nullptr) {
+        ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
+        return;
+    }
+    RenameHidingVariables(local, creation);
+    AnonymousCapture entry{&local, creation, this, currentCapture, localDepth};
+    CaptureScope scopeGuard(&entry);
+    ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
 }

@@ -5,6 +5,7 @@
 #include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -38,8 +39,37 @@ public:
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 
+    /// Prints "(", args from first on (an enclosing instance before them is implied),
+    /// separated by ", ", and ")". Each argument is passed to the parameter of the method
+    /// reference's descriptor at the same distance from the end, so leading arguments the
+    /// writer dropped (an enum's name and ordinal) keep the alignment; an int constant given
+    /// to a short, byte or char parameter prints in that type, since invocations, unlike
+    /// assignments, do not narrow constants. With parameterTypes (one generic type per
+    /// argument), each other argument converts to its type.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t methodIndex, uint32_t first = 0,
+                        const wxArrayString* parameterTypes = nullptr);
+
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
+
+    /// The method whose code is printed; its generic return type is what returns convert to.
+    /// Null (the default) for code that belongs to no method of its own, such as field values.
+    void SetMethod(const Method* method) { this->method = method; }
+
+    /// Prints value where a value of type target (a generic signature or a descriptor) is
+    /// expected. Erasure leaves the value's type as the byte code gives it (Object for a T),
+    /// so where that differs from a generic target the value is cast to the target, and a
+    /// cast the compiler emitted to the target's erasure is written as the target. Operands
+    /// binding more loosely than containerPriority are parenthesised (none with the default).
+    void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
+
+    /// The local classes still to be declared that belong before list[index]: the first
+    /// statement of list that uses them, unless that one statement holds every use of
+    /// the list inside a nested statement list (the declaration then goes there).
+    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes);
+    /// Prints the declaration of a local class, "class Name { ... }", whose captured
+    /// values are those of its first creation in scope. Marks the class declared.
+    void PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope);
 
 protected:
     /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
@@ -56,6 +86,7 @@ protected:
     ConstantPool* constants;          ///< The pool of classFile
     LocalVariables* localVariables;   ///< Variables of the method being printed, not owned, may be null
     ClassFile* classFile;             ///< The class being written, not owned
+    const Method* method = nullptr;   ///< The method being written, not owned, may be null
     uint16_t lastLine = 0;            ///< Line of the last text printed
     int depth = 0;                    ///< Nesting of Visit calls, bounded by kMaxExpressionDepth
 
@@ -65,6 +96,7 @@ protected:
     List<int32_t> capturedSlots;                             ///< Slots of the captured parameters
     List<Instruction*> capturedValues;                       ///< Their values, owned by the creating code
     int lambdaDepth = 0;                                     ///< Lambdas printed inside one another
+    int siblingDepth = 0; ///< Local classes declared first for the one being declared
 
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
@@ -86,7 +118,13 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first = 0);
+    /// Prints a narrow constant argument in its parameter's type; false for any other.
+    bool PrintNarrowedConstant(Instruction* arg, wxChar parameterType);
+    /// "{ a, b }" of an initialiser whose array type is signature.
+    void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
+    /// The generic parameter types of a method of this class called through methodIndex;
+    /// false for constructors, generic methods, methods without a signature and others'.
+    bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);
@@ -95,6 +133,21 @@ private:
     void PrintBranch(BranchInstruction* node);
     void PrintBranchTarget(uint16_t line, int32_t target);
     wxString GetClassName(uint32_t classIndex) const;
+    // Generic types of the places values are stored to and read from; empty when unknown.
+    wxString GetLocalVariableType(int32_t slot, int32_t offset) const;
+    wxString GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const;
+    wxString GetKnownType(Instruction* value) const;
+    wxString GetOwnMethodReturnType(int32_t methodIndex) const;
+    wxString GetReturnTarget() const;
+    void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
+    /// Calls followed down their receivers when looking for a static call at the root.
+    static constexpr uint32_t kMaxCallChain = 64;
+    /// value is a call on the result of a static call without arguments or of getClass(),
+    /// directly or down a chain of calls.
+    bool HasUninferredReceiver(Instruction* value) const;
+    /// receiver is a static call without arguments, whose type arguments are inferred as
+    /// Object, and one of args has a generic type that would be checked against them.
+    bool IsUninferredReceiverOfGenericArguments(Instruction* receiver, PtrList<Instruction>& args) const;
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
@@ -105,9 +158,16 @@ private:
     bool IsThis(Instruction* node) const;
     // Anonymous classes written where they are created.
     bool PrintAnonymousCreation(InvokeNew* node);
+    /// "new Outer$1Local(this, x)" => "new Local()" for a local class the unit declares.
+    bool PrintLocalClassCreation(InvokeNew* node);
+    /// The declarable local class named name, among this class's members and the classes
+    /// whose bodies are being written; null when there is none.
+    ClassFile* FindLocalClass(const wxString& name) const;
     void PrintAnonymousType(uint16_t line, const ClassFile& anonymous);
     bool PrintCapturedField(GetField* node);
     void VisitThrough(ByteCodeSourceWriterVisitor& creator, Instruction* value);
+    bool HidesCapturedName(ByteCodeSourceWriterVisitor& creator, Instruction* value);
+    void RenameHidingVariables(ClassFile& body, InvokeNew* creation);
     /// The descriptor of the enclosing instance node reads through synthetic this$N fields
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;

@@ -12,6 +12,7 @@
 class Annotation;
 class Base;
 class ClassFile;
+class ConstantPool;
 class ElementValue;
 class Instruction;
 
@@ -34,10 +35,17 @@ public:
     static wxString GetDeclarableDescriptor(const ClassFile& classFile, const wxString& descriptor);
 
     /// The text a class name is written with: simple when it is imported or in the class's
-    /// own package, otherwise fully qualified; "$" always becomes ".".
+    /// own package, otherwise fully qualified; "$" always becomes ".". A local class the
+    /// unit declares is written by its simple name; any other class javac numbered
+    /// ("Outer$1") by the type it stands for and a comment naming it.
     static wxString GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
                                         const wxString& internalName);
 
+private:
+    static wxString GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                        const wxString& internalName, uint32_t depth);
+
+public:
     /// Adds every class of a field type signature starting at position (to nothing when
     /// referenceMap is null); returns the position after the type.
     static uint32_t WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature,
@@ -52,6 +60,8 @@ public:
     static void WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile, Instruction* root);
 
 private:
+    /// The type at a local variable's UTF-8 index; indexes that name no UTF-8 constant add nothing.
+    static void WalkVariableType(ReferenceMap& referenceMap, const ConstantPool& pool, int32_t index);
     static uint32_t WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature,
                                        uint32_t position);
     static void CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner);

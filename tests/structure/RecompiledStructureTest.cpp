@@ -62,9 +62,10 @@ TEST(RecompiledStructure, ConditionsInStaticValuesPrintAsBooleanExpressions) {
     ExpectRecompiles({"StaticConditions", {"IS_UNIX = linux() || mac();", "IS_BOTH = linux() && mac();"}});
     for (const char* variant : {"g", "gnone", "r8"}) {
         std::string text = DecompileFixture(variant, "fixtures/labels/ConditionalEnumArguments.class");
-        for (const char* check : {"SYSTEM(\"System\", !(StaticConditions.linux()))",
-                                  "EITHER(\"Either\", StaticConditions.linux() || StaticConditions.mac())"})
+        for (const char* check : {"SYSTEM(\"System\", (!(StaticConditions.linux())))",
+                                  "EITHER(\"Either\", (StaticConditions.linux() || StaticConditions.mac()))"})
             EXPECT_NE(std::string::npos, text.find(check)) << variant << ": " << check << "\n" << text;
+        EXPECT_EQ(std::string::npos, text.find("goto")) << variant << "\n" << text;
     }
 }
 
