@@ -114,6 +114,7 @@ struct Rewriter {
         case FAST_FOR:
         case FAST_IF_SIMPLE:
         case FAST_SYNCHRONIZED:
+        case FAST_BLOCK:
             lists.Add(&static_cast<FastList*>(statement)->instructions);
             break;
         case FAST_IF_ELSE:
@@ -419,6 +420,7 @@ struct Rewriter {
         case FAST_FOR:
         case FAST_IF_SIMPLE:
         case FAST_SYNCHRONIZED:
+        case FAST_BLOCK:
             Statements(static_cast<FastList*>(statement)->instructions, depth + 1);
             break;
         case FAST_IF_ELSE:

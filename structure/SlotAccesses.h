@@ -92,6 +92,7 @@ struct SlotAccesses {
         case FAST_FOR:
         case FAST_IF_SIMPLE:
         case FAST_SYNCHRONIZED:
+        case FAST_BLOCK:
             Statements(static_cast<FastList*>(statement)->instructions, depth + 1);
             break;
         case FAST_IF_ELSE:

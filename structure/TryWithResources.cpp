@@ -183,6 +183,7 @@ struct Rewriter {
         case FAST_FOR:
         case FAST_IF_SIMPLE:
         case FAST_SYNCHRONIZED:
+        case FAST_BLOCK:
             lists.Add(&static_cast<FastList*>(statement)->instructions);
             break;
         case FAST_IF_ELSE:
