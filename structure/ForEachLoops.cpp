@@ -385,6 +385,25 @@ struct Rewriter {
         freedSlots.Add(length);
         freedSlots.Add(counter);
         Instruction* iterable = arrayStore->valueref;
+        // "(Enum[])c.getEnumConstants()" where the source iterated a Class<E>'s E[]: the erased
+        // cast would give the loop variable of type E the wrong elements.
+        bool dropCast = false;
+        if (iterable != nullptr && iterable->opcode == kCheckcast) {
+            LocalVariable* row = method.localVariables.SearchLocalVariableWithIndexAndOffset(
+                variable->index, variable->offset);
+            if (row != nullptr && row->genericSignatureIndex > 0) {
+                if (!GenericType(static_cast<CheckCast*>(iterable)->objectref))
+                    return -1;
+                dropCast = true;
+            }
+        }
+        if (dropCast) {
+            auto* cast = static_cast<CheckCast*>(iterable);
+            arrayStore->valueref = cast->objectref;
+            cast->objectref = nullptr;
+            delete cast;
+            iterable = arrayStore->valueref;
+        }
         arrayStore->valueref = nullptr;
         FastForEach* forEach =
             Make(loop, list[index - 2]->lineNumber, list[index - 2]->offset, iterable, bodyEnd);

@@ -27,6 +27,8 @@ TEST(ForEachLoops, IteratorAndArrayLoopsPrintAsEnhancedForAndRecompile) {
               // Nested loops, and an Iterable whose type javac takes from the receiver.
               "for (long[] row : grid)", "for (long v : row)",
               "for (Map.Entry<String, List<String>> e : names.entrySet())", "for (String n : e.getValue())",
+              // An array of a type variable's elements, which javac casts to the erasure.
+              "for (E e : type.getEnumConstants())",
               // The source's own index loop stays one.
               "for (i = 0; i < xs.length; i++)",
               // Labelled loops keep javac's form, the Iterator and the array in a slot each.
