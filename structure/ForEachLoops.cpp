@@ -423,11 +423,22 @@ struct Rewriter {
                 continue;
             // Inner loops first: their temporaries then no longer count as uses.
             Nested(statement, depth);
+            // A labelled loop is matched without its label, which then goes around the result.
+            FastLabel* label = statement->opcode == FAST_LABEL ? static_cast<FastLabel*>(statement) : nullptr;
+            if (label != nullptr) {
+                if (label->instruction == nullptr)
+                    continue;
+                list[i] = label->instruction;
+            }
             int taken = ArrayLoop(list, i);
             if (taken < 0)
                 taken = IteratorLoop(list, i);
             if (taken > 0)
                 i -= uint32_t(taken);
+            if (label != nullptr) {
+                label->instruction = list[i];
+                list[i] = label;
+            }
         }
     }
 

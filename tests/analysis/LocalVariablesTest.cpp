@@ -250,3 +250,15 @@ TEST(LocalVariables, TypesBothValuesOfAConditionalExpression) {
     EXPECT_EQ(Utf8(second->signature), "Z");
     EXPECT_EQ(Utf8(first->signature), "Z");
 }
+
+// javac's temporaries have no table rows; an Iterator and an int[] that share their slot are
+// two variables.
+TEST(LocalVariables, TemporariesThatReuseASlotWithAnotherTypeAreVariablesOfTheirOwn) {
+    const char* loops = "fixtures/foreach/ForEachLoops.class";
+    for (const char* variant : {"g", "r8"}) {
+        std::string rows = VariablesOf(variant, loops, "sum");
+        EXPECT_NE(rows.find(":Ljava/util/Iterator;"), std::string::npos) << variant << ": " << rows;
+        EXPECT_NE(rows.find(":[I"), std::string::npos) << variant << ": " << rows;
+        EXPECT_EQ(rows.find(":Ljava/lang/Object;"), std::string::npos) << variant << ": " << rows;
+    }
+}

@@ -31,13 +31,11 @@ TEST(ForEachLoops, IteratorAndArrayLoopsPrintAsEnhancedForAndRecompile) {
               "for (E e : type.getEnumConstants())",
               // The source's own index loop stays one.
               "for (i = 0; i < xs.length; i++)",
-              // Labelled loops keep javac's form, the Iterator and the array in a slot each.
-              "for (Iterator localIterator = xs.iterator(); localIterator.hasNext(); )",
-              "int[][] arrayOfInt1 = grid;"})
+              // Labelled loops, whose Iterator and array temporaries shared a slot.
+              "label9: for (String x : xs)", "continue label9;", "for (int[] row : grid)"})
             EXPECT_TRUE(Contains(text, part)) << variant << ": " << part << "\n" << text;
-        std::string unlabelled = text.substr(0, text.find("labelled("));
         for (const char* temporary : {".iterator()", ".hasNext()", ".length; for"})
-            EXPECT_FALSE(Contains(unlabelled, temporary)) << variant << ": " << temporary << "\n" << text;
+            EXPECT_FALSE(Contains(text, temporary)) << variant << ": " << temporary << "\n" << text;
         std::string log;
         EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/foreach/ForEachLoops.java",
                                                                text, log))
