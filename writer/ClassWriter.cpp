@@ -275,9 +275,16 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
     if (record == nullptr)
         return;
     const ConstantPool& pool = classFile.constantPool;
+    // The last component is variable arity when the canonical constructor is.
+    bool varargs = false;
+    for (const Method* method : classFile.methods)
+        if (method != nullptr && RecordMembers::IsCanonicalConstructor(classFile, *method))
+            varargs = (method->accessFlags & 0x0080) != 0;
     printer.Print(0, wxT("("));
     bool first = true;
-    for (const RecordComponent* component : record->components) {
+    uint32_t count = record->components.GetSize();
+    for (uint32_t i = 0; i < count; ++i) {
+        const RecordComponent* component = record->components[i];
         if (component == nullptr)
             continue;
         if (!first)
@@ -297,9 +304,14 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
         }
         const auto* signature =
             static_cast<const AttributeSignature*>(component->FindAttribute(Attribute::kSignature));
-        WriteType(printer, referenceMap, classFile,
-                  pool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex
-                                                                : component->descriptorIndex));
+        wxString type = pool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex
+                                                                      : component->descriptorIndex);
+        if (varargs && i + 1 == count && type.StartsWith(wxT("["))) {
+            WriteType(printer, referenceMap, classFile, type.Mid(1));
+            printer.Print(0, wxT("..."));
+        } else {
+            WriteType(printer, referenceMap, classFile, type);
+        }
         printer.Print(0, wxT(" "));
         printer.Print(0, pool.GetConstantUtf8Text(component->nameIndex));
     }

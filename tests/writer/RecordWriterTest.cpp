@@ -35,6 +35,7 @@ TEST(RecordWriter, RecordsHideTheMembersJavacGeneratesAndRecompile) {
               "public record Pair<A, B extends Comparable<B>>(A first, List<B> second)",
               "implements Comparable<Records.Pair<A, B>>",
               "record Measured(@Records.Unit(\"m\") double length)",
+              "record Values<T>(String name, T... items)",
               // A canonical constructor that does more than assign is kept; one that ends with
               // the assignments is written compact, without them.
               "    Range(int lo, int hi)\n", "this.lo = Math.min(lo, hi);", "    public Pair\n    {\n",
