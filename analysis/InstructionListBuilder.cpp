@@ -584,8 +584,60 @@ int32_t IfFactory(FactoryContext& c, int32_t offset) {
     return 2;
 }
 
+// A switch expression leaves each case's value on the stack and jumps past the last label;
+// decoded one case after another, those values would pile up and all but the last be lost.
+// A conditional expression inside a case jumps the same way, but then some branch since the
+// switch lands between the jump and its target, on the other value.
+void RejectCaseValue(FactoryContext& c, int32_t offset, int64_t target) {
+    if (c.switches == nullptr || c.switches->IsEmpty() || c.stack->IsEmpty())
+        return;
+    const OpenSwitch* open = c.switches->GetLast();
+    if (c.stack->GetCount() <= open->depth || target <= open->lastLabel)
+        return;
+    for (uint32_t i = c.statements->GetCount(); i > 0; --i) {
+        Instruction* statement = c.statements->Get(i - 1);
+        if (statement->offset <= open->offset)
+            break;
+        if (statement->opcode != IF && statement->opcode != IFCMP && statement->opcode != IFXNULL)
+            continue;
+        int64_t branchTarget =
+            int64_t(statement->offset) + static_cast<BranchInstruction*>(statement)->branch;
+        if (branchTarget > offset && branchTarget <= target)
+            return;
+    }
+    throw new UnexpectedInstructionException(wxS("A switch case leaves a value on the stack"));
+}
+
+void OpenSwitchCases(FactoryContext& c, int32_t offset, int32_t defaultOffset,
+                     const Array<int32_t>& offsets) {
+    if (c.switches == nullptr)
+        return;
+    auto open = std::make_unique<OpenSwitch>();
+    open->offset = offset;
+    open->depth = c.stack->GetCount();
+    open->lastLabel = offset;
+    open->labels.Add(int32_t(int64_t(offset) + defaultOffset));
+    for (uint32_t i = 0; i < offsets.GetSize(); ++i)
+        open->labels.Add(int32_t(int64_t(offset) + offsets[i]));
+    if (!open->labels.IsEmpty()) {
+        int32_t* first = &open->labels[0];
+        std::sort(first, first + open->labels.GetCount());
+        open->lastLabel = std::max(open->lastLabel, open->labels.GetLast());
+    }
+    c.switches->Add(open.release());
+}
+
+bool IsSwitchLabel(const OpenSwitch& open, uint32_t offset) {
+    if (open.labels.IsEmpty())
+        return false;
+    const int32_t* first = &open.labels[0];
+    const int32_t* last = first + open.labels.GetCount();
+    return std::binary_search(first, last, int32_t(offset));
+}
+
 int32_t GotoFactory(FactoryContext& c, int32_t offset) {
     int32_t branch = S2(c, offset + 1);
+    RejectCaseValue(c, offset, int64_t(offset) + branch);
     // cond ? a : b leaves a on the stack before the goto over b; a is kept in a TernaryOpStore
     // that the expression passes later join with the condition and b.
     // Statements are only ever appended (an iinc is the one that can go again), so one flag
@@ -605,6 +657,7 @@ int32_t GotoFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t GotoWFactory(FactoryContext& c, int32_t offset) {
+    RejectCaseValue(c, offset, int64_t(offset) + S4(c, offset + 1));
     auto node = std::make_unique<Goto>(c.lineNumber, offset, S4(c, offset + 1));
     AddStatement(c, node, false);
     return 4;
@@ -635,6 +688,7 @@ int32_t TableSwitchFactory(FactoryContext& c, int32_t offset) {
     for (uint32_t i = 0; i < count; ++i)
         node->offsets[i] = S4(c, a + 12 + int64_t(i) * 4);
     node->key = PopValue(c);
+    OpenSwitchCases(c, offset, node->defaultOffset, node->offsets);
     AddStatement(c, node, false);
     return end - offset;
 }
@@ -653,6 +707,7 @@ int32_t LookupSwitchFactory(FactoryContext& c, int32_t offset) {
         node->offsets[i] = S4(c, a + 12 + int64_t(i) * 8);
     }
     node->key = PopValue(c);
+    OpenSwitchCases(c, offset, node->defaultOffset, node->offsets);
     AddStatement(c, node, false);
     return end - offset;
 }
@@ -1146,9 +1201,11 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
 
     Stack<Instruction*> stack;
     List<uint8_t> widened;
+    PtrList<OpenSwitch> switches;
     FactoryContext context{
         classFile,  method, &method->instructions, typedInstructions, &stack, &widened, code,
         codeLength, 0,      jumpTargets.GetData()};
+    context.switches = &switches;
     ConstantPool& constants = classFile->constantPool;
     try {
         for (uint32_t offset = 0; offset < codeLength;) {
@@ -1189,6 +1246,10 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                     lineNumber = lines[lineCursor++].line;
             }
             context.lineNumber = lineNumber;
+            // Falling into the next case with a value is the same loss as jumping with one.
+            if (!switches.IsEmpty() && stack.GetCount() > switches.GetLast()->depth &&
+                int32_t(offset) > switches.GetLast()->offset && IsSwitchLabel(*switches.GetLast(), offset))
+                throw new UnexpectedInstructionException(wxS("A switch case leaves a value on the stack"));
             uint32_t literalEnd = 0;
             uint32_t literal = MatchClassLiteralLookup(classFile, code, codeLength, offset, &literalEnd);
             if (literal != 0) {

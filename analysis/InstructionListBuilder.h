@@ -12,6 +12,14 @@ class ConstantMethodref;
 class ConstantPool;
 class Method;
 
+/// A switch whose cases are being decoded: what a case may leave on the operand stack.
+struct OpenSwitch {
+    int32_t offset;        ///< Offset of the switch instruction
+    uint32_t depth;        ///< Stack depth once the key is popped
+    List<int32_t> labels;  ///< Offsets of its case and default labels
+    int32_t lastLabel = 0; ///< The greatest of them
+};
+
 /// What a factory works on while one method is decoded.
 struct FactoryContext {
     ClassFile* classFile;
@@ -25,6 +33,7 @@ struct FactoryContext {
     uint16_t lineNumber;          ///< Source line in force at the current instruction
     const uint8_t* jumpTargets;   ///< 1 at each branch target, codeLength entries
     bool conditionalSeen = false; ///< A conditional branch is among the statements
+    PtrList<OpenSwitch>* switches = nullptr; ///< Switches decoded so far, the innermost last
 };
 
 /// Decodes the instruction whose opcode byte is at offset and returns the number of bytes it
