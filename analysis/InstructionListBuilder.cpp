@@ -1146,6 +1146,32 @@ void PrepareMethodReference(ConstantPool& constants, ConstantMethodref* method) 
     method->returnSignature = descriptor.Mid(i + 1);
 }
 
+namespace {
+
+// A case label joins the paths of the switch and of the case before it: a load there is no
+// part of an increment before it.
+void MarkSwitchTargets(const uint8_t* code, uint32_t codeLength, int64_t offset,
+                       Array<uint8_t>& jumpTargets) {
+    int64_t a = SwitchOperandsStart(int32_t(offset));
+    auto mark = [&](int64_t displacement) {
+        int64_t target = offset + displacement;
+        if (target >= 0 && target < codeLength)
+            jumpTargets[uint32_t(target)] = 1;
+    };
+    mark(ReadS4(code, codeLength, a));
+    if (code[offset] == kTableswitch) {
+        int64_t count = int64_t(ReadS4(code, codeLength, a + 8)) - ReadS4(code, codeLength, a + 4) + 1;
+        for (int64_t i = 0; i < count; ++i)
+            mark(ReadS4(code, codeLength, a + 12 + i * 4));
+    } else {
+        int64_t count = ReadS4(code, codeLength, a + 4);
+        for (int64_t i = 0; i < count; ++i)
+            mark(ReadS4(code, codeLength, a + 12 + i * 8));
+    }
+}
+
+} // namespace
+
 void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction*>* typedInstructions) {
     if (method->code == nullptr)
         return;
@@ -1169,6 +1195,8 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                 else
                     jumpTargets[uint32_t(target)] = 1;
             }
+        } else if (op == kTableswitch || op == kLookupswitch) {
+            MarkSwitchTargets(code, codeLength, offset, jumpTargets);
         }
         offset = GetNextInstructionOffset(code, codeLength, int32_t(offset));
     }
