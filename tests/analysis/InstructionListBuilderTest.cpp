@@ -182,6 +182,31 @@ TEST(InstructionListBuilder, KeepsTheFirstValueOfAConditionalExpressionBeforeIts
     EXPECT_EQ(Opcodes(empty.Statements()), (std::vector<int>{IF, kGoto, kReturn}));
 }
 
+// iload_0; lookupswitch {default: 25 or 23, 1: 20}, then the cases from offset 20.
+std::vector<uint8_t> SwitchOnSlot0(uint8_t defaultLabel, const std::vector<uint8_t>& cases) {
+    std::vector<uint8_t> code{0x1a, 0xab, 0, 0, 0, 0, 0, uint8_t(defaultLabel - 1), 0, 0, 0, 1, 0,
+                              0,    0,    1, 0, 0, 0, 19};
+    for (uint8_t byte : cases)
+        code.push_back(byte);
+    return code;
+}
+
+TEST(InstructionListBuilder, ACaseThatLeavesAValueIsRejectedAndALabelEndsAnIncrement) {
+    // case 1: bipush 10; goto 27; default: bipush 20; 27: istore_1; return: the 10 would be lost.
+    Built jumped(SwitchOnSlot0(25, {0x10, 10, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}));
+    EXPECT_EQ(jumped.raised, "UnexpectedInstructionException") << jumped.message;
+    EXPECT_EQ(jumped.typed.GetCount(), 0u);
+    // case 1: bipush 10; default: istore_1; return: the value runs into the next label.
+    Built fallen(SwitchOnSlot0(22, {0x10, 10, 0x3c, 0xb1}));
+    EXPECT_EQ(fallen.raised, "UnexpectedInstructionException") << fallen.message;
+
+    // case 1: iinc 0 1; default: iload_0; ireturn: the load at the label is no ++k.
+    Built joined(SwitchOnSlot0(23, {0x84, 0, 1, 0x1a, 0xac}));
+    ASSERT_EQ(joined.raised, "") << joined.message;
+    ASSERT_EQ(Opcodes(joined.Statements()), (std::vector<int>{kLookupswitch, kIinc, XRETURN}));
+    EXPECT_EQ(static_cast<ReturnInstruction*>(joined.At(2))->valueref->opcode, kIload);
+}
+
 TEST(InstructionListBuilder, FailsCleanlyOnMalformedCode) {
     struct Case {
         const char* name;
