@@ -14,10 +14,14 @@ class Method;
 
 /// A switch whose cases are being decoded: what a case may leave on the operand stack.
 struct OpenSwitch {
-    int32_t offset;        ///< Offset of the switch instruction
-    uint32_t depth;        ///< Stack depth once the key is popped
-    List<int32_t> labels;  ///< Offsets of its case and default labels
-    int32_t lastLabel = 0; ///< The greatest of them
+    int32_t offset;              ///< Offset of the switch instruction
+    Instruction* node = nullptr; ///< The switch instruction among the statements, not owned
+    uint32_t depth;              ///< Stack depth once the key is popped
+    List<int32_t> labels;        ///< Offsets of its case and default labels, ascending
+    int32_t lastLabel = 0;       ///< The greatest of them
+    int32_t end = -1;            ///< Where the values of a switch expression meet, once known
+    PtrList<Instruction> values; ///< The cases' values so far, owned until the expression takes them
+    List<int32_t> valueLabels;   ///< Per value: the label of its case
 };
 
 /// What a factory works on while one method is decoded.
