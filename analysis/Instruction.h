@@ -805,6 +805,8 @@ public:
     List<int32_t> keys;          ///< The labels' keys
     List<uint32_t> keyValues;    ///< Per key: the index of its value
     int32_t defaultValue = -1;   ///< Index of the default's value
+    /// In a switch on a string: per key, the string constant it stands for, owned; else empty.
+    PtrList<Instruction> stringLabels;
 };
 
 /// The return address a jsr pushes, at the start of its subroutine.

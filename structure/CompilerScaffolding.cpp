@@ -202,6 +202,25 @@ bool CollectHashCase(const ConstantPool& pool, PtrList<Instruction>& statements,
     return false;
 }
 
+// The switch expression on the case number among the operands of statement, or null.
+SwitchExpression* FindSwitchExpressionOn(Instruction* node, int32_t number, int depth) {
+    if (node == nullptr || depth > 64)
+        return nullptr;
+    if (node->opcode == SWITCHEXPRESSION &&
+        IsLoad(static_cast<SwitchExpression*>(node)->test, kIload, number))
+        return static_cast<SwitchExpression*>(node);
+    if (IsFastOpcode(node->opcode) && node->opcode != FAST_DECLARE)
+        return nullptr; // a body is no operand
+    List<Instruction**> slots;
+    node->CollectOperandSlots(slots);
+    for (Instruction** slot : slots) {
+        SwitchExpression* found = FindSwitchExpressionOn(*slot, number, depth + 1);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 // One pass over a structured statement list and the lists nested in it.
 struct Walker {
     ClassFile& classFile;
@@ -344,14 +363,19 @@ bool CompilerScaffolding::RewriteStringSwitch(ClassFile& classFile, Method& meth
     // switch (t.hashCode()) { case H: if (t.equals("a")) i = 0; ... }
     Instruction* first = list[index + 2];
     Instruction* second = list[index + 3];
-    if (first == nullptr || first->opcode != FAST_SWITCH || second == nullptr ||
-        second->opcode != FAST_SWITCH)
+    if (first == nullptr || first->opcode != FAST_SWITCH || second == nullptr)
         return false;
     auto* hashSwitch = static_cast<FastSwitch*>(first);
-    auto* caseSwitch = static_cast<FastSwitch*>(second);
-    if (!IsStringCall(pool, hashSwitch->test, temporary, wxS("hashCode"), wxS("()I")) ||
-        !static_cast<Invokevirtual*>(hashSwitch->test)->args.IsEmpty() ||
-        !IsLoad(caseSwitch->test, kIload, number))
+    // The switch on the case number: a statement, or an expression in the next statement.
+    FastSwitch* caseSwitch = second->opcode == FAST_SWITCH ? static_cast<FastSwitch*>(second) : nullptr;
+    SwitchExpression* caseExpression =
+        caseSwitch == nullptr ? FindSwitchExpressionOn(second, number, 0) : nullptr;
+    Instruction** caseTest = caseSwitch != nullptr       ? &caseSwitch->test
+                             : caseExpression != nullptr ? &caseExpression->test
+                                                         : nullptr;
+    if (caseTest == nullptr ||
+        !IsStringCall(pool, hashSwitch->test, temporary, wxS("hashCode"), wxS("()I")) ||
+        !static_cast<Invokevirtual*>(hashSwitch->test)->args.IsEmpty() || !IsLoad(*caseTest, kIload, number))
         return false;
     List<StringCase> cases;
     for (FastSwitchPair* pair : hashSwitch->pairs) {
@@ -378,23 +402,31 @@ bool CompilerScaffolding::RewriteStringSwitch(ClassFile& classFile, Method& meth
             if (cases[k].number == cases[i].number)
                 return false;
     }
-    uint32_t labelled = 0;
-    for (FastSwitchPair* pair : caseSwitch->pairs) {
-        if (pair == nullptr || pair->stringLabel != nullptr || !pair->enumConstantName.empty())
+    List<int32_t> keys;
+    if (caseSwitch != nullptr) {
+        for (FastSwitchPair* pair : caseSwitch->pairs) {
+            if (pair == nullptr || pair->stringLabel != nullptr || !pair->enumConstantName.empty())
+                return false;
+            if (!pair->isDefault)
+                keys.Add(pair->key);
+        }
+    } else {
+        if (!caseExpression->stringLabels.IsEmpty())
             return false;
-        if (pair->isDefault)
-            continue;
+        for (int32_t key : caseExpression->keys)
+            keys.Add(key);
+    }
+    for (int32_t key : keys) {
         bool found = false;
         for (const StringCase& stringCase : cases)
-            found = found || stringCase.number == pair->key;
+            found = found || stringCase.number == key;
         if (!found)
             return false;
-        ++labelled;
     }
-    if (labelled != cases.GetCount())
+    if (keys.GetCount() != cases.GetCount())
         return false;
     // The two variables go with the switches: neither may be read after them.
-    int32_t end = caseSwitch->test->offset;
+    int32_t end = (*caseTest)->offset;
     LocalVariable* numberVariable = method.localVariables.SearchLocalVariable(number, end);
     int32_t lastTest = 0;
     for (const StringCase& stringCase : cases)
@@ -405,22 +437,29 @@ bool CompilerScaffolding::RewriteStringSwitch(ClassFile& classFile, Method& meth
         copyVariable == nullptr || copyVariable->startPc + copyVariable->length > lastTest + 4)
         return false;
 
-    for (FastSwitchPair* pair : caseSwitch->pairs) {
-        if (pair->isDefault)
-            continue;
+    auto takeConstant = [&cases](int32_t key) -> Instruction* {
         for (const StringCase& stringCase : cases)
-            if (stringCase.number == pair->key) {
+            if (stringCase.number == key) {
                 Instruction* constant = stringCase.equals->args.Set(0, nullptr);
                 constant->lineNumber = 0; // printed with the label, which has no line of its own
-                pair->stringLabel = constant;
+                return constant;
             }
+        return nullptr;
+    };
+    if (caseSwitch != nullptr) {
+        for (FastSwitchPair* pair : caseSwitch->pairs)
+            if (!pair->isDefault)
+                pair->stringLabel = takeConstant(pair->key);
+        caseSwitch->lineNumber = hashSwitch->lineNumber;
+    } else {
+        for (int32_t key : caseExpression->keys)
+            caseExpression->stringLabels.Add(takeConstant(key));
     }
     auto* store = static_cast<StoreInstruction*>(copy);
     Instruction* selector = store->valueref;
     store->valueref = nullptr;
-    delete caseSwitch->test;
-    caseSwitch->test = selector;
-    caseSwitch->lineNumber = hashSwitch->lineNumber;
+    delete *caseTest;
+    *caseTest = selector;
     for (uint32_t i = 0; i < 3; ++i)
         delete list.RemoveAt(index);
     return true;

@@ -1336,7 +1336,9 @@ void ByteCodeSourceWriterVisitor::WriteSwitchExpression(SwitchExpression* node) 
             labelled = true;
             int32_t key = node->keys[k];
             // A character the label can show as itself; any other as its number.
-            if (selector == wxS("C") && key >= 0x20 && key < 0x7F && key != '\\' && key != '\'') {
+            if (k < node->stringLabels.GetCount() && node->stringLabels[k] != nullptr) {
+                Visit(node->stringLabels[k]);
+            } else if (selector == wxS("C") && key >= 0x20 && key < 0x7F && key != '\\' && key != '\'') {
                 wxString literal(wxS("'"));
                 literal += wxUniChar(static_cast<unsigned>(key));
                 literal += wxS("'");

@@ -45,7 +45,8 @@ TEST(SwitchExpressions, SwitchExpressionsOfValuesAreRebuilt) {
               "String.valueOf((switch (k) { case 0 -> \"zero\"; default -> \"many\"; }))",
               "limit > 0 && (switch (k) { case 1 -> 5; default -> k; }) > limit",
               "switch (k) { case 1, 2 -> true; default -> false; }",
-              "switch (j) { case 1 -> 11L; default -> 10L; }", "case 1, 2 -> 2; default -> 0; }",
+              "switch (j) { case 1 -> 11L; default -> 10L; }",
+              "switch (s) { case \"one\" -> 1; case \"two\", \"deux\" -> 2; default -> 0; }",
               "switch (k) { case 1 -> 100; default -> k + 1; }"}) {
             // Without names the parameters are numbered: the texts are those of the names.
             if (std::string(variant) == "g") {
