@@ -291,6 +291,21 @@ wxString TernaryOperator::GetReturnedSignature(ConstantPool* constants, LocalVar
     return SignatureOf(value2, constants, localVariables, depth);
 }
 
+wxString SwitchExpression::GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
+                                                int depth) {
+    // Cases of int constants that fit a byte and one of an int value give an int.
+    wxString result;
+    for (Instruction* value : values) {
+        wxString signature = SignatureOf(value, constants, localVariables, depth);
+        if (result.empty() || signature == result)
+            result = signature;
+        else if (wxString(wxS("BCSI")).Find(signature) != wxNOT_FOUND && signature.length() == 1 &&
+                 wxString(wxS("BCSI")).Find(result) != wxNOT_FOUND && result.length() == 1)
+            result = wxS("I");
+    }
+    return result;
+}
+
 wxString ExceptionLoad::GetReturnedSignature(ConstantPool* constants, LocalVariables*, int) {
     if (constants == nullptr || exceptionNameIndex == 0)
         return wxString();

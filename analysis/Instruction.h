@@ -785,6 +785,30 @@ public:
     Instruction* value2; ///< Value otherwise, owned
 };
 
+/// switch (test) { case k1, k2 -> value; ...; default -> value; }: a switch whose every case
+/// is one value.
+class SwitchExpression : public Instruction {
+public:
+    SwitchExpression(uint16_t lineNumber, int32_t offset, Instruction* test)
+        : Instruction(SWITCHEXPRESSION, lineNumber, offset), test(test) {}
+    ~SwitchExpression() override { DeleteOperands(); }
+    wxString GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
+                                  int depth = 0) override;
+    uint8_t GetPriority() override { return kPriorityTernary; }
+    void CollectOperandSlots(List<Instruction**>& slots) override {
+        slots.Add(&test);
+        for (Instruction*& value : values)
+            slots.Add(&value);
+    }
+    Instruction* test;           ///< The selector, owned
+    PtrList<Instruction> values; ///< One value per case, in code order, owned
+    List<int32_t> keys;          ///< The labels' keys
+    List<uint32_t> keyValues;    ///< Per key: the index of its value
+    int32_t defaultValue = -1;   ///< Index of the default's value
+    /// In a switch on a string: per key, the string constant it stands for, owned; else empty.
+    PtrList<Instruction> stringLabels;
+};
+
 /// The return address a jsr pushes, at the start of its subroutine.
 class ReturnAddressLoad : public Instruction {
 public:

@@ -584,8 +584,197 @@ int32_t IfFactory(FactoryContext& c, int32_t offset) {
     return 2;
 }
 
+// A switch expression leaves each case's value on the stack and jumps past the last label,
+// where the values meet. A conditional expression inside a case jumps the same way, but then
+// some branch since the switch lands between the jump and its target, on the other value.
+bool IsCaseValueJump(FactoryContext& c, int32_t offset, int64_t target) {
+    if (c.switches == nullptr || c.switches->IsEmpty() || c.stack->IsEmpty())
+        return false;
+    const OpenSwitch* open = c.switches->GetLast();
+    if (c.stack->GetCount() <= open->depth || target <= open->lastLabel)
+        return false;
+    for (uint32_t i = c.statements->GetCount(); i > 0; --i) {
+        Instruction* statement = c.statements->Get(i - 1);
+        if (statement->offset <= open->offset)
+            break;
+        if (statement->opcode != IF && statement->opcode != IFCMP && statement->opcode != IFXNULL)
+            continue;
+        int64_t branchTarget =
+            int64_t(statement->offset) + static_cast<BranchInstruction*>(statement)->branch;
+        if (branchTarget > offset && branchTarget <= target)
+            return false;
+    }
+    return true;
+}
+
+[[noreturn]] void RejectCaseValue() {
+    throw new UnexpectedInstructionException(wxS("A switch case leaves a value on the stack"));
+}
+
+// The label of the case whose code holds offset.
+int32_t CaseLabelBefore(const OpenSwitch& open, int32_t offset) {
+    int32_t label = -1;
+    for (int32_t candidate : open.labels)
+        if (candidate <= offset)
+            label = candidate;
+    return label;
+}
+
+// The value on top of the stack is the one of the case that holds offset.
+void TakeCaseValue(FactoryContext& c, OpenSwitch& open, int32_t offset) {
+    if (c.stack->GetCount() != open.depth + 1)
+        RejectCaseValue();
+    int32_t label = CaseLabelBefore(open, offset);
+    for (int32_t taken : open.valueLabels)
+        if (taken == label)
+            RejectCaseValue(); // one value per case: anything else is more than a value
+    open.valueLabels.Add(label);
+    open.values.Add(PopValue(c));
+}
+
+// The jump of a case value to where the values meet.
+void TakeJumpedCaseValue(FactoryContext& c, int32_t offset, int64_t target) {
+    if (!IsCaseValueJump(c, offset, target))
+        return;
+    OpenSwitch& open = *c.switches->GetLast();
+    if (open.end >= 0 && open.end != target)
+        RejectCaseValue();
+    open.end = int32_t(target);
+    TakeCaseValue(c, open, offset);
+}
+
+// At the join of a switch expression: the last case's value, then the switch and the jumps
+// of its cases (all there is when each case is one value) become one expression node.
+void CloseSwitchExpression(FactoryContext& c, int32_t offset) {
+    OpenSwitch& open = *c.switches->GetLast();
+    if (c.stack->GetCount() > open.depth)
+        TakeCaseValue(c, open, offset - 1);
+    PtrList<Instruction>& statements = *c.statements;
+    uint32_t at = statements.GetCount();
+    while (at > 0 && statements[at - 1] != open.node)
+        --at;
+    if (at == 0)
+        RejectCaseValue();
+    for (uint32_t i = at; i < statements.GetCount(); ++i) {
+        Instruction* statement = statements[i];
+        if (statement->opcode != kGoto ||
+            statement->offset + static_cast<Goto*>(statement)->branch != open.end)
+            RejectCaseValue(); // a case with statements of its own
+    }
+    // Every label has its value: one per case, in code order.
+    for (int32_t label : open.labels) {
+        bool found = false;
+        for (int32_t taken : open.valueLabels)
+            found = found || taken == label;
+        if (!found)
+            RejectCaseValue();
+    }
+    Instruction* switchNode = open.node;
+    int32_t defaultLabel;
+    const Array<int32_t>* offsets;
+    const Array<int32_t>* keys = nullptr;
+    Instruction** key;
+    int32_t low = 0;
+    if (switchNode->opcode == kTableswitch) {
+        auto* table = static_cast<TableSwitch*>(switchNode);
+        defaultLabel = table->offset + table->defaultOffset;
+        offsets = &table->offsets;
+        low = table->low;
+        key = &table->key;
+    } else {
+        auto* lookup = static_cast<LookupSwitch*>(switchNode);
+        defaultLabel = lookup->offset + lookup->defaultOffset;
+        offsets = &lookup->offsets;
+        keys = &lookup->keys;
+        key = &lookup->key;
+    }
+    auto expression = std::make_unique<SwitchExpression>(switchNode->lineNumber, switchNode->offset, *key);
+    *key = nullptr;
+    // Values in code order; each label points at its value.
+    List<int32_t> order;
+    for (int32_t label : open.labels) {
+        for (uint32_t i = 0; i < open.valueLabels.GetCount(); ++i)
+            if (open.valueLabels[i] == label) {
+                order.Add(label);
+                expression->values.Add(open.values.Set(i, nullptr));
+            }
+    }
+    auto valueIndex = [&order](int32_t label) {
+        for (uint32_t i = 0; i < order.GetCount(); ++i)
+            if (order[i] == label)
+                return i;
+        return uint32_t(0);
+    };
+    for (uint32_t i = 0; i < offsets->GetSize(); ++i) {
+        int32_t label = switchNode->offset + (*offsets)[i];
+        // A case that shares the default's value goes without saying.
+        if (label == defaultLabel)
+            continue;
+        expression->keys.Add(keys != nullptr ? (*keys)[i] : int32_t(int64_t(low) + i));
+        expression->keyValues.Add(valueIndex(label));
+    }
+    expression->defaultValue = int32_t(valueIndex(defaultLabel));
+    while (statements.GetCount() > at)
+        delete statements.RemoveAt(statements.GetCount() - 1);
+    delete statements.RemoveAt(at - 1);
+    delete c.switches->RemoveAt(c.switches->GetCount() - 1);
+    Push(c, expression.release());
+}
+
+bool IsSwitchLabel(const OpenSwitch& open, uint32_t offset) {
+    if (open.labels.IsEmpty())
+        return false;
+    const int32_t* first = &open.labels[0];
+    const int32_t* last = first + open.labels.GetCount();
+    return std::binary_search(first, last, int32_t(offset));
+}
+
+// A switch expression ends where its values meet, or, as the value of a case of another
+// switch expression whose jumps javac chains to the same place, at that switch's next label.
+void CloseSwitchExpressions(FactoryContext& c, int32_t offset) {
+    PtrList<OpenSwitch>& switches = *c.switches;
+    while (switches.GetCount() >= 2 && switches.GetLast()->end >= 0) {
+        OpenSwitch& inner = *switches.GetLast();
+        OpenSwitch& outer = *switches[switches.GetCount() - 2];
+        if (offset <= outer.offset || !IsSwitchLabel(outer, uint32_t(offset)) || offset >= inner.end)
+            break;
+        if (outer.end >= 0 && outer.end != inner.end)
+            RejectCaseValue();
+        int32_t end = inner.end;
+        CloseSwitchExpression(c, offset);
+        outer.end = end;
+        TakeCaseValue(c, outer, offset - 1);
+    }
+    while (!switches.IsEmpty() && switches.GetLast()->end == offset)
+        CloseSwitchExpression(c, offset);
+}
+
+void OpenSwitchCases(FactoryContext& c, Instruction* node, int32_t offset, int32_t defaultOffset,
+                     const Array<int32_t>& offsets) {
+    if (c.switches == nullptr)
+        return;
+    auto open = std::make_unique<OpenSwitch>();
+    open->offset = offset;
+    open->node = node;
+    open->depth = c.stack->GetCount();
+    open->lastLabel = offset;
+    // Several keys of one case share its label; each label is kept once.
+    List<int32_t> labels(offsets.GetSize() + 1);
+    labels.Add(int32_t(int64_t(offset) + defaultOffset));
+    for (uint32_t i = 0; i < offsets.GetSize(); ++i)
+        labels.Add(int32_t(int64_t(offset) + offsets[i]));
+    int32_t* first = &labels[0];
+    std::sort(first, first + labels.GetCount());
+    for (uint32_t i = 0; i < labels.GetCount(); ++i)
+        if (i == 0 || labels[i] != labels[i - 1])
+            open->labels.Add(labels[i]);
+    open->lastLabel = std::max(open->lastLabel, open->labels.GetLast());
+    c.switches->Add(open.release());
+}
+
 int32_t GotoFactory(FactoryContext& c, int32_t offset) {
     int32_t branch = S2(c, offset + 1);
+    TakeJumpedCaseValue(c, offset, int64_t(offset) + branch);
     // cond ? a : b leaves a on the stack before the goto over b; a is kept in a TernaryOpStore
     // that the expression passes later join with the condition and b.
     // Statements are only ever appended (an iinc is the one that can go again), so one flag
@@ -605,6 +794,7 @@ int32_t GotoFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t GotoWFactory(FactoryContext& c, int32_t offset) {
+    TakeJumpedCaseValue(c, offset, int64_t(offset) + S4(c, offset + 1));
     auto node = std::make_unique<Goto>(c.lineNumber, offset, S4(c, offset + 1));
     AddStatement(c, node, false);
     return 4;
@@ -635,6 +825,7 @@ int32_t TableSwitchFactory(FactoryContext& c, int32_t offset) {
     for (uint32_t i = 0; i < count; ++i)
         node->offsets[i] = S4(c, a + 12 + int64_t(i) * 4);
     node->key = PopValue(c);
+    OpenSwitchCases(c, node.get(), offset, node->defaultOffset, node->offsets);
     AddStatement(c, node, false);
     return end - offset;
 }
@@ -653,6 +844,7 @@ int32_t LookupSwitchFactory(FactoryContext& c, int32_t offset) {
         node->offsets[i] = S4(c, a + 12 + int64_t(i) * 8);
     }
     node->key = PopValue(c);
+    OpenSwitchCases(c, node.get(), offset, node->defaultOffset, node->offsets);
     AddStatement(c, node, false);
     return end - offset;
 }
@@ -1091,6 +1283,32 @@ void PrepareMethodReference(ConstantPool& constants, ConstantMethodref* method) 
     method->returnSignature = descriptor.Mid(i + 1);
 }
 
+namespace {
+
+// A case label joins the paths of the switch and of the case before it: a load there is no
+// part of an increment before it.
+void MarkSwitchTargets(const uint8_t* code, uint32_t codeLength, int64_t offset,
+                       Array<uint8_t>& jumpTargets) {
+    int64_t a = SwitchOperandsStart(int32_t(offset));
+    auto mark = [&](int64_t displacement) {
+        int64_t target = offset + displacement;
+        if (target >= 0 && target < codeLength)
+            jumpTargets[uint32_t(target)] = 1;
+    };
+    mark(ReadS4(code, codeLength, a));
+    if (code[offset] == kTableswitch) {
+        int64_t count = int64_t(ReadS4(code, codeLength, a + 8)) - ReadS4(code, codeLength, a + 4) + 1;
+        for (int64_t i = 0; i < count; ++i)
+            mark(ReadS4(code, codeLength, a + 12 + i * 4));
+    } else {
+        int64_t count = ReadS4(code, codeLength, a + 4);
+        for (int64_t i = 0; i < count; ++i)
+            mark(ReadS4(code, codeLength, a + 12 + i * 8));
+    }
+}
+
+} // namespace
+
 void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction*>* typedInstructions) {
     if (method->code == nullptr)
         return;
@@ -1114,6 +1332,8 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                 else
                     jumpTargets[uint32_t(target)] = 1;
             }
+        } else if (op == kTableswitch || op == kLookupswitch) {
+            MarkSwitchTargets(code, codeLength, offset, jumpTargets);
         }
         offset = GetNextInstructionOffset(code, codeLength, int32_t(offset));
     }
@@ -1146,9 +1366,11 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
 
     Stack<Instruction*> stack;
     List<uint8_t> widened;
+    PtrList<OpenSwitch> switches;
     FactoryContext context{
         classFile,  method, &method->instructions, typedInstructions, &stack, &widened, code,
         codeLength, 0,      jumpTargets.GetData()};
+    context.switches = &switches;
     ConstantPool& constants = classFile->constantPool;
     try {
         for (uint32_t offset = 0; offset < codeLength;) {
@@ -1189,6 +1411,11 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                     lineNumber = lines[lineCursor++].line;
             }
             context.lineNumber = lineNumber;
+            CloseSwitchExpressions(context, int32_t(offset));
+            // Falling into the next case with a value would lose the value.
+            if (!switches.IsEmpty() && stack.GetCount() > switches.GetLast()->depth &&
+                int32_t(offset) > switches.GetLast()->offset && IsSwitchLabel(*switches.GetLast(), offset))
+                RejectCaseValue();
             uint32_t literalEnd = 0;
             uint32_t literal = MatchClassLiteralLookup(classFile, code, codeLength, offset, &literalEnd);
             if (literal != 0) {

@@ -12,6 +12,18 @@ class ConstantMethodref;
 class ConstantPool;
 class Method;
 
+/// A switch whose cases are being decoded: what a case may leave on the operand stack.
+struct OpenSwitch {
+    int32_t offset;              ///< Offset of the switch instruction
+    Instruction* node = nullptr; ///< The switch instruction among the statements, not owned
+    uint32_t depth;              ///< Stack depth once the key is popped
+    List<int32_t> labels;        ///< Offsets of its case and default labels, ascending
+    int32_t lastLabel = 0;       ///< The greatest of them
+    int32_t end = -1;            ///< Where the values of a switch expression meet, once known
+    PtrList<Instruction> values; ///< The cases' values so far, owned until the expression takes them
+    List<int32_t> valueLabels;   ///< Per value: the label of its case
+};
+
 /// What a factory works on while one method is decoded.
 struct FactoryContext {
     ClassFile* classFile;
@@ -25,6 +37,7 @@ struct FactoryContext {
     uint16_t lineNumber;          ///< Source line in force at the current instruction
     const uint8_t* jumpTargets;   ///< 1 at each branch target, codeLength entries
     bool conditionalSeen = false; ///< A conditional branch is among the statements
+    PtrList<OpenSwitch>* switches = nullptr; ///< Switches decoded so far, the innermost last
 };
 
 /// Decodes the instruction whose opcode byte is at offset and returns the number of bytes it

@@ -813,6 +813,19 @@ void Analysis::SettleTypes() {
 }
 
 void Analysis::TypeConstant(Instruction* node, const wxString& type) {
+    // The values of a switch expression take the type of the place it stands in.
+    for (int depth = 0; node != nullptr && node->opcode == SWITCHEXPRESSION; ++depth) {
+        auto* expression = static_cast<SwitchExpression*>(node);
+        node = nullptr;
+        if (depth >= 64)
+            return;
+        for (Instruction* value : expression->values) {
+            if (value != nullptr && value->opcode == SWITCHEXPRESSION)
+                node = value; // one nested switch followed in the loop, any others left as they are
+            else
+                TypeConstant(value, type);
+        }
+    }
     if (!IsIntConstant(node) || !IsIntLikeLetter(type))
         return;
     auto* constant = static_cast<IConst*>(node);
@@ -846,7 +859,8 @@ void Analysis::TypeIntConstants() {
         switch (node->opcode) {
         case kIstore: {
             auto* store = static_cast<StoreInstruction*>(node);
-            if (IsIntConstant(store->valueref)) {
+            if (IsIntConstant(store->valueref) ||
+                (store->valueref != nullptr && store->valueref->opcode == SWITCHEXPRESSION)) {
                 LocalVariable* row = FindForAccess(store);
                 if (row != nullptr)
                     TypeConstant(store->valueref, TypeOf(row));

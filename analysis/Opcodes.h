@@ -245,6 +245,7 @@ enum PseudoOpcode : uint16_t {
     TERNARYOP = 280,
     INITARRAY = 281,
     COMPLEXIF = 282,
+    SWITCHEXPRESSION = 283,
 };
 
 /// Comparison codes of branch nodes; the opposite comparison of code c is 7 - c.

@@ -10,6 +10,8 @@
 #include "structure/TryWithResources.h"
 #include "util/Exception.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint16_t kSynthetic = 0x1000;
@@ -74,9 +76,157 @@ Instruction* FalseConstant(const Instruction* test) {
     return constant;
 }
 
+// ---------------------------------------------------------------------------------------
+// Switches on strings.
+
+Instruction* Undeclared(Instruction* statement) {
+    if (statement != nullptr && statement->opcode == FAST_DECLARE)
+        return static_cast<FastDeclaration*>(statement)->instruction;
+    return statement;
+}
+
+bool IsIntConstant(const Instruction* node, int32_t value) {
+    return node != nullptr &&
+           (node->opcode == ICONST || node->opcode == kBipush || node->opcode == kSipush) &&
+           static_cast<const ConstInstruction*>(node)->value == value;
+}
+
+bool IsLoad(const Instruction* node, uint16_t opcode, int32_t slot) {
+    return node != nullptr && node->opcode == opcode &&
+           static_cast<const IndexInstruction*>(node)->index == slot;
+}
+
+// A call of String's method name with descriptor on a load of the temporary.
+bool IsStringCall(const ConstantPool& pool, const Instruction* node, int32_t temporary, const wxChar* name,
+                  const wxChar* descriptor) {
+    if (node == nullptr || node->opcode != kInvokevirtual)
+        return false;
+    const auto* call = static_cast<const Invokevirtual*>(node);
+    wxString className, methodName, methodDescriptor;
+    return MethodReference(pool, call->index, className, methodName, methodDescriptor) &&
+           className == wxS("java/lang/String") && methodName == name && methodDescriptor == descriptor &&
+           IsLoad(call->objectref, kAload, temporary);
+}
+
+// String.hashCode of a constant's text, over its UTF-16 code units.
+int32_t JavaHashCode(const wxString& text) {
+    uint32_t hash = 0;
+    for (wxUniChar c : text) {
+        uint32_t code = c.GetValue();
+        if (code > 0xFFFF) {
+            code -= 0x10000;
+            hash = hash * 31 + (0xD800 + (code >> 10));
+            hash = hash * 31 + (0xDC00 + (code & 0x3FF));
+        } else {
+            hash = hash * 31 + code;
+        }
+    }
+    return static_cast<int32_t>(hash);
+}
+
+// One string case found in the switch on the hash code: "if (t.equals(constant)) i = number;".
+struct StringCase {
+    int32_t number;
+    Invokevirtual* equals; ///< Holds the constant until the rewrite takes it
+    int32_t hash;
+};
+
+// The case number a body "i = number;" or "i = number; break;" sets, or -1.
+int32_t CaseNumber(const PtrList<Instruction>& body, int32_t index) {
+    uint32_t count = body.GetCount();
+    if (count == 2 && (body[1] == nullptr || body[1]->opcode != FAST_GOTO_BREAK))
+        return -1;
+    if (count != 1 && count != 2)
+        return -1;
+    const Instruction* store = Undeclared(body[0]);
+    if (store == nullptr || store->opcode != kIstore ||
+        static_cast<const IndexInstruction*>(store)->index != index)
+        return -1;
+    const Instruction* value = static_cast<const StoreInstruction*>(store)->valueref;
+    if (value == nullptr || (value->opcode != ICONST && value->opcode != kBipush && value->opcode != kSipush))
+        return -1;
+    int32_t number = static_cast<const ConstInstruction*>(value)->value;
+    return number >= 0 ? number : -1;
+}
+
+// The call in "t.equals("constant")" as the test of an if, or null.
+Invokevirtual* EqualsTest(const ConstantPool& pool, Instruction* test, int32_t temporary) {
+    if (test == nullptr || test->opcode != IF || static_cast<IfInstruction*>(test)->cmp != kCmpNotEqual)
+        return nullptr;
+    Instruction* value = static_cast<IfInstruction*>(test)->value;
+    if (!IsStringCall(pool, value, temporary, wxS("equals"), wxS("(Ljava/lang/Object;)Z")))
+        return nullptr;
+    auto* call = static_cast<Invokevirtual*>(value);
+    if (call->args.GetCount() != 1 || call->args[0] == nullptr ||
+        (call->args[0]->opcode != kLdc && call->args[0]->opcode != kLdcW))
+        return nullptr;
+    int32_t constant = static_cast<LdcInstruction*>(call->args[0])->index;
+    if (constant <= 0 || uint32_t(constant) >= pool.GetCount() || pool.GetConstant(constant) == nullptr ||
+        pool.GetConstant(constant)->tag != Constant::kString)
+        return nullptr;
+    return call;
+}
+
+// The equals tests of one hash case: ifs in a row or chained by else, each setting a case
+// number, with an optional closing break.
+bool CollectHashCase(const ConstantPool& pool, PtrList<Instruction>& statements, int32_t temporary,
+                     int32_t index, int32_t hash, List<StringCase>& cases) {
+    PtrList<Instruction>* list = &statements;
+    for (uint32_t guard = 0; guard < 0x10000; ++guard) {
+        PtrList<Instruction>* next = nullptr;
+        uint32_t count = list->GetCount();
+        for (uint32_t i = 0; i < count; ++i) {
+            Instruction* statement = (*list)[i];
+            if (statement == nullptr)
+                return false;
+            if (statement->opcode == FAST_GOTO_BREAK && i + 1 == count)
+                break;
+            if (statement->opcode != FAST_IF_SIMPLE && statement->opcode != FAST_IF_ELSE)
+                return false;
+            auto* test = static_cast<FastTestList*>(statement);
+            Invokevirtual* equals = EqualsTest(pool, test->test, temporary);
+            int32_t number = CaseNumber(test->instructions, index);
+            if (equals == nullptr || number < 0)
+                return false;
+            cases.Add(StringCase{number, equals, hash});
+            if (statement->opcode == FAST_IF_ELSE) {
+                // The else goes on with the next test; nothing may follow it but the break.
+                if (i + 1 < count && !(i + 2 == count && (*list)[i + 1]->opcode == FAST_GOTO_BREAK))
+                    return false;
+                next = &static_cast<FastTest2Lists*>(statement)->instructions2;
+                break;
+            }
+        }
+        if (next == nullptr)
+            return true;
+        list = next;
+    }
+    return false;
+}
+
+// The switch expression on the case number among the operands of statement, or null.
+SwitchExpression* FindSwitchExpressionOn(Instruction* node, int32_t number, int depth) {
+    if (node == nullptr || depth > 64)
+        return nullptr;
+    if (node->opcode == SWITCHEXPRESSION &&
+        IsLoad(static_cast<SwitchExpression*>(node)->test, kIload, number))
+        return static_cast<SwitchExpression*>(node);
+    if (IsFastOpcode(node->opcode) && node->opcode != FAST_DECLARE)
+        return nullptr; // a body is no operand
+    List<Instruction**> slots;
+    node->CollectOperandSlots(slots);
+    for (Instruction** slot : slots) {
+        SwitchExpression* found = FindSwitchExpressionOn(*slot, number, depth + 1);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 // One pass over a structured statement list and the lists nested in it.
 struct Walker {
     ClassFile& classFile;
+    Method& method;
     EnumSwitchMaps* maps;
 
     void List(PtrList<Instruction>& list, int depth) {
@@ -92,6 +242,8 @@ struct Walker {
                 list[i] = replacement;
                 continue;
             }
+            if (CompilerScaffolding::RewriteStringSwitch(classFile, method, list, i))
+                statement = list[i];
             Statement(statement, depth);
         }
     }
@@ -149,7 +301,7 @@ struct Walker {
 } // namespace
 
 void CompilerScaffolding::Rewrite(ClassFile& classFile, Method& method, EnumSwitchMaps* maps) {
-    Walker walker{classFile, maps};
+    Walker walker{classFile, method, maps};
     walker.List(method.instructions, 0);
     TryWithResources::Rewrite(classFile, method);
     ForEachLoops::Rewrite(classFile, method);
@@ -194,6 +346,127 @@ bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* s
     *slot = nullptr;
     node->test = selector;
     delete test;
+    return true;
+}
+
+bool CompilerScaffolding::RewriteStringSwitch(ClassFile& classFile, Method& method,
+                                              PtrList<Instruction>& list, uint32_t index) {
+    if (index + 3 >= list.GetCount())
+        return false;
+    const ConstantPool& pool = classFile.constantPool;
+    // String t = selector; int i = -1;
+    Instruction* copy = Undeclared(list[index]);
+    Instruction* start = Undeclared(list[index + 1]);
+    if (copy == nullptr || copy->opcode != kAstore ||
+        static_cast<StoreInstruction*>(copy)->valueref == nullptr || start == nullptr ||
+        start->opcode != kIstore || !IsIntConstant(static_cast<StoreInstruction*>(start)->valueref, -1))
+        return false;
+    int32_t temporary = static_cast<IndexInstruction*>(copy)->index;
+    int32_t number = static_cast<IndexInstruction*>(start)->index;
+    if (temporary == number)
+        return false;
+    // switch (t.hashCode()) { case H: if (t.equals("a")) i = 0; ... }
+    Instruction* first = list[index + 2];
+    Instruction* second = list[index + 3];
+    if (first == nullptr || first->opcode != FAST_SWITCH || second == nullptr)
+        return false;
+    auto* hashSwitch = static_cast<FastSwitch*>(first);
+    // The switch on the case number: a statement, or an expression in the next statement.
+    FastSwitch* caseSwitch = second->opcode == FAST_SWITCH ? static_cast<FastSwitch*>(second) : nullptr;
+    SwitchExpression* caseExpression =
+        caseSwitch == nullptr ? FindSwitchExpressionOn(second, number, 0) : nullptr;
+    Instruction** caseTest = caseSwitch != nullptr       ? &caseSwitch->test
+                             : caseExpression != nullptr ? &caseExpression->test
+                                                         : nullptr;
+    if (caseTest == nullptr ||
+        !IsStringCall(pool, hashSwitch->test, temporary, wxS("hashCode"), wxS("()I")) ||
+        !static_cast<Invokevirtual*>(hashSwitch->test)->args.IsEmpty() || !IsLoad(*caseTest, kIload, number))
+        return false;
+    List<StringCase> cases;
+    for (FastSwitchPair* pair : hashSwitch->pairs) {
+        if (pair == nullptr)
+            return false;
+        if (pair->isDefault) {
+            if (!pair->instructions.IsEmpty() &&
+                !(pair->instructions.GetCount() == 1 && pair->instructions[0]->opcode == FAST_GOTO_BREAK))
+                return false;
+            continue;
+        }
+        if (!CollectHashCase(pool, pair->instructions, temporary, number, pair->key, cases))
+            return false;
+    }
+    // Each string under its own hash code and with a number of its own, and each number
+    // a case of the second switch: anything else is other code than javac's.
+    for (uint32_t i = 0; i < cases.GetCount(); ++i) {
+        const auto* constant = static_cast<const ConstantString*>(
+            pool.GetConstant(static_cast<LdcInstruction*>(cases[i].equals->args[0])->index));
+        const wxString& text = pool.GetConstantUtf8Text(constant->stringIndex);
+        if (JavaHashCode(text) != cases[i].hash)
+            return false;
+        for (uint32_t k = 0; k < i; ++k)
+            if (cases[k].number == cases[i].number)
+                return false;
+    }
+    List<int32_t> keys;
+    if (caseSwitch != nullptr) {
+        for (FastSwitchPair* pair : caseSwitch->pairs) {
+            if (pair == nullptr || pair->stringLabel != nullptr || !pair->enumConstantName.empty())
+                return false;
+            if (!pair->isDefault)
+                keys.Add(pair->key);
+        }
+    } else {
+        if (!caseExpression->stringLabels.IsEmpty())
+            return false;
+        for (int32_t key : caseExpression->keys)
+            keys.Add(key);
+    }
+    for (int32_t key : keys) {
+        bool found = false;
+        for (const StringCase& stringCase : cases)
+            found = found || stringCase.number == key;
+        if (!found)
+            return false;
+    }
+    if (keys.GetCount() != cases.GetCount())
+        return false;
+    // The two variables go with the switches: neither may be read after them.
+    int32_t end = (*caseTest)->offset;
+    LocalVariable* numberVariable = method.localVariables.SearchLocalVariable(number, end);
+    int32_t lastTest = 0;
+    for (const StringCase& stringCase : cases)
+        lastTest = std::max(lastTest, stringCase.equals->objectref->offset);
+    LocalVariable* copyVariable = method.localVariables.SearchLocalVariable(temporary, lastTest);
+    // A load takes at most four bytes (wide); a range past that has a later access.
+    if (numberVariable == nullptr || numberVariable->startPc + numberVariable->length > end + 4 ||
+        copyVariable == nullptr || copyVariable->startPc + copyVariable->length > lastTest + 4)
+        return false;
+
+    auto takeConstant = [&cases](int32_t key) -> Instruction* {
+        for (const StringCase& stringCase : cases)
+            if (stringCase.number == key) {
+                Instruction* constant = stringCase.equals->args.Set(0, nullptr);
+                constant->lineNumber = 0; // printed with the label, which has no line of its own
+                return constant;
+            }
+        return nullptr;
+    };
+    if (caseSwitch != nullptr) {
+        for (FastSwitchPair* pair : caseSwitch->pairs)
+            if (!pair->isDefault)
+                pair->stringLabel = takeConstant(pair->key);
+        caseSwitch->lineNumber = hashSwitch->lineNumber;
+    } else {
+        for (int32_t key : caseExpression->keys)
+            caseExpression->stringLabels.Add(takeConstant(key));
+    }
+    auto* store = static_cast<StoreInstruction*>(copy);
+    Instruction* selector = store->valueref;
+    store->valueref = nullptr;
+    delete *caseTest;
+    *caseTest = selector;
+    for (uint32_t i = 0; i < 3; ++i)
+        delete list.RemoveAt(index);
     return true;
 }
 

@@ -9,7 +9,8 @@ class EnumSwitchMaps;
 class Method;
 
 /// The statement forms javac compiles through synthetic members: switches on enums (through
-/// a switch map of a synthetic class) and assert statements (through $assertionsDisabled).
+/// a switch map of a synthetic class), assert statements (through $assertionsDisabled) and
+/// switches on strings (through a switch on the hash code that numbers the cases).
 /// The passes run on a structured method body; what they do not recognise stays as it is.
 class CompilerScaffolding {
 public:
@@ -21,6 +22,13 @@ public:
     ///   => switch (e) { case A: }
     /// Only when the map names every case; the switch is kept otherwise.
     static bool RewriteEnumSwitch(ClassFile& classFile, Instruction* statement, EnumSwitchMaps& maps);
+
+    /// String t = s; int i = -1; switch (t.hashCode()) { case H: if (t.equals("a")) i = 0; ... }
+    /// switch (i) { case 0: ... }  =>  switch (s) { case "a": ... }
+    /// list[index] is the first of the four statements; returns false and changes nothing when
+    /// they are not exactly that shape.
+    static bool RewriteStringSwitch(ClassFile& classFile, Method& method, PtrList<Instruction>& list,
+                                    uint32_t index);
 
     /// if (!$assertionsDisabled && !(cond)) throw new AssertionError(msg);
     ///   => assert cond : msg;

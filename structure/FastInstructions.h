@@ -215,13 +215,16 @@ class FastSwitchPair {
 public:
     FastSwitchPair(bool isDefault, int32_t key, int32_t offset)
         : isDefault(isDefault), key(key), offset(offset) {}
-    virtual ~FastSwitchPair() = default;
+    virtual ~FastSwitchPair() { delete stringLabel; }
+    FastSwitchPair(const FastSwitchPair&) = delete;
+    FastSwitchPair& operator=(const FastSwitchPair&) = delete;
 
-    bool isDefault;                    ///< The default label rather than a case
-    wxString enumConstantName;         ///< In a switch on an enum: the case's constant, else empty
-    int32_t key;                       ///< The case value
-    int32_t offset;                    ///< Offset of the case's first byte
-    PtrList<Instruction> instructions; ///< The case's statements
+    bool isDefault;                     ///< The default label rather than a case
+    wxString enumConstantName;          ///< In a switch on an enum: the case's constant, else empty
+    Instruction* stringLabel = nullptr; ///< In a switch on a string: the case's constant, owned, else null
+    int32_t key;                        ///< The case value
+    int32_t offset;                     ///< Offset of the case's first byte
+    PtrList<Instruction> instructions;  ///< The case's statements
 };
 
 /// switch (test) { case ...: ... }

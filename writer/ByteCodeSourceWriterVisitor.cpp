@@ -1313,6 +1313,64 @@ void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
     }
 }
 
+void ByteCodeSourceWriterVisitor::WriteSwitchExpression(SwitchExpression* node) {
+    uint16_t line = node->test != nullptr ? node->test->lineNumber : node->lineNumber;
+    PrintKeyword(line, wxS("switch"));
+    Print(line, wxS(" ("));
+    VisitOperand(node->test, kPriorityAssignment);
+    Print(lastLine, wxS(") { "));
+    wxString selector =
+        node->test != nullptr ? node->test->GetReturnedSignature(constants, localVariables) : wxString();
+    bool booleanResult = false;
+    for (Instruction* value : node->values)
+        booleanResult = booleanResult || (value != nullptr &&
+                                          value->GetReturnedSignature(constants, localVariables) == wxS("Z"));
+    for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
+        bool labelled = false;
+        for (uint32_t k = 0; k < node->keys.GetCount(); ++k) {
+            if (node->keyValues[k] != i)
+                continue;
+            if (!labelled)
+                PrintKeyword(lastLine, wxS("case"));
+            Print(lastLine, labelled ? wxS(", ") : wxS(" "));
+            labelled = true;
+            int32_t key = node->keys[k];
+            // A character the label can show as itself; any other as its number.
+            if (k < node->stringLabels.GetCount() && node->stringLabels[k] != nullptr) {
+                Visit(node->stringLabels[k]);
+            } else if (selector == wxS("C") && key >= 0x20 && key < 0x7F && key != '\\' && key != '\'') {
+                wxString literal(wxS("'"));
+                literal += wxUniChar(static_cast<unsigned>(key));
+                literal += wxS("'");
+                printer->PrintStringLiteral(lastLine, literal);
+            } else {
+                PrintNumber(lastLine, wxString::Format(wxS("%i"), key));
+            }
+        }
+        if (!labelled) {
+            if (node->defaultValue != int32_t(i))
+                continue;
+            PrintKeyword(lastLine, wxS("default"));
+        }
+        Print(lastLine, wxS(" -> "));
+        Instruction* value = node->values[i];
+        if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
+            PrintKeyword(value->lineNumber,
+                         static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+        else
+            VisitOperand(value, kPriorityAssignment);
+        Print(lastLine, wxS("; "));
+        // A case that shares the default's value also goes there.
+        if (labelled && node->defaultValue == int32_t(i)) {
+            PrintKeyword(lastLine, wxS("default"));
+            Print(lastLine, wxS(" -> "));
+            VisitOperand(value, kPriorityAssignment);
+            Print(lastLine, wxS("; "));
+        }
+    }
+    Print(lastLine, wxS("}"));
+}
+
 uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
     if (instruction == nullptr)
         return lastLine;
@@ -1383,6 +1441,9 @@ uint16_t ByteCodeSourceWriterVisitor::Visit(Instruction* instruction) {
     case TERNARYOPSTORE:
     case TERNARYOP:
         WriteTemporary(instruction);
+        break;
+    case SWITCHEXPRESSION:
+        WriteSwitchExpression(static_cast<SwitchExpression*>(instruction));
         break;
     case XRETURN:
     case kReturn:
@@ -2252,13 +2313,15 @@ void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, P
     // A local class that only another one's body creates comes first: the method itself
     // never names it, and it would be left out.
     for (ClassFile* sibling : classFile->innerClasses) {
-        if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable || sibling->localClassDeclared)
+        if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable ||
+            sibling->localClassDeclared)
             continue;
         bool used = false;
         for (Method* method : local.methods)
             if (method != nullptr && !method->failed)
                 for (Instruction* statement : method->instructions)
-                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables, nullptr, 0);
+                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables,
+                                            nullptr, 0);
         if (used) {
             // Each class is declared once, but a chain of them must not run down the stack.
             if (++siblingDepth > int(kMaxAnonymousDepth)) {

@@ -114,6 +114,7 @@ private:
     void WriteCreation(Instruction* instruction);
     void WriteOperator(Instruction* instruction);
     void WriteTemporary(Instruction* instruction);
+    void WriteSwitchExpression(SwitchExpression* node);
     void WriteControl(Instruction* instruction);
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);

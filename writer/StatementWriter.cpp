@@ -203,6 +203,8 @@ struct Writer {
                 printer.Print(0, wxS(" "));
                 if (!pair->enumConstantName.empty()) {
                     printer.PrintStaticFieldName(0, pair->enumConstantName);
+                } else if (pair->stringLabel != nullptr) {
+                    visitor.Visit(pair->stringLabel);
                 } else if (type == 'C') {
                     wxString literal = wxS("'");
                     literal += wxUniChar(static_cast<uint32_t>(static_cast<uint16_t>(pair->key)));

@@ -182,6 +182,57 @@ TEST(InstructionListBuilder, KeepsTheFirstValueOfAConditionalExpressionBeforeIts
     EXPECT_EQ(Opcodes(empty.Statements()), (std::vector<int>{IF, kGoto, kReturn}));
 }
 
+// iload_0; lookupswitch {default: 25 or 23, 1: 20}, then the cases from offset 20.
+std::vector<uint8_t> SwitchOnSlot0(uint8_t defaultLabel, const std::vector<uint8_t>& cases) {
+    std::vector<uint8_t> code{0x1a, 0xab, 0, 0, 0, 0, 0, uint8_t(defaultLabel - 1), 0, 0, 0, 1, 0,
+                              0,    0,    1, 0, 0, 0, 19};
+    for (uint8_t byte : cases)
+        code.push_back(byte);
+    return code;
+}
+
+TEST(InstructionListBuilder, CaseValuesMakeASwitchExpressionOrFailAndALabelEndsAnIncrement) {
+    // case 1: bipush 10; goto 27; default: bipush 20; 27: istore_1; return
+    Built values(SwitchOnSlot0(25, {0x10, 10, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}));
+    ASSERT_EQ(values.raised, "") << values.message;
+    ASSERT_EQ(Opcodes(values.Statements()), (std::vector<int>{kIstore, kReturn}));
+    auto* expression = static_cast<SwitchExpression*>(static_cast<StoreInstruction*>(values.At(0))->valueref);
+    ASSERT_EQ(expression->opcode, SWITCHEXPRESSION);
+    ASSERT_EQ(expression->values.GetCount(), 2u);
+    EXPECT_EQ(static_cast<IConst*>(expression->values[0])->value, 10);
+    EXPECT_EQ(static_cast<IConst*>(expression->values[1])->value, 20);
+    ASSERT_EQ(expression->keys.GetCount(), 1u);
+    EXPECT_EQ(expression->keys[0], 1);
+    EXPECT_EQ(expression->keyValues[0], 0u);
+    EXPECT_EQ(expression->defaultValue, 1);
+
+    // A case with a statement of its own before its value, one value left by two
+    // instructions, a value running into the next label: all would lose or misplace a value.
+    struct Case {
+        const char* name;
+        uint8_t defaultLabel;
+        std::vector<uint8_t> cases;
+    } rejected[] = {
+        // case 1: iinc 0 1; bipush 10; goto 30; default: bipush 20; 30: istore_1; return
+        {"statement in a case", 28, {0x84, 0, 1, 0x10, 10, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}},
+        // case 1: bipush 10; bipush 11; goto 29; default: bipush 20; 29: istore_1; return
+        {"two values", 27, {0x10, 10, 0x10, 11, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}},
+        // case 1: bipush 10; default: istore_1; return
+        {"value into the next label", 22, {0x10, 10, 0x3c, 0xb1}},
+    };
+    for (const Case& c : rejected) {
+        Built built(SwitchOnSlot0(c.defaultLabel, c.cases));
+        EXPECT_EQ(built.raised, "UnexpectedInstructionException") << c.name << ": " << built.message;
+        EXPECT_EQ(built.typed.GetCount(), 0u) << c.name;
+    }
+
+    // case 1: iinc 0 1; default: iload_0; ireturn: the load at the label is no ++k.
+    Built joined(SwitchOnSlot0(23, {0x84, 0, 1, 0x1a, 0xac}));
+    ASSERT_EQ(joined.raised, "") << joined.message;
+    ASSERT_EQ(Opcodes(joined.Statements()), (std::vector<int>{kLookupswitch, kIinc, XRETURN}));
+    EXPECT_EQ(static_cast<ReturnInstruction*>(joined.At(2))->valueref->opcode, kIload);
+}
+
 TEST(InstructionListBuilder, FailsCleanlyOnMalformedCode) {
     struct Case {
         const char* name;
