@@ -63,6 +63,25 @@ bool HoldsExceptionLoad(Instruction* statement) {
     return false;
 }
 
+// The caught exception read somewhere inside a handler's statement, as in
+// throw new Error(e.getMessage()) compiled without storing e (new; dup_x1; swap).
+ExceptionLoad* FindExceptionLoad(Instruction* node, int depth) {
+    if (node == nullptr)
+        return nullptr;
+    if (depth > kMaxExpressionDepth)
+        throw new Exception(wxS("BuildTry: nested too deeply"));
+    if (Is(node, EXCEPTIONLOAD))
+        return static_cast<ExceptionLoad*>(node);
+    List<Instruction**> slots(4);
+    node->CollectOperandSlots(slots);
+    for (Instruction** slot : slots) {
+        ExceptionLoad* found = FindExceptionLoad(*slot, depth + 1);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 bool IsJsrType(uint8_t type) {
     return type == 2 || type == 3 || type == 4 || type == 6 || type == 8 || type == 11;
 }
@@ -788,24 +807,28 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         std::unique_ptr<PtrList<Instruction>> part = Cut(list, from, end);
         end = from;
         Instruction* store = nullptr;
-        for (Instruction* element : *part)
-            if (HoldsExceptionLoad(element)) {
+        ExceptionLoad* load = nullptr;
+        for (Instruction* element : *part) {
+            load = FindExceptionLoad(element, 0);
+            if (load != nullptr) {
                 store = element;
                 break;
             }
+        }
         if (store == nullptr)
             throw new Exception(wxS("Unexpected instruction"));
-        ExceptionLoad* load =
-            static_cast<ExceptionLoad*>(Is(store, kAstore) ? static_cast<StoreInstruction*>(store)->valueref
-                                                           : static_cast<Pop*>(store)->objectref);
         int32_t lastOffset = part->GetLast()->offset;
         int32_t slot;
-        if (Is(store, kAstore)) {
+        if (HoldsExceptionLoad(store) && Is(store, kAstore)) {
             slot = SlotOf(store);
             CoverCatchBlock(method->localVariables, slot, store->offset, lastOffset);
         } else {
-            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, store->offset,
-                                          lastOffset);
+            // The exception is dropped or used in place: the catch clause names a variable
+            // of its own, which a use in place then reads.
+            int32_t from = std::min(store->offset, load->offset);
+            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, from, lastOffset);
+            if (!HoldsExceptionLoad(store))
+                load->index = slot;
         }
         FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
         MoveAll(*part, fastCatch->instructions);
@@ -827,15 +850,16 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         MoveAll(*finallyList, tryStatement->finallyInstructions);
     RemoveFinallyScaffolding(tryStatement.get(), record);
     // The blocks are structured later, with the region around the statement.
-    PrepareList(tryStatement->instructions, depth + 1);
+    PrepareList(tryStatement->instructions, classFile, depth + 1);
     for (FastCatch* handler : tryStatement->catches)
-        PrepareList(handler->instructions, depth + 1);
-    PrepareList(tryStatement->finallyInstructions, depth + 1);
+        PrepareList(handler->instructions, classFile, depth + 1);
+    PrepareList(tryStatement->finallyInstructions, classFile, depth + 1);
     tryStatement->pendingEndOffset = record.afterOffset;
     list.Insert(start, tryStatement.release());
 }
 
-void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
+                       ClassFile* classFile, int depth) {
     uint32_t start = IndexAt(list, record.tryFromOffset);
     uint32_t handler = IndexAt(list, record.finallyFromOffset);
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -884,7 +908,7 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     if (variable != nullptr)
         variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
 
-    PrepareList(*body, depth + 1);
+    PrepareList(*body, classFile, depth + 1);
     FastSynchronized* node = new FastSynchronized(FAST_SYNCHRONIZED, line, offset, monitorOwner.release());
     node->pendingEndOffset = record.afterOffset;
     MoveAll(*body, node->instructions);
