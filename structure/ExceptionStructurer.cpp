@@ -279,6 +279,14 @@ void RemoveLast(PtrList<Instruction>& list) {
         delete list.RemoveAt(list.GetCount() - 1);
 }
 
+// The subroutine's closing ret. A subroutine that ends otherwise is no finally block this
+// code knows: taking its last statement for the ret would drop a statement of the block.
+void RemoveRet(PtrList<Instruction>& finallyList) {
+    if (finallyList.IsEmpty() || !Is(finallyList.GetLast(), kRet))
+        throw new Exception(wxS("Unexpected instruction"));
+    RemoveLast(finallyList);
+}
+
 // Removes a trailing goto; returns whether there was one, its offset in *offset.
 bool RemoveTrailingGoto(PtrList<Instruction>& list, int32_t* offset) {
     if (list.IsEmpty() || !Is(list.GetLast(), kGoto))
@@ -333,9 +341,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
     case 4:
         if (record.type == 2)
             RemoveCallAt(body, bodyCount);
-        if (finallyList.IsEmpty() || !Is(finallyList.GetLast(), kRet))
-            throw new Exception(wxS("Unexpected instruction"));
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, 4);
         break;
     case 3: {
@@ -358,7 +364,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
                     static_cast<BranchInstruction*>(element)->branch = first - element->offset;
             }
         }
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, 6);
         break;
     }
@@ -376,7 +382,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
                 delete list.RemoveAt(list.GetCount() - 2);
             RemoveFirst(list, 1);
         }
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, 4);
         break;
     case 8: {
@@ -408,7 +414,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
                 delete list.RemoveAt(count - 2);
             RemoveFirst(list, 1);
         }
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, moved ? 1 : 4);
         break;
     }

@@ -239,7 +239,8 @@ struct Writer {
             Statements(fastCatch->instructions, depth);
             printer.EndOfBlock();
         }
-        if (!statement->finallyInstructions.IsEmpty()) {
+        // An empty finally block is printed when there is no catch: try needs one of them.
+        if (!statement->finallyInstructions.IsEmpty() || statement->catches.IsEmpty()) {
             printer.PrintKeyword(0, wxS("finally"));
             printer.StartOfBlock();
             Statements(statement->finallyInstructions, depth);
