@@ -86,6 +86,20 @@ bool IsJsrType(uint8_t type) {
     return type == 2 || type == 3 || type == 4 || type == 6 || type == 8 || type == 11;
 }
 
+// The exits of a try or catch block may jump to one call of the finally subroutine placed
+// right after the statement (Eclipse for old targets: catch (X e) { ...; goto J } ... J: jsr S).
+// The finally block is printed once, in the statement, so that call goes.
+void RemoveCallAfter(PtrList<Instruction>& list, const FastCodeException& record) {
+    if (!IsJsrType(record.type) || record.finallyFromOffset == 0)
+        return;
+    uint32_t after = IndexAt(list, record.afterOffset);
+    if (after >= list.GetCount() || list[after]->offset != record.afterOffset || !Is(list[after], kJsr))
+        return;
+    int32_t subroutine = Target(list[after]);
+    if (subroutine >= record.finallyFromOffset && subroutine < record.afterOffset)
+        delete list.RemoveAt(after);
+}
+
 int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
     // A handler whose first statement starts later (the caught exception left on the stack,
     // as in aload; monitorexit; athrow) still begins at the first element after it.
@@ -299,10 +313,11 @@ bool RemoveTrailingGoto(PtrList<Instruction>& list, int32_t* offset) {
 
 // The subroutine call at length - 2 of the list as it was before its trailing goto went;
 // returns the call's target, -1 when there is none there. A block whose last statement is
-// an inner try that already holds the exit (and the call before it) has none.
-int32_t RemoveCallAt(PtrList<Instruction>& list, uint32_t countedBefore) {
+// an inner try that already holds the exit (and the call before it) has none, nor has one
+// whose exit jumped to the call after the statement (callAfter).
+int32_t RemoveCallAt(PtrList<Instruction>& list, uint32_t countedBefore, bool callAfter) {
     if (countedBefore < 2 || countedBefore - 2 >= list.GetCount() || !Is(list[countedBefore - 2], kJsr)) {
-        if (!list.IsEmpty() && Is(list.GetLast(), FAST_TRY))
+        if (callAfter || (!list.IsEmpty() && Is(list.GetLast(), FAST_TRY)))
             return -1;
         throw new Exception(wxS("Unexpected instruction"));
     }
@@ -333,6 +348,9 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
     PtrList<Instruction>& finallyList = tryStatement->finallyInstructions;
     PtrList<FastCatch>& catches = tryStatement->catches;
     uint32_t bodyCount = body.GetCount();
+    // An exit to where the statement ends reaches the call there, which BuildTry took away.
+    bool exitsToCall =
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) == record.afterOffset;
     int32_t bodyGoto = -1;
     if (RemoveTrailingGoto(body, &bodyGoto))
         record.tryToOffset = bodyGoto;
@@ -340,7 +358,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
     case 2:
     case 4:
         if (record.type == 2)
-            RemoveCallAt(body, bodyCount);
+            RemoveCallAt(body, bodyCount, exitsToCall);
         RemoveRet(finallyList);
         RemoveFirst(finallyList, 4);
         break;
@@ -386,7 +404,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
         RemoveFirst(finallyList, 4);
         break;
     case 8: {
-        int32_t subroutine = RemoveCallAt(body, bodyCount);
+        int32_t subroutine = RemoveCallAt(body, bodyCount, exitsToCall);
         bool moved = false;
         if (subroutine != -1 && !finallyList.IsEmpty() && subroutine < finallyList[0]->offset) {
             // The subroutine was compiled inside a catch: it moves from there into the finally.
@@ -794,6 +812,7 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
 
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
               int depth) {
+    RemoveCallAfter(list, record);
     uint32_t end = IndexAt(list, record.afterOffset);
     std::unique_ptr<PtrList<Instruction>> finallyList;
     if (record.finallyFromOffset != 0) {

@@ -133,6 +133,13 @@ TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
                  "      a--;\n    }\n",
                  "      } catch (RuntimeException ex) {\n        return -1;\n      } finally {\n"
                  "        System.out.println(i);\n      }\n",
+                 // The catch's exit jumps to a call of the subroutine after the statement.
+                 "      return Integer.parseInt(s);\n    } catch (NumberFormatException ex) {\n"
+                 "      System.out.println(s);\n    } finally {\n      System.out.println(\"done\");\n"
+                 "    }\n    return 0;\n",
+                 "      System.out.println(s);\n    } catch (NumberFormatException ex) {\n      return 2;\n"
+                 "    } catch (RuntimeException e) {\n      System.out.println(e);\n    } finally {\n"
+                 "      System.out.println(\"done\");\n    }\n    return 0;\n",
              })
             EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
         std::string log;
