@@ -391,8 +391,11 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
             FastCatch* handler = catches[c - 1];
             PtrList<Instruction>& list = handler->instructions;
             if (c == catches.GetCount()) {
+                // The call the exits jump to follows the last catch, unless the subroutine
+                // lies between them; a catch ending otherwise (a return) keeps its end.
                 RemoveTrailingGoto(list, &handler->endOffset);
-                RemoveLast(list);
+                if (!list.IsEmpty() && Is(list.GetLast(), kJsr))
+                    RemoveLast(list);
             }
             if (!list.IsEmpty() && Is(list.GetLast(), kGoto))
                 RemoveLast(list);

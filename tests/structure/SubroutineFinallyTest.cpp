@@ -30,7 +30,7 @@ size_t Count(const std::string& text, const std::string& part) {
 constexpr const char* kClass = "fixtures/old/Subroutines";
 
 struct Calls {
-    uint16_t a, b, f, errorClass, errorInit, caught;
+    uint16_t a, b, f, errorClass, errorInit, caught, error;
 };
 
 using Build = void (*)(CodeBuilder& code, const Calls& calls, std::vector<ClassAssembler::Handler>& handlers);
@@ -46,6 +46,7 @@ std::string DecompileBody(const char* descriptor, Build build) {
     calls.errorClass = out.Class("java/lang/IllegalStateException");
     calls.errorInit = out.Methodref(calls.errorClass, "<init>", "()V");
     calls.caught = out.Class("java/lang/RuntimeException");
+    calls.error = out.Class("java/lang/Error");
     for (const char* name : {"a", "b", "f"})
         out.Method(0x0008, name, "()V", 0, 0, {kReturn});
     CodeBuilder code;
@@ -119,6 +120,24 @@ void EmptyFinally(CodeBuilder& code, const Calls& calls, std::vector<ClassAssemb
     handlers.push_back({code.At("try"), code.At("end"), code.At("H"), 0});
 }
 
+// try { a(); } catch (RuntimeException e) { b(); } catch (Error e) { return; } finally { f(); } b();
+// with the call the exits jump to placed after the subroutine, so that the last catch ends
+// with its own return:
+//   a(); goto J; C: astore_1; b(); goto J; D: astore_1; jsr S; return; H: ...; S: ...; J: jsr S; goto E
+void CallAfterSubroutine(CodeBuilder& code, const Calls& calls,
+                         std::vector<ClassAssembler::Handler>& handlers) {
+    code.Mark("try").Op(kInvokestatic, calls.a).Mark("tryEnd").Jump(kGoto, "J");
+    code.Mark("C").Op(kAstore1).Op(kInvokestatic, calls.b).Jump(kGoto, "J");
+    code.Mark("D").Op(kAstore1).Jump(kJsr, "S").Op(kReturn);
+    RethrowHandler(code);
+    Subroutine(code, calls);
+    code.Mark("J").Jump(kJsr, "S").Jump(kGoto, "E");
+    code.Mark("E").Op(kInvokestatic, calls.b).Op(kReturn);
+    handlers.push_back({code.At("try"), code.At("tryEnd"), code.At("C"), calls.caught});
+    handlers.push_back({code.At("try"), code.At("tryEnd"), code.At("D"), calls.error});
+    handlers.push_back({code.At("try"), code.At("H"), code.At("H"), 0});
+}
+
 struct Layout {
     const char* name;
     const char* descriptor;
@@ -139,6 +158,10 @@ TEST(SubroutineFinally, OldLayoutsPrintTheFinallyBlockOnce) {
          "    try\n    {\n      a();\n    }\n    catch (RuntimeException localRuntimeException)\n    {\n     "
          " b();\n    }\n"
          "    finally\n    {\n      f();\n    }\n"},
+        {"last catch returning", "()V", CallAfterSubroutine,
+         "    try\n    {\n      a();\n    }\n    catch (RuntimeException localRuntimeException)\n    {\n"
+         "      b();\n    }\n    catch (Error localError)\n    {\n      return;\n    }\n"
+         "    finally\n    {\n      f();\n    }\n    b();\n"},
         // A try statement needs a catch or a finally block, even an empty one.
         {"empty finally", "()V", EmptyFinally,
          "    try\n    {\n      a();\n    }\n    finally\n    {\n    }\n    b();\n"},
@@ -148,7 +171,7 @@ TEST(SubroutineFinally, OldLayoutsPrintTheFinallyBlockOnce) {
         EXPECT_TRUE(Contains(text, layout.expected)) << layout.name << "\n" << text;
         // the helper and the finally block
         EXPECT_EQ(layout.build == EmptyFinally ? 1u : 2u, Count(text, "f()")) << layout.name << "\n" << text;
-        for (const char* gone : {"// ERROR //", "jsr", "ret", "returnAddress"})
+        for (const char* gone : {"// ERROR //", "jsr", "ret ", "returnAddress"})
             EXPECT_FALSE(Contains(text, gone)) << layout.name << " " << gone << "\n" << text;
         std::string log;
         EXPECT_EQ(0, testing_support::RecompileWithJavac(std::string(kClass) + ".java", text, log))
