@@ -123,6 +123,14 @@ int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
     return -1;
 }
 
+// Whether the catches of outer cover the finally handler of inner in a further range of
+// theirs: inner is then a statement inside outer's try block that only starts and ends
+// with it (Eclipse: try { try { return a(); } finally { f(); } } catch (X e) { ... }).
+bool HandlerCovered(const FastCodeException& outer, const FastCodeException& inner) {
+    return inner.finallyFromOffset != 0 && inner.finallyFromOffset >= outer.tryToOffset &&
+           inner.finallyFromOffset < outer.coveredToOffset;
+}
+
 bool RecordBefore(const FastCodeException* a, const FastCodeException* b) {
     if (a->tryFromOffset != b->tryFromOffset)
         return a->tryFromOffset < b->tryFromOffset;
@@ -708,7 +716,9 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
             continue;
         int32_t handler = static_cast<int32_t>(entry->handlerPc);
         if (byHandler.Contains(handler)) {
-            ++aggregated[byHandler.Get(handler)]->nbrFinally;
+            FastAggregatedCodeException* first = aggregated[byHandler.Get(handler)];
+            ++first->nbrFinally;
+            first->coveredEnd = std::max(first->coveredEnd, entry->endPc);
             continue;
         }
         byHandler.Put(handler, aggregated.GetCount());
@@ -734,6 +744,8 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
                     if (existing->fromOffset == handler && existing->type == entry->catchType) {
                         record->tryFromOffset = std::min(record->tryFromOffset, from);
                         record->tryToOffset = std::max(record->tryToOffset, to);
+                        record->coveredToOffset =
+                            std::max(record->coveredToOffset, static_cast<int32_t>(entry->coveredEnd));
                         taken = true;
                     }
                 }
@@ -746,6 +758,7 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
         FastCodeException* record = new FastCodeException(from, to);
         if (entry->catchType != 0) {
             record->catches.Add(new FastCodeExceptionCatch(entry->catchType, handler));
+            record->coveredToOffset = static_cast<int32_t>(entry->coveredEnd);
         } else {
             record->finallyFromOffset = handler;
             record->nbrFinally += entry->nbrFinally;
@@ -758,7 +771,8 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
     for (uint32_t i = records.GetCount(); i > 1; --i) {
         FastCodeException* earlier = records[i - 2];
         FastCodeException* later = records[i - 1];
-        if (earlier->tryFromOffset != later->tryFromOffset || earlier->tryToOffset != later->tryToOffset)
+        if (earlier->tryFromOffset != later->tryFromOffset || earlier->tryToOffset != later->tryToOffset ||
+            HandlerCovered(*earlier, *later) || HandlerCovered(*later, *earlier))
             continue;
         while (!later->catches.IsEmpty())
             earlier->catches.Add(later->catches.RemoveAt(0));

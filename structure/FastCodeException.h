@@ -13,7 +13,8 @@ public:
     FastAggregatedCodeException(const CodeException& entry) : CodeException(entry) {}
     virtual ~FastAggregatedCodeException() = default;
 
-    int32_t nbrFinally = 1; ///< Table entries pointing at this handler
+    int32_t nbrFinally = 1;      ///< Table entries pointing at this handler
+    uint32_t coveredEnd = endPc; ///< The largest end of the entries pointing at this handler
 };
 
 /// One catch of a try statement.
@@ -47,4 +48,5 @@ public:
     int32_t nbrFinally = 0;                  ///< Table entries pointing at the finally handler
     int32_t afterOffset = -1;                ///< Where the following code begins, -1 until known
     uint8_t type = kFinallyUnknown;          ///< Finally type, 0 until classified
+    int32_t coveredToOffset = -1;            ///< Largest end of the ranges its catches cover
 };

@@ -140,6 +140,10 @@ TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
                  "      System.out.println(s);\n    } catch (NumberFormatException ex) {\n      return 2;\n"
                  "    } catch (RuntimeException e) {\n      System.out.println(e);\n    } finally {\n"
                  "      System.out.println(\"done\");\n    }\n    return 0;\n",
+                 // The catch's second range covers the inner finally: two statements, not one.
+                 "    try {\n      try {\n        return Integer.parseInt(s);\n      } finally {\n"
+                 "        System.out.println(s);\n      }\n    } catch (RuntimeException e) {\n"
+                 "      System.out.println(e);\n    }\n    return 0;\n",
              })
             EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
         std::string log;
