@@ -357,16 +357,22 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
     PtrList<FastCatch>& catches = tryStatement->catches;
     uint32_t bodyCount = body.GetCount();
     // An exit to where the statement ends reaches the call there, which BuildTry took away.
-    bool exitsToCall =
+    bool noCallAtEnd =
         !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) == record.afterOffset;
+    int32_t bodyJoin = !body.IsEmpty() && Is(body.GetLast(), kGoto) ? Target(body.GetLast()) : -1;
+    // A try block ending with a jump back is a loop without a normal exit: the jump stays,
+    // and no call of the subroutine comes before it.
+    bool loops =
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) <= body.GetLast()->offset;
+    noCallAtEnd = noCallAtEnd || loops;
     int32_t bodyGoto = -1;
-    if (RemoveTrailingGoto(body, &bodyGoto))
+    if (!loops && RemoveTrailingGoto(body, &bodyGoto))
         record.tryToOffset = bodyGoto;
     switch (record.type) {
     case 2:
     case 4:
         if (record.type == 2)
-            RemoveCallAt(body, bodyCount, exitsToCall);
+            RemoveCallAt(body, bodyCount, noCallAtEnd);
         RemoveRet(finallyList);
         RemoveFirst(finallyList, 4);
         break;
@@ -415,7 +421,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
         RemoveFirst(finallyList, 4);
         break;
     case 8: {
-        int32_t subroutine = RemoveCallAt(body, bodyCount, exitsToCall);
+        int32_t subroutine = RemoveCallAt(body, bodyCount, noCallAtEnd);
         bool moved = false;
         if (subroutine != -1 && !finallyList.IsEmpty() && subroutine < finallyList[0]->offset) {
             // The subroutine was compiled inside a catch: it moves from there into the finally.
@@ -447,11 +453,22 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
         RemoveFirst(finallyList, moved ? 1 : 4);
         break;
     }
-    case 11:
+    case 11: {
+        // The normal exit of a catch jumps where the try block's does, to the statement's end,
+        // or to the call at the end of the finally code; any other jump (a continue or a
+        // break) is the user's.
+        int32_t lastCall =
+            !finallyList.IsEmpty() && Is(finallyList.GetLast(), kJsr) ? finallyList.GetLast()->offset : -1;
         for (FastCatch* handler : catches) {
             PtrList<Instruction>& list = handler->instructions;
-            if (!RemoveTrailingGoto(list, &handler->endOffset) && list.GetCount() >= 2 &&
-                Is(list.GetLast(), XRETURN))
+            bool exits = false;
+            if (!list.IsEmpty() && Is(list.GetLast(), kGoto)) {
+                int32_t target = Target(list.GetLast());
+                exits = target == bodyJoin || target == record.afterOffset || target == lastCall;
+            }
+            if (exits)
+                RemoveTrailingGoto(list, &handler->endOffset);
+            else if (list.GetCount() >= 2 && Is(list.GetLast(), XRETURN))
                 delete list.RemoveAt(list.GetCount() - 2);
             RemoveFirst(list, 1);
         }
@@ -465,6 +482,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
         if (!finallyList.IsEmpty() && Is(finallyList[0], kAstore))
             RemoveFirst(finallyList, 1);
         break;
+    }
     default:
         break;
     }
@@ -654,6 +672,13 @@ uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& l
         }
         return 0;
     }
+    // A catch-all handler that calls a subroutine is no inlined finally, wherever the exits
+    // of the blocks jump (Eclipse for old targets: continue from a catch, the normal exits
+    // to one call after the subroutine).
+    uint32_t handlerAt = IndexAt(list, record.finallyFromOffset);
+    if (handlerAt + 1 < list.GetCount() && HoldsExceptionLoad(list[handlerAt]) &&
+        Is(list[handlerAt + 1], kJsr))
+        return ClassifySeveralEntries(record, list);
     int32_t common = -1;
     for (FastCodeExceptionCatch* handler : record.catches) {
         Instruction* before = Before(list, handler->fromOffset);

@@ -144,6 +144,12 @@ TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
                  "    try {\n      try {\n        return Integer.parseInt(s);\n      } finally {\n"
                  "        System.out.println(s);\n      }\n    } catch (RuntimeException e) {\n"
                  "      System.out.println(e);\n    }\n    return 0;\n",
+                 // A catch that continues keeps its jump; the try block's jump goes to the call.
+                 "      } catch (ArithmeticException ex) {\n        s--;\n        continue;\n      } finally "
+                 "{\n"
+                 "        System.out.println(i);\n      }\n      s++;\n",
+                 // A loop without a normal exit keeps its jump back and needs no call after it.
+                 "    try {\n      while (true) {\n        if (v[n] > 0)\n          return n;\n",
              })
             EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
         std::string log;
