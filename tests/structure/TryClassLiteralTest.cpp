@@ -87,6 +87,17 @@ std::string DecompileLookups(Shape shape, bool kept) {
     get.Op(kAreturn);
     out.Method(0x0009, "get", "()Ljava/lang/Class;", 3, 1, get.Take(), getHandlers);
 
+    // static Class list() { return List.class; }, a class the source must import.
+    uint16_t listName = out.String("java.util.List");
+    uint16_t listCache = out.Fieldref(owner, "class$java$util$List", "Ljava/lang/Class;");
+    if (shape != Shape::kOtherClassField)
+        out.Field(0x0008, "class$java$util$List", "Ljava/lang/Class;");
+    CodeBuilder list;
+    std::vector<ClassAssembler::Handler> listHandlers;
+    Lookup(list, pool, listCache, listName, caught, shape, kept, listHandlers, "l");
+    list.Op(kAreturn);
+    out.Method(0x0009, "list", "()Ljava/lang/Class;", 3, 1, list.Take(), listHandlers);
+
     // static boolean same() { return String.class.equals(Integer.class); }, the first class
     // kept on the stack while the second is looked up; Java code has no such lookup.
     if (kept) {
@@ -111,6 +122,8 @@ TEST(TryClassLiteral, LookupInTryStatementPrintsAsClassLiteral) {
     std::string text = DecompileLookups(Shape::kLookup, true);
     EXPECT_TRUE(Contains(text, "return String.class;")) << text;
     EXPECT_TRUE(Contains(text, "return String.class.equals(Integer.class);")) << text;
+    EXPECT_TRUE(Contains(text, "import java.util.List;")) << text;
+    EXPECT_TRUE(Contains(text, "return List.class;")) << text;
     for (const char* gone : {"class$", "try", "forName", "// ERROR //"})
         EXPECT_FALSE(Contains(text, gone)) << gone << "\n" << text;
     std::string log;
