@@ -260,7 +260,40 @@ void Analysis::LoadTable() {
             // smuggle them in.
             if (copy->nameIndex < 0 || copy->signatureIndex < 0 || copy->length < 0)
                 continue;
+            copy->genericSignatureIndex = 0;
             variables.Add(copy.release());
+        }
+    }
+    // The generic types come in a table of their own, whose rows repeat the slot, range and
+    // name of the variable they describe; the descriptor stays the variable's type for the
+    // analysis, the generic type is what its declaration shows. Both tables may hold 65535
+    // rows, so the rows are matched through a sorted index rather than pair by pair.
+    auto less = [](const LocalVariable* a, const LocalVariable* b) {
+        if (a->index != b->index)
+            return a->index < b->index;
+        if (a->startPc != b->startPc)
+            return a->startPc < b->startPc;
+        if (a->length != b->length)
+            return a->length < b->length;
+        return a->nameIndex < b->nameIndex;
+    };
+    Array<LocalVariable*> sorted(variables.GetCount());
+    for (uint32_t i = 0; i < variables.GetCount(); ++i)
+        sorted[i] = variables.Get(i);
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    for (Attribute* attribute : codeAttribute->attributes) {
+        if (attribute == nullptr || attribute->kind != Attribute::kLocalVariableTypeTable)
+            continue;
+        for (LocalVariable* row : static_cast<AttributeLocalVariableTable*>(attribute)->localVariableTable) {
+            if (row == nullptr || row->signatureIndex <= 0 ||
+                uint32_t(row->signatureIndex) >= pool.GetCount())
+                continue;
+            Constant* constant = pool.GetConstant(uint32_t(row->signatureIndex));
+            if (constant == nullptr || constant->tag != Constant::kUtf8)
+                continue;
+            LocalVariable** found = std::lower_bound(sorted.begin(), sorted.end(), row, less);
+            if (found != sorted.end() && !less(row, *found))
+                (*found)->genericSignatureIndex = row->signatureIndex;
         }
     }
 }
@@ -327,7 +360,8 @@ void Analysis::MergeRows() {
             // javac splits one variable into several rows where it is not definitely
             // assigned; rows of sibling blocks that share a name merge too, and the
             // structurer renames a declaration that would clash.
-            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex) {
+            if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex &&
+                earlier->genericSignatureIndex == row->genericSignatureIndex) {
                 int32_t first = row->startPc;
                 int32_t last = row->startPc + (row->length > 0 ? row->length - 1 : 0);
                 variables.RemoveAt(i - 1);

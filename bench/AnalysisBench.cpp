@@ -104,6 +104,42 @@ void BM_DeepExpression(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepExpression)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A method whose LocalVariableTable and LocalVariableTypeTable both hold n rows, one per
+// slot: the time per row must stay flat.
+void BM_VariableTypeTables(benchmark::State& state) {
+    uint32_t rows = uint32_t(state.range(0));
+    for (auto _ : state) {
+        std::unique_ptr<ClassFile> classFile = MakeClass({0x1a, 0xac}); // iload_0; ireturn
+        ConstantPool& pool = classFile->constantPool;
+        auto* table = new AttributeLocalVariableTable(pool.FindOrAddUtf8(wxS("LocalVariableTable")));
+        auto* types = new AttributeLocalVariableTable(Attribute::kLocalVariableTypeTable,
+                                                      pool.FindOrAddUtf8(wxS("LocalVariableTypeTable")));
+        table->localVariableTable.SetSize(rows);
+        types->localVariableTable.SetSize(rows);
+        int32_t name = int32_t(pool.FindOrAddUtf8(wxS("v")));
+        int32_t descriptor = int32_t(pool.FindOrAddUtf8(wxS("Ljava/util/List;")));
+        int32_t generic = int32_t(pool.FindOrAddUtf8(wxS("Ljava/util/List<Ljava/lang/String;>;")));
+        for (uint32_t i = 0; i < rows; ++i) {
+            for (auto [attribute, type] :
+                 {std::make_pair(table, descriptor), std::make_pair(types, generic)}) {
+                auto* row = new LocalVariable();
+                row->length = 2;
+                row->nameIndex = name;
+                row->signatureIndex = type;
+                row->index = int32_t(i);
+                attribute->localVariableTable[i] = row;
+            }
+        }
+        AttributeCode* code = classFile->methods[0]->GetCodeAttribute();
+        code->attributes.SetSize(2);
+        code->attributes[0] = table;
+        code->attributes[1] = types;
+        Analyse(*classFile, state);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rows);
+}
+BENCHMARK(BM_VariableTypeTables)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

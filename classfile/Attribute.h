@@ -31,6 +31,7 @@ struct LocalVariable {
     uint8_t exceptionOrReturnAddress = 0; ///< Holds a caught exception or a jsr return address
     uint16_t typesBitField = 0;           ///< Int-like types still possible
     uint8_t declarationFlag = 0;          ///< A declaration has been placed
+    int32_t genericSignatureIndex = 0;    ///< ConstantUtf8 of the generic type, 0 when it has none
 };
 
 /// A row of an InnerClasses attribute.
@@ -62,6 +63,7 @@ public:
     static constexpr uint8_t kRuntimeInvisibleParameterAnnotations = 18;
     static constexpr uint8_t kAnnotationDefault = 19;
     static constexpr uint8_t kBootstrapMethods = 20;
+    static constexpr uint8_t kLocalVariableTypeTable = 21;
 
     Attribute(uint8_t kind, uint32_t nameIndex) : kind(kind), nameIndex(nameIndex) {}
     Attribute(const Attribute&) = delete;
@@ -116,6 +118,8 @@ public:
 class AttributeLocalVariableTable : public Attribute {
 public:
     explicit AttributeLocalVariableTable(uint32_t nameIndex) : Attribute(kLocalVariableTable, nameIndex) {}
+    /// kind kLocalVariableTypeTable: the rows' signatureIndex is the generic type signature.
+    AttributeLocalVariableTable(uint8_t kind, uint32_t nameIndex) : Attribute(kind, nameIndex) {}
     PtrArray<LocalVariable> localVariableTable;
 };
 

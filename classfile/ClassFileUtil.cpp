@@ -268,6 +268,9 @@ uint8_t AttributeKind(const ConstantPool& pool, uint32_t nameIndex) {
         if (constant != nullptr && constant->tag == Constant::kUtf8 &&
             static_cast<ConstantUtf8*>(constant)->text == wxS("BootstrapMethods"))
             return Attribute::kBootstrapMethods;
+        if (constant != nullptr && constant->tag == Constant::kUtf8 &&
+            static_cast<ConstantUtf8*>(constant)->text == wxS("LocalVariableTypeTable"))
+            return Attribute::kLocalVariableTypeTable;
     }
     return Attribute::kUnknown;
 }
@@ -379,8 +382,10 @@ Attribute* ReadAttributeBody(Reader& reader, ConstantPool& pool, uint8_t kind, u
         }
         return attribute.release();
     }
-    case Attribute::kLocalVariableTable: {
-        std::unique_ptr<AttributeLocalVariableTable> attribute(new AttributeLocalVariableTable(nameIndex));
+    case Attribute::kLocalVariableTable:
+    case Attribute::kLocalVariableTypeTable: {
+        std::unique_ptr<AttributeLocalVariableTable> attribute(
+            new AttributeLocalVariableTable(kind, nameIndex));
         uint16_t count = reader.U2();
         reader.CheckRows(count, 10);
         for (uint32_t i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/ExpressionReconstruction.h"
 #include "analysis/LocalVariableAnalysis.h"
+#include "analysis/SyntheticAccess.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
@@ -24,12 +25,13 @@ constexpr uint16_t kSyntheticOrBridge = 0x1040;
 constexpr uint16_t kEnum = 0x4000;
 constexpr uint32_t kMaxClassDepth = 64;
 
-void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, uint32_t depth) {
+void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticAccess& access,
+                    uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr)
-            AnalyseClassAt(referenceMap, *member, depth + 1);
+            AnalyseClassAt(referenceMap, *member, access, depth + 1);
     FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
     FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);
     if (!classFile.anonymousTypeSignature.empty()) {
@@ -44,7 +46,7 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, uint32_t d
                 signature->signatureIndex = method->descriptorIndex;
         }
     }
-    Decompiler::AnalyseMethods(referenceMap, classFile);
+    Decompiler::AnalyseMethods(referenceMap, classFile, &access);
 }
 
 } // namespace
@@ -55,13 +57,14 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     if (classFile->thisClassName.empty())
         throw new LoaderException(wxT("Can not load '") + entryPath + wxT("'."));
     ReferenceMap referenceMap;
-    AnalyseClass(referenceMap, *classFile);
+    AnalyseClass(referenceMap, *classFile, &loader);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
 }
 
-void Decompiler::AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile) {
-    AnalyseClassAt(referenceMap, classFile, 0);
+void Decompiler::AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile, Loader* loader) {
+    SyntheticAccess access(&classFile, loader);
+    AnalyseClassAt(referenceMap, classFile, access, 0);
 }
 
 void Decompiler::PrepareMethodReferences(ClassFile& classFile) {
@@ -93,19 +96,19 @@ void Decompiler::PrepareMethodReferences(ClassFile& classFile) {
     }
 }
 
-void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile) {
+void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticAccess* access) {
     PrepareMethodReferences(classFile);
     for (Method* method : classFile.methods) {
         if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0)
             continue;
         try {
-            AnalyseMethod(referenceMap, classFile, *method);
+            AnalyseMethod(referenceMap, classFile, *method, access);
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             method->failed = 1;
         }
     }
-    AnalyseLambdaBodies(referenceMap, classFile);
+    AnalyseLambdaBodies(referenceMap, classFile, access);
     RecordAnonymousCreation(classFile);
     MoveFieldInitialValues(classFile);
     TrimMethodBodies(classFile);
@@ -117,14 +120,15 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
 
 // The synthetic lambda$ methods are not shown, but their bodies are printed where the
 // lambda is created, so they are analysed like the methods that are.
-void Decompiler::AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile) {
+void Decompiler::AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile,
+                                     SyntheticAccess* access) {
     for (Method* method : classFile.methods) {
         if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0x1000 ||
             method->code == nullptr ||
             !classFile.constantPool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$")))
             continue;
         try {
-            AnalyseMethod(referenceMap, classFile, *method);
+            AnalyseMethod(referenceMap, classFile, *method, access);
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             method->failed = 1;
@@ -137,7 +141,8 @@ void Decompiler::AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& clas
     }
 }
 
-void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method) {
+void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method,
+                               SyntheticAccess* access) {
     // A generator per method gives the same names as one per class: its field names are the
     // class's, and the names given in a method are forgotten before the next one.
     VariableNameGenerator nameGenerator(classFile);
@@ -148,6 +153,8 @@ void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile,
     List<Instruction*> typedInstructions(10);
     BuildInstructionList(&classFile, &method, &typedInstructions);
     AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
+    if (access != nullptr)
+        access->Rewrite(classFile, method);
     ReconstructExpressions(&classFile, &method);
     StructureMethod(&classFile, &method, &referenceMap);
     AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);

@@ -8,6 +8,7 @@ class Loader;
 class Method;
 class Printer;
 class ReferenceMap;
+class SyntheticAccess;
 
 /// Load, analyse, collect references, write. A failing method is marked and listed as byte
 /// code, a member class the loader cannot supply is left out; any other failure raises.
@@ -19,11 +20,15 @@ public:
     static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath);
 
     /// Member classes first, depth first; then field renames, the methods, the enum pass.
-    static void AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile);
+    /// Calls of synthetic accessors are rewritten into the accesses they stand for; their
+    /// owners are looked up among the loaded classes and then through loader (may be null).
+    static void AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile, Loader* loader = nullptr);
 
     /// Every method that is neither synthetic nor a bridge, each one contained: a method
     /// whose analysis raises is marked failed and the others go on.
-    static void AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile);
+    /// access, when given, rewrites the calls of synthetic accessors.
+    static void AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile,
+                               SyntheticAccess* access = nullptr);
 
     /// Splits the descriptor of every method reference of the pool into its parameter
     /// descriptors and its return descriptor.
@@ -37,14 +42,16 @@ public:
 private:
     /// The synthetic lambda$ methods, whose bodies the writer prints where the lambda is
     /// created; a failure marks the method failed and the lambda is then written as a call.
-    static void AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile);
+    static void AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile,
+                                    SyntheticAccess* access);
     /// For an anonymous class, how its constructor's parameters split into the creation's
     /// own arguments and the captured values (ClassFile::anonymousCreationKnown and lists).
     static void RecordAnonymousCreation(ClassFile& classFile);
     /// True when the trimmed constructor holds nothing but the super call.
     static bool AnonymousConstructorIsEmpty(const ClassFile& classFile);
     /// The per-method passes (instruction list, local variables, expressions, structure).
-    static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method);
+    static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method,
+                              SyntheticAccess* access);
     /// Moves leading static and instance field assignments into the field declarations.
     static void MoveFieldInitialValues(ClassFile& classFile);
     /// Moves an enum's constant creations from its synthetic values array to the class.

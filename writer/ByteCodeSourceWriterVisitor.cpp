@@ -9,6 +9,7 @@
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
 #include "writer/FastSourceWriterVisitor.h"
+#include "writer/GenericTypes.h"
 #include "writer/SignatureWriter.h"
 #include "writer/KeywordSet.h"
 #include "writer/NumberFormat.h"
@@ -235,14 +236,212 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         Print(operand->lineNumber, wxS(")"));
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args) {
+wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
+    if (localVariables == nullptr)
+        return wxString();
+    LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(slot, offset);
+    if (variable == nullptr)
+        return wxString();
+    // Without a LocalVariableTable the parameters carry the types of the method's generic
+    // signature as their descriptors.
+    int32_t type =
+        variable->genericSignatureIndex > 0 ? variable->genericSignatureIndex : variable->signatureIndex;
+    return type > 0 ? constants->GetConstantUtf8Text(uint32_t(type)) : wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const {
+    // The field of another instance has that instance's type arguments, not this class's
+    // type variables.
+    if (objectref != nullptr && !IsThis(objectref))
+        return wxString();
+    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    if (reference == nullptr || GetClassName(reference->classIndex) != classFile->thisClassName)
+        return wxString();
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Field* field : classFile->fields)
+        if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
+            field->descriptorIndex == nameAndType->descriptorIndex)
+            return GenericTypes::GetFieldType(*classFile, *field);
+    return wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
+    switch (value->opcode) {
+    case kAload: {
+        auto* load = static_cast<ALoad*>(value);
+        return GetLocalVariableType(load->index, load->offset);
+    }
+    case kGetfield:
+        return GetOwnFieldType(static_cast<GetField*>(value)->index,
+                               static_cast<GetField*>(value)->objectref);
+    case kGetstatic:
+        return GetOwnFieldType(static_cast<GetStatic*>(value)->index, nullptr);
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+        if (!IsThis(static_cast<InvokeNoStaticInstruction*>(value)->objectref))
+            return wxString();
+        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
+    case kInvokestatic:
+        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
+    default:
+        return wxString();
+    }
+}
+
+wxString ByteCodeSourceWriterVisitor::GetOwnMethodReturnType(int32_t methodIndex) const {
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
+    if (GetClassName(classIndex) != classFile->thisClassName)
+        return wxString();
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Method* candidate : classFile->methods) {
+        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
+            candidate->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
+        // The type variables of a generic method are inferred anew at each call.
+        if (signature.StartsWith(wxS("<")))
+            return wxString();
+        return GenericTypes::GetReturnType(
+            signature.IsEmpty() ? constants->GetConstantUtf8Text(candidate->descriptorIndex) : signature);
+    }
+    return wxString();
+}
+
+wxString ByteCodeSourceWriterVisitor::GetReturnTarget() const {
+    return method != nullptr
+               ? GenericTypes::GetReturnType(GenericTypes::GetMethodSignature(*classFile, *method))
+               : wxString();
+}
+
+void ByteCodeSourceWriterVisitor::PrintGenericCast(Instruction* operand, const wxString& target,
+                                                   uint8_t containerPriority) {
+    uint16_t line = operand->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
     Print(line, wxS("("));
-    for (uint32_t i = 0; i < args.GetCount(); ++i) {
-        if (i > 0)
+    SignatureWriter::WriteSignature(*printer, *referenceMap, *classFile, target, uint32_t(target.length()),
+                                    0);
+    Print(line, wxS(")"));
+    VisitOperand(operand, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, const wxString& target,
+                                                 uint8_t containerPriority) {
+    if (value == nullptr || !GenericTypes::IsGeneric(target) || value->opcode == kAconstNull) {
+        VisitOperand(value, containerPriority);
+        return;
+    }
+    wxString methodSignature =
+        method != nullptr ? GenericTypes::GetMethodSignature(*classFile, *method) : wxString();
+    const AttributeSignature* classSignature = classFile->GetSignatureAttribute();
+    wxString classGenerics = classSignature != nullptr
+                                 ? constants->GetConstantUtf8Text(classSignature->signatureIndex)
+                                 : wxString();
+    wxString erasure = GenericTypes::GetErasure(target, methodSignature, classGenerics);
+    if (value->opcode == kCheckcast) {
+        auto* cast = static_cast<CheckCast*>(value);
+        wxString name = GetClassName(uint32_t(cast->index));
+        if ((name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";")) == erasure) {
+            PrintGenericCast(cast->objectref, target, containerPriority);
+            return;
+        }
+    }
+    wxString known = GetKnownType(value);
+    bool cast;
+    if (known == target) {
+        cast = false;
+    } else if (GenericTypes::IsTypeVariable(target)) {
+        // Nothing of a primitive type flows into a type variable; a cast could not box it.
+        wxString type = value->GetReturnedSignature(constants, localVariables);
+        cast = type.IsEmpty() || type[0] == wxS('L') || type[0] == wxS('[') || type[0] == wxS('T');
+    } else {
+        // A raw value converts to any parameterisation without a cast, and a call's type
+        // arguments are inferred from the target; only a value of the same class with other
+        // known type arguments needs one.
+        cast = GenericTypes::IsGeneric(known) &&
+               GenericTypes::GetErasure(known, methodSignature, classGenerics) == erasure;
+        // A generic static call without arguments that is the receiver of another call has
+        // nothing to infer its type arguments from and takes Object for them
+        // (Collections.emptySet().iterator() is an Iterator<Object>), and a call on the result
+        // of getClass() answers wildcards (getComponentType() is a Class<?>): no cast to the
+        // target's parameterisation converts those, the erasure does, unchecked.
+        if (!cast && HasUninferredReceiver(value)) {
+            PrintGenericCast(value, erasure, containerPriority);
+            return;
+        }
+    }
+    if (cast)
+        PrintGenericCast(value, target, containerPriority);
+    else
+        VisitOperand(value, containerPriority);
+}
+
+bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) const {
+    for (uint32_t hops = 0; value != nullptr && hops < kMaxCallChain; ++hops) {
+        if (value->opcode != kInvokevirtual && value->opcode != kInvokeinterface)
+            return false;
+        value = static_cast<InvokeNoStaticInstruction*>(value)->objectref;
+        if (value == nullptr)
+            return false;
+        // With arguments, the static call's type arguments are mostly inferred from them.
+        if (value->opcode == kInvokestatic)
+            return static_cast<InvokeInstruction*>(value)->args.IsEmpty();
+        if (value->opcode == kInvokevirtual && static_cast<InvokeInstruction*>(value)->args.IsEmpty() &&
+            GetMethodName(uint32_t(static_cast<InvokeInstruction*>(value)->index), nullptr) ==
+                wxS("getClass"))
+            return true;
+    }
+    return false;
+}
+
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first,
+                                                 const wxArrayString* parameterTypes) {
+    if (parameterTypes != nullptr && parameterTypes->GetCount() != args.GetCount())
+        parameterTypes = nullptr;
+    Print(line, wxS("("));
+    for (uint32_t i = first; i < args.GetCount(); ++i) {
+        if (i > first)
             Print(lastLine, wxS(", "));
-        VisitOperand(args[i], kPriorityPrimary);
+        if (parameterTypes != nullptr)
+            VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
+        else
+            VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::GetOwnMethodParameterTypes(int32_t methodIndex,
+                                                             wxArrayString& types) const {
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
+    // A constructor's signature may leave out the parameters javac adds (outer instance,
+    // enum name and ordinal).
+    if (name == wxS("<init>") || GetClassName(classIndex) != classFile->thisClassName)
+        return false;
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
+    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return false;
+    for (Method* candidate : classFile->methods) {
+        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
+            candidate->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        // A generic method's own type variables mean nothing at the call.
+        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
+        return !signature.IsEmpty() && !signature.StartsWith(wxS("<")) &&
+               GenericTypes::GetParameterTypes(signature, types);
+    }
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintIntConstant(IConst* node) {
@@ -363,7 +562,9 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         }
         printer->PrintStaticMethodName(line, printedName);
         lastLine = line;
-        PrintArguments(line, node->args);
+        wxArrayString parameterTypes;
+        bool typed = GetOwnMethodParameterTypes(node->index, parameterTypes);
+        PrintArguments(line, node->args, 0, typed ? &parameterTypes : nullptr);
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -372,6 +573,26 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                   GetLocalVariableName(0, receiver->offset) == wxS("this");
     if (onThis) {
         if (name == wxS("<init>")) {
+            // The enclosing instance of an inner class's constructor comes first: implicit
+            // when it is the caller's own, "o.super(...)" otherwise.
+            wxString simpleName;
+            wxString outer = InnerMemberOuter(className, &simpleName);
+            ConstantMethodref* constructor = constants->GetConstantMethodref(uint32_t(node->index));
+            bool outerFirst = !outer.empty() && !node->args.IsEmpty() && node->args[0] != nullptr &&
+                              constructor != nullptr && !constructor->parameterSignatures.IsEmpty() &&
+                              constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";");
+            if (outerFirst && IsOwnOuterInstance(node->args[0], outer, true)) {
+                PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
+                PrintArguments(line, node->args, 1);
+                return;
+            }
+            if (outerFirst && !ownClass) {
+                VisitOperand(node->args[0], kPriorityPrimary);
+                Print(lastLine, wxS("."));
+                PrintKeyword(lastLine, wxS("super"));
+                PrintArguments(lastLine, node->args, 1);
+                return;
+            }
             PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
         } else {
             // Only invokespecial binds to the super class's method; a virtual call on this
@@ -383,11 +604,33 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
             Print(line, printedName);
         }
     } else {
-        VisitOperand(receiver, kPriorityPrimary);
+        if (IsUninferredReceiverOfGenericArguments(receiver, node->args))
+            PrintGenericCast(receiver, receiver->GetReturnedSignature(constants, localVariables),
+                             kPriorityPrimary);
+        else
+            VisitOperand(receiver, kPriorityPrimary);
         Print(line, wxS("."));
         Print(line, printedName);
     }
-    PrintArguments(line, node->args);
+    // Only on this do the class's type variables stand for the same types as at the call.
+    wxArrayString parameterTypes;
+    bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
+    PrintArguments(line, node->args, 0, typed ? &parameterTypes : nullptr);
+}
+
+bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,
+                                                                         PtrList<Instruction>& args) const {
+    // Stream.empty().collect(collector) makes a Stream<Object>, whose collect does not take
+    // the Collector<? super Path, A, R> the source had inferred the stream for; a raw receiver
+    // takes every argument, as the byte code's erased call does.
+    if (receiver == nullptr || receiver->opcode != kInvokestatic ||
+        !static_cast<InvokeInstruction*>(receiver)->args.IsEmpty() ||
+        !receiver->GetReturnedSignature(constants, localVariables).StartsWith(wxS("L")))
+        return false;
+    for (Instruction* argument : args)
+        if (argument != nullptr && GenericTypes::IsGeneric(GetKnownType(argument)))
+            return true;
+    return false;
 }
 
 void ByteCodeSourceWriterVisitor::PrintIncrement(IncInstruction* node) {
@@ -613,7 +856,10 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<StoreInstruction*>(instruction);
         Print(line, GetLocalVariableName(node->index, node->offset));
         Print(line, wxS(" = "));
-        Visit(node->valueref);
+        if (instruction->opcode == kAstore)
+            VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
+        else
+            Visit(node->valueref);
         break;
     }
     case ARRAYSTORE:
@@ -628,14 +874,14 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
+        VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        Visit(node->valueref);
+        VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
         break;
     }
     case ASSIGNMENT: {
@@ -713,16 +959,36 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
         auto* node = static_cast<InvokeNew*>(instruction);
         if (PrintAnonymousCreation(node))
             break;
+        wxString name = GetClassName(uint32_t(node->classIndex));
+        // The first argument of an inner class's creation is its enclosing instance:
+        // "new Inner(this, a)" => "new Inner(a)", "new Inner(o, a)" => "o.new Inner(a)".
+        wxString simpleName;
+        wxString outer = InnerMemberOuter(name, &simpleName);
+        if (!outer.empty()) {
+            ConstantMethodref* constructor = constants->GetConstantMethodref(uint32_t(node->methodIndex));
+            if (constructor == nullptr || node->args.IsEmpty() || node->args[0] == nullptr ||
+                constructor->parameterSignatures.IsEmpty() ||
+                constructor->parameterSignatures[0] != wxS("L") + outer + wxS(";"))
+                outer.clear();
+        }
+        if (!outer.empty() && !IsOwnOuterInstance(node->args[0], outer, false)) {
+            VisitOperand(node->args[0], kPriorityPrimary);
+            Print(lastLine, wxS("."));
+            PrintKeyword(lastLine, wxS("new"));
+            Print(lastLine, wxS(" "));
+            printer->PrintTypeReference(lastLine, simpleName, name + wxS(".class"));
+            PrintArguments(lastLine, node->args, 1);
+            break;
+        }
         PrintKeyword(line, wxS("new"));
         Print(line, wxS(" "));
-        wxString name = GetClassName(uint32_t(node->classIndex));
         // The class itself, even an anonymous one whose body could not be written here: its
         // super type would silently drop the body.
         printer->PrintTypeReference(line,
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
                                     name + wxS(".class"));
         lastLine = line;
-        PrintArguments(line, node->args);
+        PrintArguments(line, node->args, outer.empty() ? 0 : 1);
         break;
     }
     case kNewarray: {
@@ -904,7 +1170,8 @@ void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
     case XRETURN:
         PrintKeyword(line, wxS("return"));
         Print(line, wxS(" "));
-        VisitOperand(static_cast<ReturnInstruction*>(instruction)->valueref, kPriorityPrimary);
+        VisitConverted(static_cast<ReturnInstruction*>(instruction)->valueref, GetReturnTarget(),
+                       kPriorityPrimary);
         break;
     case kReturn:
         PrintKeyword(line, wxS("return"));
@@ -1136,6 +1403,38 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
         return wxString();
     }
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
+}
+
+wxString ByteCodeSourceWriterVisitor::InnerMemberOuter(const wxString& name, wxString* simpleName) const {
+    const AttributeInnerClasses* innerClasses = classFile->GetInnerClassesAttribute();
+    if (innerClasses == nullptr)
+        return wxString();
+    for (const Classes* row : innerClasses->classes) {
+        if (row == nullptr || constants->GetConstantClassName(row->innerClassInfoIndex) != name)
+            continue;
+        // Static, interface, enum and annotation members have no enclosing instance; local
+        // and anonymous classes (no outer class) are written elsewhere.
+        if (row->outerClassInfoIndex == 0 || row->innerNameIndex == 0 ||
+            (row->innerAccessFlags & 0x6208) != 0)
+            return wxString();
+        *simpleName = constants->GetConstantUtf8Text(row->innerNameIndex);
+        return simpleName->empty() ? wxString() : constants->GetConstantClassName(row->outerClassInfoIndex);
+    }
+    return wxString();
+}
+
+bool ByteCodeSourceWriterVisitor::IsOwnOuterInstance(Instruction* node, const wxString& outer,
+                                                     bool constructorCall) const {
+    if (IsThis(node))
+        return classFile->thisClassName == outer;
+    if (!OuterInstanceType(node, 0).IsEmpty())
+        return OuterInstanceType(node, 0) == wxS("L") + outer + wxS(";");
+    // this(...) and super(...) of an inner class's constructor pass its enclosing instance
+    // parameter on, before it is stored in this$0.
+    wxString simpleName;
+    return constructorCall && node != nullptr && node->opcode == kAload &&
+           static_cast<IndexInstruction*>(node)->index == 1 &&
+           InnerMemberOuter(classFile->thisClassName, &simpleName) == outer;
 }
 
 bool ByteCodeSourceWriterVisitor::IsThis(Instruction* node) const {
@@ -1495,8 +1794,15 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
         Print(line, wxS(" "));
         PrintAnonymousType(line, *anonymous);
         Print(lastLine, wxS("("));
-        for (uint32_t i = 0; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
-            if (i > 0)
+        // The super class's enclosing instance is implicit when it is this or Outer.this.
+        uint32_t first = 0;
+        wxString simpleName;
+        wxString outer = InnerMemberOuter(anonymous->superClassName, &simpleName);
+        if (!outer.empty() && !anonymous->anonymousSuperArguments.IsEmpty() &&
+            IsOwnOuterInstance(node->args[anonymous->anonymousSuperArguments[0]], outer, false))
+            first = 1;
+        for (uint32_t i = first; i < anonymous->anonymousSuperArguments.GetCount(); ++i) {
+            if (i > first)
                 Print(lastLine, wxS(", "));
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }

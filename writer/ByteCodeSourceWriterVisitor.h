@@ -5,6 +5,7 @@
 #include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
@@ -41,6 +42,17 @@ public:
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
 
+    /// The method whose code is printed; its generic return type is what returns convert to.
+    /// Null (the default) for code that belongs to no method of its own, such as field values.
+    void SetMethod(const Method* method) { this->method = method; }
+
+    /// Prints value where a value of type target (a generic signature or a descriptor) is
+    /// expected. Erasure leaves the value's type as the byte code gives it (Object for a T),
+    /// so where that differs from a generic target the value is cast to the target, and a
+    /// cast the compiler emitted to the target's erasure is written as the target. Operands
+    /// binding more loosely than containerPriority are parenthesised (none with the default).
+    void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
+
 protected:
     /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
     /// any other node is visited.
@@ -56,6 +68,7 @@ protected:
     ConstantPool* constants;          ///< The pool of classFile
     LocalVariables* localVariables;   ///< Variables of the method being printed, not owned, may be null
     ClassFile* classFile;             ///< The class being written, not owned
+    const Method* method = nullptr;   ///< The method being written, not owned, may be null
     uint16_t lastLine = 0;            ///< Line of the last text printed
     int depth = 0;                    ///< Nesting of Visit calls, bounded by kMaxExpressionDepth
 
@@ -86,7 +99,13 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args);
+    /// Prints args from index first on (an enclosing instance before them is implied). With
+    /// parameterTypes (one generic type per argument), each argument converts to its type.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first = 0,
+                        const wxArrayString* parameterTypes = nullptr);
+    /// The generic parameter types of a method of this class called through methodIndex;
+    /// false for constructors, generic methods, methods without a signature and others'.
+    bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);
@@ -95,6 +114,21 @@ private:
     void PrintBranch(BranchInstruction* node);
     void PrintBranchTarget(uint16_t line, int32_t target);
     wxString GetClassName(uint32_t classIndex) const;
+    // Generic types of the places values are stored to and read from; empty when unknown.
+    wxString GetLocalVariableType(int32_t slot, int32_t offset) const;
+    wxString GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const;
+    wxString GetKnownType(Instruction* value) const;
+    wxString GetOwnMethodReturnType(int32_t methodIndex) const;
+    wxString GetReturnTarget() const;
+    void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
+    /// Calls followed down their receivers when looking for a static call at the root.
+    static constexpr uint32_t kMaxCallChain = 64;
+    /// value is a call on the result of a static call without arguments or of getClass(),
+    /// directly or down a chain of calls.
+    bool HasUninferredReceiver(Instruction* value) const;
+    /// receiver is a static call without arguments, whose type arguments are inferred as
+    /// Object, and one of args has a generic type that would be checked against them.
+    bool IsUninferredReceiverOfGenericArguments(Instruction* receiver, PtrList<Instruction>& args) const;
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
@@ -112,4 +146,11 @@ private:
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;
     wxString GetMethodName(uint32_t methodIndex, uint32_t* classIndex) const;
+    /// The outer class of name when the class being written knows name as a non-static
+    /// member class (simpleName receives its name), else empty.
+    wxString InnerMemberOuter(const wxString& name, wxString* simpleName) const;
+    /// True when node is the instance of outer that an unqualified creation of one of its
+    /// inner classes passes here: this or Outer.this, and in a constructorCall also the
+    /// enclosing instance parameter of the constructor being written.
+    bool IsOwnOuterInstance(Instruction* node, const wxString& outer, bool constructorCall) const;
 };

@@ -6,6 +6,7 @@
 #include "util/Exception.h"
 #include "structure/FastInstructions.h"
 #include "writer/ByteCodeSourceWriterVisitor.h"
+#include "writer/GenericTypes.h"
 #include "writer/ByteCodeWriter.h"
 #include "writer/StatementWriter.h"
 #include "writer/NumberFormat.h"
@@ -393,7 +394,7 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
                                             field.initialValue->localVariables);
-        visitor.Visit(field.initialValue->value);
+        visitor.VisitConverted(field.initialValue->value, GenericTypes::GetFieldType(classFile, field));
     }
     printer.Print(0, wxT(";"));
     printer.EndOfField();

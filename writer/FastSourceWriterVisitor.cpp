@@ -30,8 +30,10 @@ uint16_t FastSourceWriterVisitor::VisitDeclaration(FastDeclaration* declaration)
             ? nullptr
             : localVariables->SearchLocalVariableWithIndexAndOffset(declaration->index, declaration->offset);
     if (variable != nullptr && variable->signatureIndex > 0) {
+        int32_t type =
+            variable->genericSignatureIndex > 0 ? variable->genericSignatureIndex : variable->signatureIndex;
         wxString signature = ReferenceWriter::GetDeclarableDescriptor(
-            *classFile, constants->GetConstantUtf8Text(static_cast<uint32_t>(variable->signatureIndex)));
+            *classFile, constants->GetConstantUtf8Text(static_cast<uint32_t>(type)));
         SignatureWriter::WriteSignature(*printer, *referenceMap, *classFile, signature,
                                         static_cast<uint32_t>(signature.length()), 0);
         printer->Print(line, wxS(" "));

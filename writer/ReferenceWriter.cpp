@@ -69,6 +69,12 @@ wxString ClassConstantName(const ConstantPool& pool, int32_t index) {
 
 } // namespace
 
+void ReferenceWriter::WalkVariableType(ReferenceMap& referenceMap, const ConstantPool& pool, int32_t index) {
+    if (index > 0 && uint32_t(index) < pool.GetCount() && pool.GetConstant(uint32_t(index)) != nullptr &&
+        pool.GetConstant(uint32_t(index))->tag == Constant::kUtf8)
+        WalkTypeSignature(&referenceMap, pool.GetConstantUtf8Text(uint32_t(index)), 0);
+}
+
 void ReferenceWriter::AddClassName(ReferenceMap& referenceMap, const wxString& name) {
     if (!name.StartsWith(wxT("["))) {
         referenceMap.Add(name);
@@ -321,11 +327,10 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         const LocalVariables& variables = method->localVariables;
         for (uint32_t v = 0; v < variables.GetCount(); ++v) {
             const LocalVariable* variable = variables.Get(v);
-            if (variable != nullptr && variable->signatureIndex > 0 &&
-                uint32_t(variable->signatureIndex) < pool.GetCount() &&
-                pool.GetConstant(variable->signatureIndex) != nullptr &&
-                pool.GetConstant(variable->signatureIndex)->tag == Constant::kUtf8)
-                WalkTypeSignature(&referenceMap, pool.GetConstantUtf8Text(variable->signatureIndex), 0);
+            if (variable != nullptr) {
+                WalkVariableType(referenceMap, pool, variable->signatureIndex);
+                WalkVariableType(referenceMap, pool, variable->genericSignatureIndex);
+            }
         }
         for (Instruction* statement : method->instructions)
             if (statement != nullptr)
@@ -340,11 +345,10 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
         const LocalVariables& variables = method->localVariables;
         for (uint32_t v = 0; v < variables.GetCount(); ++v) {
             const LocalVariable* variable = variables.Get(v);
-            if (variable != nullptr && variable->signatureIndex > 0 &&
-                uint32_t(variable->signatureIndex) < pool.GetCount() &&
-                pool.GetConstant(variable->signatureIndex) != nullptr &&
-                pool.GetConstant(variable->signatureIndex)->tag == Constant::kUtf8)
-                WalkTypeSignature(&referenceMap, pool.GetConstantUtf8Text(variable->signatureIndex), 0);
+            if (variable != nullptr) {
+                WalkVariableType(referenceMap, pool, variable->signatureIndex);
+                WalkVariableType(referenceMap, pool, variable->genericSignatureIndex);
+            }
         }
         for (Instruction* statement : method->instructions)
             if (statement != nullptr)

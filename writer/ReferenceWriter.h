@@ -12,6 +12,7 @@
 class Annotation;
 class Base;
 class ClassFile;
+class ConstantPool;
 class ElementValue;
 class Instruction;
 
@@ -52,6 +53,8 @@ public:
     static void WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile, Instruction* root);
 
 private:
+    /// The type at a local variable's UTF-8 index; indexes that name no UTF-8 constant add nothing.
+    static void WalkVariableType(ReferenceMap& referenceMap, const ConstantPool& pool, int32_t index);
     static uint32_t WalkTypeParameters(ReferenceMap& referenceMap, const wxString& signature,
                                        uint32_t position);
     static void CollectAnnotations(ReferenceMap& referenceMap, const ClassFile& classFile, const Base& owner);

@@ -267,6 +267,7 @@ struct Writer {
 void StatementWriter::WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
                                       BasePrinter& printer) {
     FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile, &method.localVariables);
+    visitor.SetMethod(&method);
     WriteStatements(printer, visitor, classFile, method, method.instructions, 0);
 }
 

@@ -136,6 +136,53 @@ TEST(LocalVariables, MergesTableRowsOfOneVariableAndSortsBySlotThenStart) {
     EXPECT_EQ(variables.Get(0)->length, 10);
 }
 
+TEST(LocalVariables, TakesGenericTypesOnlyFromTypeTableRowsOfTheSameVariable) {
+    SyntheticClass sample;
+    // aconst_null; astore_0; aconst_null; astore_1; return
+    Method* method = sample.AddMethod(0x0008, "m", "()V", {0x01, 0x4b, 0x01, 0x4c, 0xb1});
+    auto row = [&](int32_t start, int32_t slot, const char* name, int32_t type) {
+        auto* variable = new LocalVariable();
+        variable->startPc = start;
+        variable->length = 5 - start;
+        variable->nameIndex = int32_t(sample.Utf8(name));
+        variable->signatureIndex = type;
+        variable->index = slot;
+        return variable;
+    };
+    auto* table = new AttributeLocalVariableTable(sample.Utf8("LocalVariableTable"));
+    table->localVariableTable.SetSize(2);
+    table->localVariableTable[0] = row(2, 0, "names", int32_t(sample.Utf8("Ljava/util/List;")));
+    table->localVariableTable[1] = row(4, 1, "other", int32_t(sample.Utf8("Ljava/util/List;")));
+    auto* types = new AttributeLocalVariableTable(Attribute::kLocalVariableTypeTable,
+                                                  sample.Utf8("LocalVariableTypeTable"));
+    int32_t generic = int32_t(sample.Utf8("Ljava/util/List<Ljava/lang/String;>;"));
+    types->localVariableTable.SetSize(4);
+    // An index past the pool, one naming a class constant, and a row of another name are
+    // ignored; only the matching row gives its type.
+    types->localVariableTable[0] = row(2, 0, "names", int32_t(sample.Pool().GetCount() + 5));
+    types->localVariableTable[1] = row(2, 0, "names", int32_t(sample.Class("java/util/List")));
+    types->localVariableTable[2] = row(4, 1, "renamed", generic);
+    types->localVariableTable[3] = row(2, 0, "names", generic);
+    AttributeCode* code = method->GetCodeAttribute();
+    code->attributes.SetSize(2);
+    code->attributes[0] = table;
+    code->attributes[1] = types;
+
+    VariableNameGenerator names(sample.classFile);
+    List<Instruction*> typed(10);
+    ASSERT_EQ(Raised([&] {
+                  BuildInstructionList(&sample.classFile, method, &typed);
+                  AnalyzeLocalVariables(&sample.classFile, method, &names, &typed);
+              }),
+              "");
+    ASSERT_EQ(method->localVariables.GetCount(), 2u);
+    EXPECT_EQ(method->localVariables.Get(0)->genericSignatureIndex, generic);
+    EXPECT_EQ(method->localVariables.Get(1)->genericSignatureIndex, 0);
+    EXPECT_EQ(sample.Pool().GetConstantUtf8Text(uint32_t(method->localVariables.Get(0)->signatureIndex)),
+              wxString("Ljava/util/List;"))
+        << "the analysis keeps working with the descriptor";
+}
+
 TEST(LocalVariables, GeneratesNamesThatClashWithNeitherFieldsNorEarlierNames) {
     SyntheticClass sample;
     sample.classFile.fields.SetSize(1);

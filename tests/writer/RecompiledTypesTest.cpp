@@ -73,15 +73,14 @@ TEST(RecompiledTypes, AMethodWhoseWritingFailsIsMarkedBeforeItsListing) {
 }
 
 TEST(RecompiledTypes, TheOuterInstanceReadsAsOuterThis) {
-    // javac 11 and later reach the outer members directly; --release 8 goes through
-    // synthetic accessors, which are not rebuilt, so only the newer variants recompile.
+    // javac 11 and later reach the outer members directly, --release 8 through synthetic
+    // accessors.
     for (const char* variant : {"g", "gnone", "r8"}) {
         std::string text = DecompileFixture(variant, "fixtures/fixes2/OuterInstance.class");
         EXPECT_FALSE(Contains(text, "this$")) << variant << "\n" << text;
+        EXPECT_FALSE(Contains(text, "access$")) << variant << "\n" << text;
         EXPECT_TRUE(Contains(text, "return OuterInstance.this;")) << variant << "\n" << text;
         EXPECT_TRUE(Contains(text, "OuterInstance.Counter.this")) << variant << "\n" << text;
-        if (std::string(variant) == "r8")
-            continue;
         EXPECT_TRUE(Contains(text, "OuterInstance.this.name = ")) << variant << "\n" << text;
         std::string log;
         EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, "fixtures/fixes2/OuterInstance.java",
