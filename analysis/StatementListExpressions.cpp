@@ -273,7 +273,9 @@ bool IsIntConstant(const Instruction* node) {
 constexpr int32_t kMaxSkippedElements = 256;
 
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
-void MakeArrayInitialisers(PtrList<Instruction>& list) {
+// Before the conditionals are built (beforeConditionals), a run of element stores that a
+// conditional element interrupts is left for the run after them.
+void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) {
     for (uint32_t a = 0; a < list.GetCount(); ++a) {
         if (list[a]->opcode != DUPSTORE)
             continue;
@@ -304,6 +306,14 @@ void MakeArrayInitialisers(PtrList<Instruction>& list) {
         }
         if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
             continue;
+        if (beforeConditionals) {
+            uint32_t next = end;
+            if (next < list.GetCount() && list[next]->opcode == DUPSTORE &&
+                IsLoadOf(static_cast<DupStore*>(list[next])->objectref, current))
+                ++next;
+            if (next < list.GetCount() && IsConditionalBranch(list[next]))
+                continue;
+        }
         Instruction** other = FindLoad(list, end, current);
         if (other == nullptr)
             continue;
@@ -390,12 +400,17 @@ bool HasNoEffect(const Instruction* node) {
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
+    // An array initialiser that is a value of a conditional is built first: its element
+    // stores would stand between the test and the first value, and the second value's
+    // last instruction is an element of it, not the array. Initialisers with a conditional
+    // element are built after the conditionals.
+    MakeArrayInitialisers(statements, true);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.
     for (uint32_t i = statements.GetCount(); i > 1; --i)
         if (i - 1 < statements.GetCount() && statements[i - 1]->opcode == TERNARYOPSTORE)
             MakeConditional(statements, i - 1);
-    MakeArrayInitialisers(statements);
+    MakeArrayInitialisers(statements, false);
     MakeCompoundAssignments(statements);
     InlineDuplicatedConstants(statements);
 }
