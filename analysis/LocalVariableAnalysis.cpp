@@ -446,6 +446,23 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
         NarrowFromComparison(branch->value1, branch->value2, slot);
         return;
     }
+    case XRETURN: {
+        // A variable returned from a short, byte or char method holds that type: an int
+        // would need a cast the source did not have.
+        Instruction* value = static_cast<ReturnInstruction*>(node)->valueref;
+        if (value == nullptr || value->opcode != kIload ||
+            static_cast<IndexInstruction*>(value)->index != slot)
+            return;
+        LocalVariable* row = Find(static_cast<IndexInstruction*>(value));
+        wxString returnType = ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex));
+        if (row == nullptr || row->signatureIndex != kTypeIntLike || returnType.length() != 1)
+            return;
+        // Types the variable's other uses already ruled out are not brought back.
+        uint16_t types = row->typesBitField & GetTypesBitFieldForVariable(returnType[0]);
+        if (types != 0)
+            row->typesBitField = types;
+        return;
+    }
     case BINARYOP: {
         auto* op = static_cast<BinaryOperatorInstruction*>(node);
         NarrowFromComparison(op->value1, op->value2, slot);
@@ -799,6 +816,9 @@ Instruction* FindNodeAt(Instruction* root, int32_t offset) {
     return nullptr;
 }
 
+// Statements searched for a conditional's second value.
+constexpr uint32_t kMaxConsumerDistance = 256;
+
 void Analysis::TypeConditionalValues() {
     // In c ? 1 : x the first value is kept apart from its use; it takes the type the second
     // value has, and a typed first constant gives its type to an untyped second one.
@@ -808,12 +828,12 @@ void Analysis::TypeConditionalValues() {
             continue;
         auto* store = static_cast<TernaryOpStore*>(statements[i]);
         int32_t secondOffset = store->ternaryOp2ndValueOffset;
+        // The second value may sit in a statement after others that fill the rest of its
+        // consumer's operands (the array of a varargs call): those are searched past too.
         Instruction* second = nullptr;
-        for (uint32_t j = i + 1; j < statements.GetCount() && second == nullptr; ++j) {
+        for (uint32_t j = i + 1;
+             j < statements.GetCount() && j <= i + kMaxConsumerDistance && second == nullptr; ++j)
             second = FindNodeAt(statements[j], secondOffset);
-            if (statements[j]->offset > secondOffset)
-                break;
-        }
         if (second == nullptr)
             continue;
         Instruction* first = store->objectref;
@@ -914,6 +934,10 @@ void Analysis::Run() {
         variables.indexOfFirstLocalVariable = variables.GetCount();
     }
     if (code != nullptr && typed != nullptr) {
+        // Once before the variables are made, so that a variable stored from "c ? b : false"
+        // takes the type the boolean first value gives the second; again after, for first
+        // values that read variables.
+        TypeConditionalValues();
         CreateAndTypeVariables();
         TypeIntConstants();
         TypeConditionalValues();

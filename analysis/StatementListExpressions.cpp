@@ -273,10 +273,12 @@ bool IsIntConstant(const Instruction* node) {
 constexpr int32_t kMaxSkippedElements = 256;
 
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
-// Before the conditionals are built (beforeConditionals), a run of element stores that a
-// conditional element interrupts is left for the run after them.
+// From the last creation to the first: the element initialisers of a nested array stand
+// between the outer creation and its first element store, and are built before it.
+// Before the conditionals (beforeConditionals), a run that stops where the array is carried
+// on to a further element stays: that element is a conditional not built yet.
 void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) {
-    for (uint32_t a = 0; a < list.GetCount(); ++a) {
+    for (uint32_t a = list.GetCount(); a-- > 0;) {
         if (list[a]->opcode != DUPSTORE)
             continue;
         DupStore* first = static_cast<DupStore*>(list[a]);
@@ -306,14 +308,9 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) 
         }
         if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
             continue;
-        if (beforeConditionals) {
-            uint32_t next = end;
-            if (next < list.GetCount() && list[next]->opcode == DUPSTORE &&
-                IsLoadOf(static_cast<DupStore*>(list[next])->objectref, current))
-                ++next;
-            if (next < list.GetCount() && IsConditionalBranch(list[next]))
-                continue;
-        }
+        if (beforeConditionals && end < list.GetCount() && list[end]->opcode == DUPSTORE &&
+            IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current))
+            continue;
         Instruction** other = FindLoad(list, end, current);
         if (other == nullptr)
             continue;
@@ -337,7 +334,6 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) 
         *other = init;
         for (uint32_t i = end; i > a; --i)
             delete list.RemoveAt(i - 1);
-        --a;
     }
 }
 
@@ -400,10 +396,9 @@ bool HasNoEffect(const Instruction* node) {
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);
-    // An array initialiser that is a value of a conditional is built first: its element
-    // stores would stand between the test and the first value, and the second value's
-    // last instruction is an element of it, not the array. Initialisers with a conditional
-    // element are built after the conditionals.
+    // Initialisers first whose elements are whole already: one in a conditional's second
+    // value must be a single expression before that value is looked for ("c ? a : f(x, y)"
+    // with f's varargs array). Those with a conditional element follow the conditionals.
     MakeArrayInitialisers(statements, true);
     // From the end, so that a conditional nested in the second value of another is built
     // before the outer one looks for it.

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class EnumSwitchMaps;
+
 /// One class file: constant pool, members, attributes, a few derived names, and the member
 /// classes loaded with it. It owns all of these; cross references stay pool indices.
 class ClassFile : public Base {
@@ -53,6 +55,9 @@ public:
 
     PtrList<ClassFile> innerClasses;     ///< Member classes loaded with this one, owned
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
+    /// The switch maps of the unit being decompiled, shared by its classes; not owned, null
+    /// when the analysis has no loader to read them with.
+    EnumSwitchMaps* enumSwitchMaps = nullptr;
 
     /// For an enum: one object creation per constant, in declaration order, taken from the
     /// array that initialises the synthetic values field; owned. Empty for other classes.
@@ -68,6 +73,13 @@ public:
     /// with the parameter each is filled from. The writer then prints the class where it is
     /// created; otherwise it keeps to a plain creation.
     bool anonymousCreationKnown = false;
+    /// For a local class (a class declared in a method body, named in its InnerClasses
+    /// row): that name, else empty. It is declarable when its one constructor is the
+    /// implicit one, taking only the outer instance and captured values (the lists above
+    /// then describe them); the writer declares it where the method first needs it.
+    wxString localClassName;
+    bool localClassDeclarable = false;
+    bool localClassDeclared = false; ///< Set by the writer once the declaration is printed
     List<uint32_t> anonymousSuperArguments;
     List<uint32_t> capturedFieldNames;
     List<uint32_t> capturedFieldArguments;

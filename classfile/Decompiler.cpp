@@ -8,7 +8,9 @@
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
+#include "classfile/EnumSwitchMaps.h"
 #include "printer/Printer.h"
+#include "structure/CompilerScaffolding.h"
 #include "structure/FastInstructions.h"
 #include "structure/StructureMethod.h"
 #include "util/Exception.h"
@@ -29,14 +31,18 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticA
                     uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
-    for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr)
-            AnalyseClassAt(referenceMap, *member, access, depth + 1);
+    for (ClassFile* member : classFile.innerClasses) {
+        if (member == nullptr)
+            continue;
+        member->enumSwitchMaps = classFile.enumSwitchMaps;
+        AnalyseClassAt(referenceMap, *member, access, depth + 1);
+    }
     FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
     FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);
-    if (!classFile.anonymousTypeSignature.empty()) {
-        // javac gives the constructor of a capturing anonymous class a generic signature
-        // without the synthetic parameters; its slots are those of the descriptor.
+    if (!classFile.anonymousTypeSignature.empty() || (classFile.accessFlags & kEnum) != 0) {
+        // javac gives the constructor of a capturing anonymous class, and every enum
+        // constructor, a generic signature without the synthetic parameters; its slots are
+        // those of the descriptor.
         for (Method* method : classFile.methods) {
             if (method == nullptr ||
                 classFile.constantPool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
@@ -57,6 +63,8 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     if (classFile->thisClassName.empty())
         throw new LoaderException(wxT("Can not load '") + entryPath + wxT("'."));
     ReferenceMap referenceMap;
+    EnumSwitchMaps switchMaps(loader);
+    classFile->enumSwitchMaps = &switchMaps;
     AnalyseClass(referenceMap, *classFile, &loader);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
@@ -109,11 +117,17 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
         }
     }
     AnalyseLambdaBodies(referenceMap, classFile, access);
+    if (classFile.staticInitializer != nullptr && !classFile.staticInitializer->failed)
+        CompilerScaffolding::RemoveAssertionStatusInitialisation(classFile);
     RecordAnonymousCreation(classFile);
     MoveFieldInitialValues(classFile);
     TrimMethodBodies(classFile);
-    if (classFile.anonymousCreationKnown && !AnonymousConstructorIsEmpty(classFile))
-        classFile.anonymousCreationKnown = false; // an initialiser block the body cannot hold yet
+    if (classFile.anonymousCreationKnown && !PrepareAnonymousInitialiser(classFile))
+        classFile.anonymousCreationKnown = false;
+    if (classFile.localClassDeclarable && !PrepareAnonymousInitialiser(classFile))
+        classFile.localClassDeclarable = false;
+    if (classFile.localClassDeclarable)
+        referenceMap.AddLocalClass(classFile.thisClassName, classFile.localClassName);
     if ((classFile.accessFlags & kEnum) != 0)
         MoveEnumValues(classFile);
 }
@@ -157,6 +171,7 @@ void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile,
         access->Rewrite(classFile, method);
     ReconstructExpressions(&classFile, &method);
     StructureMethod(&classFile, &method, &referenceMap);
+    CompilerScaffolding::Rewrite(classFile, method, classFile.enumSwitchMaps);
     AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }
 
@@ -188,6 +203,26 @@ bool IsConstructorCall(const ConstantPool& pool, const Instruction* node) {
         return false;
     const auto* call = static_cast<const Invokespecial*>(node);
     return IsThis(call->objectref) && MethodName(pool, call->index) == wxT("<init>");
+}
+
+// An enum's constructors pass the name and ordinal that javac adds to each of them on to
+// the next: "super(name, ordinal)" goes with them, "this(name, ordinal, x)" becomes "this(x)".
+void DropEnumNameAndOrdinal(const ClassFile& classFile, InvokeInstruction& call) {
+    const ConstantPool& pool = classFile.constantPool;
+    const ConstantMethodref* method = pool.GetConstantMethodref(uint32_t(call.index));
+    if (method == nullptr || call.args.GetCount() < 2)
+        return;
+    const wxString& owner = pool.GetConstantClassName(method->classIndex);
+    if (owner != wxT("java/lang/Enum") && owner != classFile.thisClassName)
+        return;
+    for (uint32_t slot = 1; slot <= 2; ++slot) {
+        const Instruction* arg = call.args[slot - 1];
+        if (arg == nullptr || (arg->opcode != kAload && arg->opcode != kIload) ||
+            static_cast<const IndexInstruction*>(arg)->index != int32_t(slot))
+            return;
+    }
+    delete call.args.RemoveAt(0);
+    delete call.args.RemoveAt(0);
 }
 
 // Position after the first constructor call of the body, 0 without one.
@@ -429,6 +464,20 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
         // "super(); ..." => "...": the implicit call goes, one with arguments stays.
         if (pool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")) {
             uint32_t call = BodyStart(pool, *method);
+            if (call > 0 && (classFile.accessFlags & kEnum) != 0) {
+                // The name and ordinal javac adds have no variable table entries; a bare
+                // declaration of them stands before the call that passes them on.
+                for (uint32_t i = call - 1; i > 0; --i) {
+                    Instruction* node = body[i - 1];
+                    if (node != nullptr && node->opcode == FAST_DECLARE &&
+                        static_cast<FastDeclaration*>(node)->instruction == nullptr &&
+                        (static_cast<FastDeclaration*>(node)->index == 1 ||
+                         static_cast<FastDeclaration*>(node)->index == 2)) {
+                        delete body.RemoveAt(i - 1);
+                        --call;
+                    }
+                }
+            }
             if (call > 0) {
                 // Before the call javac stores only its own fields (this$0, captured
                 // values); anything else there feeds the call (a temporary of a "new" in
@@ -444,6 +493,8 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
                 }
                 for (uint32_t i = 0; i + 1 < call; ++i)
                     delete body.RemoveAt(0);
+                if ((classFile.accessFlags & kEnum) != 0)
+                    DropEnumNameAndOrdinal(classFile, *static_cast<InvokeInstruction*>(body[0]));
                 if (static_cast<InvokeInstruction*>(body[0])->args.IsEmpty())
                     delete body.RemoveAt(0);
             }
@@ -532,24 +583,55 @@ int32_t LoadedSlot(const Instruction* node) {
 
 } // namespace
 
-bool Decompiler::AnonymousConstructorIsEmpty(const ClassFile& classFile) {
+bool Decompiler::PrepareAnonymousInitialiser(ClassFile& classFile) {
     const ConstantPool& pool = classFile.constantPool;
-    for (const Method* method : classFile.methods) {
+    for (Method* method : classFile.methods) {
         if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
             continue;
         if (method->failed)
             return false;
-        const PtrList<Instruction>& body = method->instructions;
-        uint32_t count = body.GetCount();
-        if (count > 0 && IsConstructorCall(pool, body[0]))
-            --count;
-        return count == 0;
+        PtrList<Instruction>& body = method->instructions;
+        if (!body.IsEmpty() && IsConstructorCall(pool, body[0]))
+            delete body.RemoveAt(0);
+        if (body.IsEmpty())
+            return true;
+        // "new T() {{ setX(1); }}": javac runs the block's statements in the constructor,
+        // after the super call. Its parameters are the creation's; the block cannot name them.
+        uint32_t parameterSlots = 1;
+        const wxString& descriptor = pool.GetConstantUtf8Text(method->descriptorIndex);
+        uint32_t position = 1;
+        while (position < descriptor.length() && descriptor[position] != wxT(')')) {
+            uint32_t end = ReferenceWriter::WalkTypeSignature(nullptr, descriptor, position);
+            if (end == position)
+                return false;
+            wxUniChar kind = descriptor[position];
+            parameterSlots += kind == wxT('J') || kind == wxT('D') ? 2 : 1;
+            position = end;
+        }
+        for (Instruction* statement : body) {
+            if (statement == nullptr || statement->opcode >= FAST_WHILE)
+                return false;
+            bool readsParameter = false;
+            ForEachNode(statement, [&readsParameter, parameterSlots](Instruction* node) {
+                int32_t slot = LoadedSlot(node);
+                uint16_t op = node->opcode;
+                if (slot < 0 && ((op >= 54 && op <= 58) || op == STORE || op == kIinc))
+                    slot = static_cast<IndexInstruction*>(node)->index;
+                if (slot > 0 && uint32_t(slot) < parameterSlots)
+                    readsParameter = true;
+            });
+            if (readsParameter)
+                return false;
+        }
+        return true;
     }
     return false;
 }
 
 void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
     classFile.anonymousCreationKnown = false;
+    classFile.localClassDeclarable = false;
+    classFile.localClassName.clear();
     classFile.anonymousSuperArguments.Clear();
     classFile.capturedFieldNames.Clear();
     classFile.capturedFieldArguments.Clear();
@@ -557,9 +639,16 @@ void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
         return;
     // A local class has a name of its own; only a nameless row is an anonymous class.
     const Classes* row = OwnInnerClassRow(classFile);
-    if (row == nullptr || row->innerNameIndex != 0)
+    if (row == nullptr)
         return;
     const ConstantPool& pool = classFile.constantPool;
+    bool local = row->innerNameIndex != 0;
+    if (local) {
+        classFile.localClassName = pool.GetConstantUtf8Text(row->innerNameIndex);
+        if (classFile.localClassName.empty() ||
+            (classFile.localClassName[0] >= wxT('0') && classFile.localClassName[0] <= wxT('9')))
+            return;
+    }
     Method* constructor = nullptr;
     for (Method* method : classFile.methods) {
         if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
@@ -607,13 +696,24 @@ void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
             --call;
         }
     }
+    // A local class's constructor may store its own parameters into fields the source
+    // declared; only javac's synthetic fields hold captured values.
+    auto isCapture = [&classFile, local](const ConstantNameAndType* nameAndType) {
+        if (!local)
+            return true;
+        for (const Field* field : classFile.fields)
+            if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
+                field->descriptorIndex == nameAndType->descriptorIndex)
+                return (field->accessFlags & kSyntheticFlag) != 0;
+        return false;
+    };
     for (uint32_t i = 0; i + 1 < call; ++i) {
         if (!IsOwnFieldStoreOnThis(classFile, body[i]))
             return;
         auto* store = static_cast<PutField*>(body[i]);
         int32_t from = positionOf(store->valueref);
         const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
-        if (from < 0 || nameAndType == nullptr)
+        if (from < 0 || nameAndType == nullptr || !isCapture(nameAndType))
             return;
         classFile.capturedFieldNames.Add(nameAndType->nameIndex);
         classFile.capturedFieldArguments.Add(uint32_t(from));
@@ -624,7 +724,7 @@ void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
         auto* store = static_cast<PutField*>(body[after]);
         int32_t from = positionOf(store->valueref);
         const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
-        if (from < 0 || nameAndType == nullptr)
+        if (from < 0 || nameAndType == nullptr || !isCapture(nameAndType))
             break;
         classFile.capturedFieldNames.Add(nameAndType->nameIndex);
         classFile.capturedFieldArguments.Add(uint32_t(from));
@@ -643,5 +743,17 @@ void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
         for (uint32_t i = call; i < after; ++i)
             delete body.RemoveAt(call);
     }
-    classFile.anonymousCreationKnown = true;
+    if (!local) {
+        classFile.anonymousCreationKnown = true;
+        return;
+    }
+    // A local class is declared once and created by name: only the implicit constructor,
+    // whose every parameter javac added, lets each creation drop all of its arguments.
+    if (!classFile.anonymousSuperArguments.IsEmpty() ||
+        uint32_t(parameter) != classFile.capturedFieldArguments.GetCount())
+        return;
+    for (int32_t p = 0; p < parameter; ++p)
+        if (classFile.capturedFieldArguments.IndexOf(uint32_t(p)) < 0)
+            return;
+    classFile.localClassDeclarable = true;
 }

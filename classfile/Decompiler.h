@@ -47,8 +47,11 @@ private:
     /// For an anonymous class, how its constructor's parameters split into the creation's
     /// own arguments and the captured values (ClassFile::anonymousCreationKnown and lists).
     static void RecordAnonymousCreation(ClassFile& classFile);
-    /// True when the trimmed constructor holds nothing but the super call.
-    static bool AnonymousConstructorIsEmpty(const ClassFile& classFile);
+    /// Leaves in an anonymous class's trimmed constructor only the statements of its body's
+    /// instance initialiser (the super call goes: the creation passes its arguments). False
+    /// when those statements cannot stand in the body: they read the constructor's
+    /// parameters, or are more than simple statements.
+    static bool PrepareAnonymousInitialiser(ClassFile& classFile);
     /// The per-method passes (instruction list, local variables, expressions, structure).
     static void AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method,
                               SyntheticAccess* access);

@@ -37,6 +37,18 @@ void FastFor::CollectOperandSlots(List<Instruction**>& slots) {
     slots.Add(&inc);
 }
 
+FastAssert::FastAssert(uint16_t lineNumber, int32_t offset, Instruction* test, Instruction* message)
+    : FastTestList(FAST_ASSERT, lineNumber, offset, test), message(message) {}
+
+FastAssert::~FastAssert() {
+    DeleteOperands();
+}
+
+void FastAssert::CollectOperandSlots(List<Instruction**>& slots) {
+    FastTestList::CollectOperandSlots(slots);
+    slots.Add(&message);
+}
+
 FastTest2Lists::FastTest2Lists(uint16_t opcode, uint16_t lineNumber, int32_t offset, Instruction* test)
     : FastTestList(opcode, lineNumber, offset, test) {}
 

@@ -34,11 +34,12 @@ enum FastOpcode : uint16_t {
     // A continue of an enclosing loop cannot be told by a label on its target statement.
     FAST_IF_LABELED_CONTINUE = 318,   ///< FastInstruction holding the branch: if (cond) continue labelN;
     FAST_GOTO_LABELED_CONTINUE = 319, ///< FastInstruction holding the goto: continue labelN;
+    FAST_ASSERT = 320,                ///< FastAssert: assert test : message;
 };
 
 /// True for the opcodes of the statement nodes above.
 inline bool IsFastOpcode(uint16_t opcode) {
-    return opcode >= FAST_WHILE && opcode <= FAST_GOTO_LABELED_CONTINUE;
+    return opcode >= FAST_WHILE && opcode <= FAST_ASSERT;
 }
 
 /// A statement with one body: the endless loop, and the base of every statement with a body.
@@ -169,6 +170,18 @@ public:
     Instruction* instruction; ///< The labelled statement, owned, or null
 };
 
+/// assert test; or assert test : message; an empty body, so that it is a FastTestList to the
+/// passes that look into bodies.
+class FastAssert : public FastTestList {
+public:
+    /// test and message are taken over; message may be null.
+    FastAssert(uint16_t lineNumber, int32_t offset, Instruction* test, Instruction* message);
+    ~FastAssert() override;
+    void CollectOperandSlots(List<Instruction**>& slots) override;
+
+    Instruction* message; ///< The detail message, owned, or null
+};
+
 /// One case (or the default) of a switch statement.
 class FastSwitchPair {
 public:
@@ -177,6 +190,7 @@ public:
     virtual ~FastSwitchPair() = default;
 
     bool isDefault;                    ///< The default label rather than a case
+    wxString enumConstantName;         ///< In a switch on an enum: the case's constant, else empty
     int32_t key;                       ///< The case value
     int32_t offset;                    ///< Offset of the case's first byte
     PtrList<Instruction> instructions; ///< The case's statements

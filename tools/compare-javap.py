@@ -9,9 +9,10 @@ header (kind, modifiers, type parameters, super types), the fields (modifiers, t
 the enum constants, the methods (modifiers, type parameters, return type, name, parameter
 types, throws clause), and that every class the declarations name outside the class's own
 package and java.lang is imported. Members the writer hides on purpose (synthetic and bridge
-members, an enum's values/valueOf and constructors, the constructor the compiler adds by
-itself, an empty static initialiser) are left out of the javap side. Types are compared by
-their simple names, since the import check covers the packages.
+members, an enum's values/valueOf and the constructor that only passes its name and ordinal
+on, the constructor the compiler adds by itself, an empty static initialiser) are left out of
+the javap side. Types are compared by their simple names, since the import check covers the
+packages.
 
 Exit status 0 when every class agrees, 1 otherwise.
 """
@@ -211,6 +212,10 @@ def parse_javap(text):
 QUALIFIED_NAMES = re.compile(r"\b((?:[a-z_][\w]*\.)+[A-Z_$][\w$]*)")
 
 
+def descriptor_parameter_count(descriptor):
+    return len(re.findall(r"\[*(?:[BCDFIJSZ]|L[^;]*;)", descriptor[1:descriptor.index(")")]))
+
+
 def expected_members(info, classes):
     simple = re.split(r"[/$]", info.name)[-1]
     is_enum = info.kind == "enum"
@@ -245,6 +250,17 @@ def expected_members(info, classes):
         if flags & 0x1040:
             continue
         if is_enum and name == "<init>":
+            # Written without the name and ordinal javac adds (javap shows them when no
+            # Signature attribute leaves them out); hidden when it takes nothing else and
+            # only passes them on.
+            code = [c[0] for c in m["code"]]
+            if m["descriptor"] == "(Ljava/lang/String;I)V" and code == ["aload_0", "aload_1", "iload_2",
+                                                                        "invokespecial", "return"]:
+                continue
+            if len(params) == descriptor_parameter_count(m["descriptor"]) and params[:2] == ["String", "int"]:
+                params = params[2:]
+                canonical = re.sub(r"\(String, int(, )?", "(", canonical)
+            methods.append(canonical)
             continue
         if is_enum and flags == 0x0009 and (
                 (name == "values" and m["descriptor"] == "()[L%s;" % info.name) or
@@ -478,6 +494,9 @@ def header_key(info):
     mods = set(info.modifiers)
     if info.kind in ("interface", "@interface"):
         mods.discard("abstract")
+    if info.kind in ("interface", "@interface", "enum"):
+        # A member enum or interface is static by definition; the source need not say so.
+        mods.discard("static")
     if info.kind == "enum":
         # The source cannot say final or abstract of an enum; the compiler decides them.
         mods -= {"final", "abstract"}

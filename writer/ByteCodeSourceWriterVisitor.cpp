@@ -5,6 +5,7 @@
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
 #include "structure/ComplexBranchList.h"
+#include "structure/FastInstructions.h"
 #include "util/Exception.h"
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
@@ -17,6 +18,7 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -89,10 +91,11 @@ bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
             return static_cast<ConstantInteger*>(constant)->value < 0;
         case Constant::kLong:
             return static_cast<ConstantLong*>(constant)->value < 0;
+        // -0.0 prints with its sign too.
         case Constant::kFloat:
-            return static_cast<ConstantFloat*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantFloat*>(constant)->value);
         case Constant::kDouble:
-            return static_cast<ConstantDouble*>(constant)->value < 0;
+            return std::signbit(static_cast<ConstantDouble*>(constant)->value);
         default:
             return false;
         }
@@ -231,7 +234,14 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
     bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
     if (parenthesise)
         Print(operand->lineNumber, wxS("("));
-    Visit(operand);
+    // A branch that stands for a value (a conditional reduced to its test, in an enum
+    // constant's arguments or a field's initial value) is a condition, not a jump.
+    bool condition = operand->opcode == IF || operand->opcode == IFCMP || operand->opcode == IFXNULL ||
+                     operand->opcode == COMPLEXIF;
+    if (condition)
+        VisitCondition(operand);
+    else
+        Visit(operand);
     if (parenthesise)
         Print(operand->lineNumber, wxS(")"));
 }
@@ -404,20 +414,67 @@ bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) cons
     return false;
 }
 
-void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first,
+void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args,
+                                                 uint32_t methodIndex, uint32_t first,
                                                  const wxArrayString* parameterTypes) {
     if (parameterTypes != nullptr && parameterTypes->GetCount() != args.GetCount())
         parameterTypes = nullptr;
+    wxArrayString parameters;
+    wxString returned;
+    ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
+    ConstantNameAndType* nameAndType =
+        method != nullptr ? constants->GetConstantNameAndType(method->nameAndTypeIndex) : nullptr;
+    if (nameAndType == nullptr ||
+        !InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(nameAndType->descriptorIndex),
+                                        parameters, returned) ||
+        parameters.GetCount() < args.GetCount())
+        parameters.Clear();
+    size_t shift = parameters.IsEmpty() ? 0 : parameters.GetCount() - args.GetCount();
     Print(line, wxS("("));
     for (uint32_t i = first; i < args.GetCount(); ++i) {
         if (i > first)
             Print(lastLine, wxS(", "));
+        wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
+                          ? wxS('\0')
+                          : static_cast<wxChar>(parameters[i + shift][0]);
+        if (PrintNarrowedConstant(args[i], type))
+            continue;
         if (parameterTypes != nullptr)
             VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
         else
             VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar parameterType) {
+    bool constant = IsIntConstant(arg);
+    int32_t value = constant ? static_cast<ConstInstruction*>(arg)->value : 0;
+    if (!constant && arg != nullptr && arg->opcode == kLdc) {
+        Constant* pooled = constants->GetConstant(uint32_t(static_cast<IndexInstruction*>(arg)->index));
+        constant = pooled != nullptr && pooled->tag == Constant::kInteger;
+        if (constant)
+            value = static_cast<ConstantInteger*>(pooled)->value;
+    }
+    if (constant && parameterType == wxS('C') && value >= 0 && value <= 0xFFFF) {
+        wxString literal(wxS("'"));
+        literal += wxUniChar(static_cast<unsigned>(value));
+        literal += wxS("'");
+        printer->PrintStringLiteral(arg->lineNumber, literal);
+        lastLine = arg->lineNumber;
+        return true;
+    }
+    // A value outside the type (only hand-made code passes one) keeps its bits through a cast.
+    if (constant && (parameterType == wxS('S') || parameterType == wxS('B') || parameterType == wxS('C'))) {
+        Print(arg->lineNumber, wxS("("));
+        PrintKeyword(arg->lineNumber, parameterType == wxS('S')   ? wxS("short")
+                                      : parameterType == wxS('B') ? wxS("byte")
+                                                                  : wxS("char"));
+        Print(arg->lineNumber, wxS(")"));
+        PrintNumber(arg->lineNumber, wxString::Format(wxS("%i"), int(value)));
+        return true;
+    }
+    return false;
 }
 
 bool ByteCodeSourceWriterVisitor::GetOwnMethodParameterTypes(int32_t methodIndex,
@@ -475,7 +532,7 @@ void ByteCodeSourceWriterVisitor::PrintLdc(Instruction* node, bool hexadecimal) 
     case Constant::kLong: {
         int64_t value = static_cast<ConstantLong*>(constant)->value;
         PrintNumber(line, hexadecimal
-                              ? wxString::Format(wxS("0x%llX"), static_cast<unsigned long long>(value))
+                              ? wxString::Format(wxS("0x%llXL"), static_cast<unsigned long long>(value))
                               : wxString::Format(wxS("%lldL"), static_cast<long long>(value)));
         break;
     }
@@ -564,7 +621,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         lastLine = line;
         wxArrayString parameterTypes;
         bool typed = GetOwnMethodParameterTypes(node->index, parameterTypes);
-        PrintArguments(line, node->args, 0, typed ? &parameterTypes : nullptr);
+        PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -583,14 +640,14 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                               constructor->parameterSignatures[0] == wxS("L") + outer + wxS(";");
             if (outerFirst && IsOwnOuterInstance(node->args[0], outer, true)) {
                 PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
-                PrintArguments(line, node->args, 1);
+                PrintArguments(line, node->args, uint32_t(node->index), 1);
                 return;
             }
             if (outerFirst && !ownClass) {
                 VisitOperand(node->args[0], kPriorityPrimary);
                 Print(lastLine, wxS("."));
                 PrintKeyword(lastLine, wxS("super"));
-                PrintArguments(lastLine, node->args, 1);
+                PrintArguments(lastLine, node->args, uint32_t(node->index), 1);
                 return;
             }
             PrintKeyword(line, ownClass ? wxS("this") : wxS("super"));
@@ -615,7 +672,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
     // Only on this do the class's type variables stand for the same types as at the call.
     wxArrayString parameterTypes;
     bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
-    PrintArguments(line, node->args, 0, typed ? &parameterTypes : nullptr);
+    PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
 }
 
 bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,
@@ -957,7 +1014,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
     }
     case INVOKENEW: {
         auto* node = static_cast<InvokeNew*>(instruction);
-        if (PrintAnonymousCreation(node))
+        if (PrintAnonymousCreation(node) || PrintLocalClassCreation(node))
             break;
         wxString name = GetClassName(uint32_t(node->classIndex));
         // The first argument of an inner class's creation is its enclosing instance:
@@ -977,7 +1034,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
             PrintKeyword(lastLine, wxS("new"));
             Print(lastLine, wxS(" "));
             printer->PrintTypeReference(lastLine, simpleName, name + wxS(".class"));
-            PrintArguments(lastLine, node->args, 1);
+            PrintArguments(lastLine, node->args, uint32_t(node->methodIndex), 1);
             break;
         }
         PrintKeyword(line, wxS("new"));
@@ -988,7 +1045,7 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
                                     name + wxS(".class"));
         lastLine = line;
-        PrintArguments(line, node->args, outer.empty() ? 0 : 1);
+        PrintArguments(line, node->args, uint32_t(node->methodIndex), outer.empty() ? 0 : 1);
         break;
     }
     case kNewarray: {
@@ -1045,18 +1102,39 @@ void ByteCodeSourceWriterVisitor::WriteCreation(Instruction* instruction) {
                                  : wxString();
         PrintTypeName(line, signature.StartsWith(wxS("[")) ? signature.Mid(1) : signature);
         Print(lastLine, wxS("[] "));
-        Print(lastLine, wxS("{ "));
-        for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
-            if (i > 0)
-                Print(lastLine, wxS(", "));
-            VisitOperand(node->values[i], kPriorityPrimary);
-        }
-        Print(lastLine, wxS(" }"));
+        PrintInitialiserValues(node, signature);
         break;
     }
     default:
         break;
     }
+}
+
+void ByteCodeSourceWriterVisitor::PrintInitialiserValues(InitArrayInstruction* node,
+                                                         const wxString& signature) {
+    DepthGuard guard(depth);
+    Print(lastLine, wxS("{ "));
+    for (uint32_t i = 0; i < node->values.GetCount(); ++i) {
+        if (i > 0)
+            Print(lastLine, wxS(", "));
+        // An element array of the component type is written as its braces alone:
+        // { { "a", "b" }, { "c" } }. One of another type (a String[] in an Object[]) needs
+        // its creation.
+        Instruction* value = node->values[i];
+        if (value != nullptr && value->opcode == INITARRAY) {
+            auto* element = static_cast<InitArrayInstruction*>(value);
+            wxString elementSignature =
+                element->newArray != nullptr
+                    ? element->newArray->GetReturnedSignature(constants, localVariables)
+                    : wxString();
+            if (!elementSignature.empty() && signature.Mid(1) == elementSignature) {
+                PrintInitialiserValues(element, elementSignature);
+                continue;
+            }
+        }
+        VisitOperand(value, kPriorityPrimary);
+    }
+    Print(lastLine, wxS(" }"));
 }
 
 void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
@@ -1151,12 +1229,24 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
     }
     case TERNARYOP: {
         auto* node = static_cast<TernaryOperator*>(instruction);
+        // Both values of a conditional with a boolean value are booleans: "c ? 1 : false"
+        // does not compile.
+        bool booleanResult = (node->value1 != nullptr &&
+                              node->value1->GetReturnedSignature(constants, localVariables) == wxS("Z")) ||
+                             (node->value2 != nullptr &&
+                              node->value2->GetReturnedSignature(constants, localVariables) == wxS("Z"));
         Print(line, wxS("("));
         VisitCondition(node->test);
         Print(lastLine, wxS(") ? "));
-        VisitOperand(node->value1, node->GetPriority());
-        Print(lastLine, wxS(" : "));
-        VisitOperand(node->value2, node->GetPriority());
+        for (Instruction* value : {node->value1, node->value2}) {
+            if (value == node->value2)
+                Print(lastLine, wxS(" : "));
+            if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
+                PrintKeyword(value->lineNumber,
+                             static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else
+                VisitOperand(value, node->GetPriority());
+        }
         break;
     }
     default:
@@ -1746,7 +1836,13 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
     }
     PtrList<Instruction>& statements = implementation->instructions;
     Instruction* single = statements.GetCount() == 1 ? statements[0] : nullptr;
-    if (single != nullptr && single->opcode == XRETURN) {
+    List<ClassFile*> locals(2);
+    if (single != nullptr)
+        body.CollectLocalClassesToDeclare(statements, 0, locals);
+    if (!locals.IsEmpty()) {
+        // A body that declares a local class is a block, however short.
+        StatementWriter::WriteBlock(*printer, body, *classFile, *implementation, statements, false, 0);
+    } else if (single != nullptr && single->opcode == XRETURN) {
         body.VisitOperand(static_cast<ReturnInstruction*>(single)->valueref, kPriorityAssignment);
     } else if (single != nullptr && single->opcode == kPop) {
         body.VisitOperand(static_cast<Pop*>(single)->objectref, kPriorityAssignment);
@@ -1807,6 +1903,7 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }
         Print(lastLine, wxS(")"));
+        RenameHidingVariables(*anonymous, node);
         AnonymousCapture entry{anonymous, node, this, currentCapture, anonymousDepth};
         CaptureScope scope(&entry);
         ClassWriter::WriteAnonymousClassBody(*printer, *referenceMap, *anonymous, anonymousDepth);
@@ -1896,10 +1993,89 @@ bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
     for (uint32_t i = 0; i < anonymous.capturedFieldNames.GetCount(); ++i) {
         if (anonymous.constantPool.GetConstantUtf8Text(anonymous.capturedFieldNames[i]) != fieldName)
             continue;
-        VisitThrough(*entry->creator, entry->creation->args[anonymous.capturedFieldArguments[i]]);
+        Instruction* value = entry->creation->args[anonymous.capturedFieldArguments[i]];
+        if (HidesCapturedName(*entry->creator, value))
+            throw new Exception(wxS("A captured variable is hidden by a local variable of the same name"));
+        VisitThrough(*entry->creator, value);
         return true;
     }
     return false;
+}
+
+// Whether the captured value, a variable of the creating code, would print under a name one
+// of this method's own variables has: the name would then stand for that variable.
+bool ByteCodeSourceWriterVisitor::HidesCapturedName(ByteCodeSourceWriterVisitor& creator,
+                                                    Instruction* value) {
+    if (value == nullptr || localVariables == nullptr ||
+        !((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) ||
+        creator.IsThis(value))
+        return false;
+    wxString name = creator.GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset);
+    for (uint32_t i = 0; i < localVariables->GetCount(); ++i) {
+        LocalVariable* variable = localVariables->Get(i);
+        if (variable != nullptr && variable->nameIndex > 0 &&
+            constants->GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
+            return true;
+    }
+    return false;
+}
+
+// javac names the variables of a class without debug information after their types, so a
+// method of a class written inside another can have a variable of the name under which a
+// value it captured prints; such variables get a number, so that the name means the value.
+void ByteCodeSourceWriterVisitor::RenameHidingVariables(ClassFile& body, InvokeNew* creation) {
+    wxArrayString captured;
+    for (uint32_t position : body.capturedFieldArguments) {
+        Instruction* value = position < creation->args.GetCount() ? creation->args[position] : nullptr;
+        if (value != nullptr &&
+            ((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) && !IsThis(value))
+            captured.Add(GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset));
+    }
+    if (captured.IsEmpty())
+        return;
+    ConstantPool& pool = body.constantPool;
+    for (Method* method : body.methods) {
+        if (method == nullptr)
+            continue;
+        LocalVariables& variables = method->localVariables;
+        auto taken = [&](const wxString& name) {
+            for (const wxString& other : captured)
+                if (other == name)
+                    return true;
+            for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+                LocalVariable* variable = variables.Get(i);
+                if (variable != nullptr && variable->nameIndex > 0 &&
+                    pool.GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
+                    return true;
+            }
+            return false;
+        };
+        for (uint32_t i = 0; i < variables.GetCount(); ++i) {
+            LocalVariable* variable = variables.Get(i);
+            if (variable == nullptr || variable->nameIndex <= 0)
+                continue;
+            wxString name = pool.GetConstantUtf8Text(uint32_t(variable->nameIndex));
+            bool hides = false;
+            for (const wxString& other : captured)
+                hides = hides || other == name;
+            if (!hides)
+                continue;
+            wxString fresh;
+            for (uint32_t n = 2; n < 1000 && fresh.empty(); ++n)
+                if (!taken(name + wxString::Format(wxS("%u"), n)))
+                    fresh = name + wxString::Format(wxS("%u"), n);
+            if (fresh.empty())
+                continue; // the check at each read fails the body instead
+            // Every row of the same name gets the same new one.
+            int32_t oldIndex = variable->nameIndex;
+            int32_t newIndex = int32_t(pool.FindOrAddUtf8(fresh));
+            for (uint32_t j = i; j < variables.GetCount(); ++j) {
+                LocalVariable* row = variables.Get(j);
+                if (row != nullptr && row->nameIndex == oldIndex)
+                    row->nameIndex = newIndex;
+            }
+        }
+    }
 }
 
 // The creator prints through this writer's printer: a body may be written into a buffer of
@@ -1916,4 +2092,199 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
     }
     creator.printer = creatorPrinter;
     lastLine = creator.lastLine;
+}
+
+// ---------------------------------------------------------------------------------------
+// Local classes
+
+namespace {
+
+constexpr int kMaxStatementDepth = 512;
+
+// Calls f on each node of the statement's own expressions (not of its nested lists).
+template <typename F> void ForEachOwnNode(Instruction* statement, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    if (statement != nullptr)
+        work.Add(statement);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}
+
+// The statement lists nested directly in statement.
+void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
+    switch (statement->opcode) {
+    case FAST_WHILE:
+    case FAST_DO_WHILE:
+    case FAST_INFINITE_LOOP:
+    case FAST_FOR:
+    case FAST_IF_SIMPLE:
+    case FAST_SYNCHRONIZED:
+        lists.Add(&static_cast<FastList*>(statement)->instructions);
+        break;
+    case FAST_IF_ELSE:
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
+        break;
+    case FAST_TRY: {
+        auto* node = static_cast<FastTry*>(statement);
+        lists.Add(&node->instructions);
+        for (FastCatch* handler : node->catches)
+            if (handler != nullptr)
+                lists.Add(&handler->instructions);
+        lists.Add(&node->finallyInstructions);
+        break;
+    }
+    case FAST_SWITCH:
+        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+            if (pair != nullptr)
+                lists.Add(&pair->instructions);
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether statement's own expressions use the class: create it, or declare a variable of it.
+bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
+             LocalVariables* localVariables, InvokeNew** creation) {
+    bool uses = false;
+    ForEachOwnNode(statement, [&](Instruction* node) {
+        if (node->opcode == INVOKENEW &&
+            pool.GetConstantClassName(uint32_t(static_cast<InvokeNew*>(node)->classIndex)) ==
+                local.thisClassName) {
+            uses = true;
+            if (creation != nullptr && *creation == nullptr)
+                *creation = static_cast<InvokeNew*>(node);
+        } else if (node->opcode == FAST_DECLARE && localVariables != nullptr) {
+            auto* declaration = static_cast<FastDeclaration*>(node);
+            LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(
+                declaration->index, declaration->offset);
+            if (variable != nullptr && variable->signatureIndex > 0 &&
+                pool.GetConstantUtf8Text(uint32_t(variable->signatureIndex))
+                    .Contains(local.thisClassSignature))
+                uses = true;
+        }
+    });
+    return uses;
+}
+
+// Whether statement uses the class anywhere, nested lists included; the first creation found
+// is stored in creation when that is still null.
+bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
+              LocalVariables* localVariables, InvokeNew** creation, int depth) {
+    if (statement == nullptr || depth > kMaxStatementDepth)
+        return false;
+    bool uses = UsesOwn(statement, local, pool, localVariables, creation);
+    if (statement->opcode == FAST_LABEL)
+        uses = UsesDeep(static_cast<FastLabel*>(statement)->instruction, local, pool, localVariables,
+                        creation, depth + 1) ||
+               uses;
+    List<PtrList<Instruction>*> lists(4);
+    NestedLists(statement, lists);
+    for (PtrList<Instruction>* list : lists)
+        for (Instruction* nested : *list)
+            if (UsesDeep(nested, local, pool, localVariables, creation, depth + 1))
+                uses = true;
+    return uses;
+}
+
+} // namespace
+
+ClassFile* ByteCodeSourceWriterVisitor::FindLocalClass(const wxString& name) const {
+    for (ClassFile* member : classFile->innerClasses)
+        if (member != nullptr && member->localClassDeclarable && member->thisClassName == name)
+            return member;
+    for (AnonymousCapture* entry = currentCapture; entry != nullptr; entry = entry->outer)
+        if (entry->anonymous->localClassDeclarable && entry->anonymous->thisClassName == name)
+            return const_cast<ClassFile*>(entry->anonymous);
+    return nullptr;
+}
+
+bool ByteCodeSourceWriterVisitor::PrintLocalClassCreation(InvokeNew* node) {
+    const wxString& name = constants->GetConstantClassName(uint32_t(node->classIndex));
+    const ClassFile* local = FindLocalClass(name);
+    if (local == nullptr)
+        return false;
+    // Every argument is one javac added (the outer instance, the captured values).
+    uint16_t line = node->lineNumber;
+    PrintKeyword(line, wxS("new"));
+    Print(line, wxS(" "));
+    PrintTypeName(line, local->thisClassSignature);
+    Print(lastLine, wxS("()"));
+    return true;
+}
+
+void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index,
+                                                               List<ClassFile*>& classes) {
+    for (ClassFile* member : classFile->innerClasses) {
+        if (member == nullptr || !member->localClassDeclarable || member->localClassDeclared)
+            continue;
+        int32_t first = -1;
+        uint32_t users = 0;
+        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+            if (!UsesDeep(list[i], *member, *constants, localVariables, nullptr, 0))
+                continue;
+            if (first < 0)
+                first = int32_t(i);
+            ++users;
+        }
+        if (first != int32_t(index))
+            continue;
+        Instruction* statement = list[index];
+        bool nestedOnly = users == 1 && !UsesOwn(statement, *member, *constants, localVariables, nullptr) &&
+                          statement->opcode != FAST_LABEL;
+        if (!nestedOnly)
+            classes.Add(member);
+    }
+}
+
+void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope) {
+    local.localClassDeclared = true;
+    // A local class that only another one's body creates comes first: the method itself
+    // never names it, and it would be left out.
+    for (ClassFile* sibling : classFile->innerClasses) {
+        if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable || sibling->localClassDeclared)
+            continue;
+        bool used = false;
+        for (Method* method : local.methods)
+            if (method != nullptr && !method->failed)
+                for (Instruction* statement : method->instructions)
+                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables, nullptr, 0);
+        if (used) {
+            // Each class is declared once, but a chain of them must not run down the stack.
+            if (++siblingDepth > int(kMaxAnonymousDepth)) {
+                siblingDepth = 0;
+                throw new Exception(wxS("Local classes nested too deep"));
+            }
+            PrintLocalClassDeclaration(*sibling, scope);
+            --siblingDepth;
+            printer->EndOfStatement();
+        }
+    }
+    InvokeNew* creation = nullptr;
+    for (Instruction* statement : scope)
+        if (creation == nullptr)
+            UsesDeep(statement, local, *constants, localVariables, &creation, 0);
+    uint32_t localDepth = currentCapture != nullptr ? currentCapture->depth + 1 : 0;
+    if (localDepth >= kMaxAnonymousDepth)
+        throw new Exception(wxS("Local classes nested too deep"));
+    for (uint32_t position : local.capturedFieldArguments)
+        if (creation != nullptr && position >= creation->args.GetCount())
+            creation = nullptr;
+    if (creation == nullptr) {
+        ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
+        return;
+    }
+    RenameHidingVariables(local, creation);
+    AnonymousCapture entry{&local, creation, this, currentCapture, localDepth};
+    CaptureScope scopeGuard(&entry);
+    ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
 }

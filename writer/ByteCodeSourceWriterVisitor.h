@@ -39,6 +39,16 @@ public:
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 
+    /// Prints "(", args from first on (an enclosing instance before them is implied),
+    /// separated by ", ", and ")". Each argument is passed to the parameter of the method
+    /// reference's descriptor at the same distance from the end, so leading arguments the
+    /// writer dropped (an enum's name and ordinal) keep the alignment; an int constant given
+    /// to a short, byte or char parameter prints in that type, since invocations, unlike
+    /// assignments, do not narrow constants. With parameterTypes (one generic type per
+    /// argument), each other argument converts to its type.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t methodIndex, uint32_t first = 0,
+                        const wxArrayString* parameterTypes = nullptr);
+
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
 
@@ -52,6 +62,14 @@ public:
     /// cast the compiler emitted to the target's erasure is written as the target. Operands
     /// binding more loosely than containerPriority are parenthesised (none with the default).
     void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
+
+    /// The local classes still to be declared that belong before list[index]: the first
+    /// statement of list that uses them, unless that one statement holds every use of
+    /// the list inside a nested statement list (the declaration then goes there).
+    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes);
+    /// Prints the declaration of a local class, "class Name { ... }", whose captured
+    /// values are those of its first creation in scope. Marks the class declared.
+    void PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope);
 
 protected:
     /// Prints a condition without the "if (...) goto" frame (IF, IFCMP, IFXNULL, COMPLEXIF);
@@ -78,6 +96,7 @@ protected:
     List<int32_t> capturedSlots;                             ///< Slots of the captured parameters
     List<Instruction*> capturedValues;                       ///< Their values, owned by the creating code
     int lambdaDepth = 0;                                     ///< Lambdas printed inside one another
+    int siblingDepth = 0; ///< Local classes declared first for the one being declared
 
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
@@ -99,10 +118,10 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    /// Prints args from index first on (an enclosing instance before them is implied). With
-    /// parameterTypes (one generic type per argument), each argument converts to its type.
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t first = 0,
-                        const wxArrayString* parameterTypes = nullptr);
+    /// Prints a narrow constant argument in its parameter's type; false for any other.
+    bool PrintNarrowedConstant(Instruction* arg, wxChar parameterType);
+    /// "{ a, b }" of an initialiser whose array type is signature.
+    void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
     /// The generic parameter types of a method of this class called through methodIndex;
     /// false for constructors, generic methods, methods without a signature and others'.
     bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
@@ -139,9 +158,16 @@ private:
     bool IsThis(Instruction* node) const;
     // Anonymous classes written where they are created.
     bool PrintAnonymousCreation(InvokeNew* node);
+    /// "new Outer$1Local(this, x)" => "new Local()" for a local class the unit declares.
+    bool PrintLocalClassCreation(InvokeNew* node);
+    /// The declarable local class named name, among this class's members and the classes
+    /// whose bodies are being written; null when there is none.
+    ClassFile* FindLocalClass(const wxString& name) const;
     void PrintAnonymousType(uint16_t line, const ClassFile& anonymous);
     bool PrintCapturedField(GetField* node);
     void VisitThrough(ByteCodeSourceWriterVisitor& creator, Instruction* value);
+    bool HidesCapturedName(ByteCodeSourceWriterVisitor& creator, Instruction* value);
+    void RenameHidingVariables(ClassFile& body, InvokeNew* creation);
     /// The descriptor of the enclosing instance node reads through synthetic this$N fields
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;

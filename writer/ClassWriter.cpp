@@ -156,14 +156,17 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     if ((flags & kAnnotationFlag) != 0)
         flags &= ~static_cast<uint32_t>(kAbstract);
     bool isEnum = (flags & kEnum) != 0;
+    // Member enums and interfaces are static by definition, and an enum is final or, when a
+    // constant has a body, abstract by what it declares: Java rejects "static enum" inside
+    // an inner class and "abstract enum" everywhere.
     if (!isEnum && classFile.isInnerClass) {
-        WriteModifiers(printer, flags, kMemberClassWords, CountOf(kMemberClassWords));
+        uint32_t memberFlags = (flags & kInterface) != 0 ? flags & ~uint32_t(kStatic) : flags;
+        WriteModifiers(printer, memberFlags, kMemberClassWords, CountOf(kMemberClassWords));
         WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
     } else if (!isEnum) {
         WriteModifiers(printer, flags & (kPublic | 0x0010 | kAbstract), kMethodWords, CountOf(kMethodWords));
     } else if (classFile.isInnerClass) {
-        WriteModifiers(printer, flags, kMemberEnumWords, CountOf(kMemberEnumWords));
-        WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & ~uint32_t(kStatic), kMemberEnumWords, CountOf(kMemberEnumWords));
     } else {
         WriteModifiers(printer, flags & kPublic, kMethodWords, CountOf(kMethodWords));
     }
@@ -184,7 +187,9 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
                                              pool.GetConstantUtf8Text(signature->signatureIndex));
         return;
     }
-    printer.Print(0, SignatureWriter::GetSimpleClassName(classFile.thisClassName));
+    printer.Print(0, classFile.localClassName.empty()
+                         ? SignatureWriter::GetSimpleClassName(classFile.thisClassName)
+                         : classFile.localClassName);
 
     auto writeInterfaces = [&](bool asExtends) {
         if (classFile.interfaces.GetSize() == 0)
@@ -245,6 +250,8 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0)
             WriteField(printer, referenceMap, classFile, *field);
+    if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
+        WriteAnonymousInitialiser(printer, referenceMap, classFile);
     for (Method* method : classFile.methods)
         if (!IsHiddenMethod(classFile, method))
             WriteMethod(printer, referenceMap, classFile, *method);
@@ -262,6 +269,37 @@ void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceM
     // The member writers take the map as the unit's writer holds it; they only read it.
     WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), anonymous, depth + 1);
     printer.EndOfBlock();
+}
+
+void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                             ClassFile& local, uint32_t depth) {
+    if (depth > kMaxDepth)
+        throw new DeserializationException(wxT("Local classes nested too deep"));
+    // As for anonymous bodies, the member writers only read the map.
+    ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
+    WriteHeader(printer, map, local);
+    printer.StartOfBlock();
+    WriteMembers(printer, map, local, depth + 1);
+    printer.EndOfBlock();
+}
+
+void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
+                                            ClassFile& anonymous) {
+    // What the analysis left in the hidden constructor is the body's initialiser block.
+    for (Method* method : anonymous.methods) {
+        if (method == nullptr || method->code == nullptr || method->failed ||
+            method->instructions.IsEmpty() ||
+            anonymous.constantPool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
+            continue;
+        std::unique_ptr<BufferPrinter> block(printer.CreateBuffer());
+        block->StartOfBlock();
+        WriteStatements(*block, referenceMap, anonymous, *method);
+        block->EndOfBlock();
+        printer.StartOfMethod();
+        printer.AppendBuffer(block.get());
+        printer.EndOfMethod();
+        return;
+    }
 }
 
 bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
@@ -338,14 +376,7 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
         Method* initializer = classFile.staticInitializer;
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
                                             initializer != nullptr ? &initializer->localVariables : nullptr);
-        printer.Print(line, wxT("("));
-        for (uint32_t i = 2; i < creation.args.GetCount(); ++i) {
-            if (i > 2)
-                printer.PrintBuffer(line, wxT(", "), 2);
-            if (creation.args[i] != nullptr)
-                line = visitor.Visit(creation.args[i]);
-        }
-        printer.Print(line, wxT(")"));
+        visitor.PrintArguments(line, creation.args, uint32_t(creation.methodIndex), 2);
     }
     // A constant with a body is an instance of an anonymous class of the enum's own.
     const wxString& created = classFile.constantPool.GetConstantClassName(uint32_t(creation.classIndex));
@@ -412,9 +443,17 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     const ConstantPool& pool = classFile.constantPool;
     const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
     bool isConstructor = name == wxT("<init>");
+    if (isConstructor && !classFile.anonymousTypeSignature.empty())
+        return true;
     if ((classFile.accessFlags & kEnum) != 0) {
-        if (isConstructor)
+        // The class of a constant's body cannot declare the constructor javac gives it.
+        if (isConstructor && classFile.superClassName != wxT("java/lang/Enum"))
             return true;
+        // Every enum constructor takes the name and ordinal first; only one that takes
+        // nothing else and does nothing is the one the compiler would add by itself.
+        if (isConstructor)
+            return HasEmptyBody(classFile, *method) &&
+                   pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("(Ljava/lang/String;I)V");
         if (method->accessFlags == (kPublic | kStatic)) {
             const wxString& signature = SignatureOrDescriptor(classFile, *method);
             if (name == wxT("valueOf") &&
@@ -483,6 +522,10 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         uint32_t flags = method.accessFlags;
         if ((classFile.accessFlags & kAnnotationFlag) != 0)
             flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
+        // Java allows an enum constructor no other access.
+        if ((classFile.accessFlags & kEnum) != 0 &&
+            pool.GetConstantUtf8Text(method.nameIndex) == wxT("<init>"))
+            flags = (flags & ~uint32_t(0x0007)) | 0x0002;
         WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
         // An interface method with a body that is neither static nor private is a default
         // method, which Java only accepts with the word.

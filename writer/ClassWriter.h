@@ -41,6 +41,11 @@ public:
     static void WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
                                         ClassFile& anonymous, uint32_t depth);
 
+    /// A local class's declaration where a method body declares it: header and body, its
+    /// implicit constructor and synthetic members left out.
+    static void WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                           ClassFile& local, uint32_t depth);
+
     /// The visible and invisible annotations among attributes of owner.
     /// A package-info class: it declares no type, only its package's annotations.
     static bool IsPackageInfo(const ClassFile& classFile);
@@ -72,6 +77,10 @@ private:
     static void WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                   const wxString& name, InvokeNew& creation, uint32_t depth);
     /// The fields, methods and member classes of a class body.
+    /// An anonymous class's instance initialiser block, "{ ... }": the statements its
+    /// constructor runs after the super call. Nothing when there are none.
+    static void WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
+                                          ClassFile& anonymous);
     static void WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                              uint32_t depth);
     static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,

@@ -1,33 +1,63 @@
 // Java literals for floating-point constants.
 #include "writer/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <system_error>
 
 namespace {
 
-// Drops trailing zeros of a fixed-point rendering but keeps one digit after the point.
-// An exponent part ("e-30") is kept after the trimmed mantissa.
-wxString TrimFraction(const char* text) {
-    wxString result = wxString::FromAscii(text);
-    wxString exponent;
-    int e = result.Find(wxT('e'));
+// Lays out the shortest scientific rendering ("-1.25e+07", "5e-324") of a value the way
+// Java prints it: plain decimals from 10^-3 up to 10^7, otherwise a mantissa with one digit
+// before the point and an "E" exponent; there is always a point, so the text never reads
+// as an int.
+wxString JavaDecimal(const char* scientific, size_t length) {
+    wxString text = wxString::FromAscii(scientific, length);
+    bool negative = text.StartsWith(wxT("-"));
+    if (negative)
+        text.Remove(0, 1);
+    int e = text.Find(wxT('e'));
+    long exponent = 0;
     if (e != wxNOT_FOUND) {
-        exponent = result.Mid(e);
-        result = result.Left(e);
+        text.Mid(size_t(e) + 1).ToLong(&exponent);
+        text.Truncate(size_t(e));
     }
-    int point = result.Find(wxT('.'));
-    if (point == wxNOT_FOUND)
-        return result + wxT(".0") + exponent;
-    size_t end = result.length();
-    while (end > static_cast<size_t>(point) + 2 && result[end - 1] == wxT('0'))
-        --end;
-    return result.Left(end) + exponent;
+    wxString digits;
+    for (wxUniChar c : text)
+        if (c != wxT('.'))
+            digits += c;
+    while (digits.length() > 1 && digits.Last() == wxT('0'))
+        digits.RemoveLast();
+    wxString result;
+    if (digits == wxT("0")) {
+        result = wxT("0.0");
+    } else if (exponent >= -3 && exponent < 7) {
+        size_t point = size_t(exponent + 1);
+        if (exponent < 0)
+            result = wxT("0.") + wxString(wxT('0'), size_t(-exponent - 1)) + digits;
+        else if (digits.length() > point)
+            result = digits.Left(point) + wxT(".") + digits.Mid(point);
+        else
+            result = digits + wxString(wxT('0'), point - digits.length()) + wxT(".0");
+    } else {
+        result = digits.Left(1) + wxT(".") + (digits.length() > 1 ? digits.Mid(1) : wxString(wxT("0"))) +
+                 wxString::Format(wxT("E%ld"), exponent);
+    }
+    return negative ? wxT("-") + result : result;
 }
 
-void WriteQuotient(BasePrinter& printer, uint16_t line, const wxChar* numerator, const wxChar* zero) {
+// The shortest digits that read back to exactly this value; to_chars does not depend on
+// the locale, which the toolkit may have set to one with a decimal comma.
+template <typename T> wxString ShortestDecimal(T value) {
+    char buffer[64];
+    std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    if (result.ec != std::errc())
+        return wxT("0.0");
+    return JavaDecimal(buffer, size_t(result.ptr - buffer));
+}
+
+void WriteQuotient(BasePrinter& printer, uint16_t line, const wxString& numerator, const wxString& zero) {
     printer.Print(line, wxT("("));
     printer.PrintNumber(line, numerator);
     printer.Print(line, wxT(" / "));
@@ -37,46 +67,37 @@ void WriteQuotient(BasePrinter& printer, uint16_t line, const wxChar* numerator,
 
 } // namespace
 
+wxString NumberFormat::FloatText(float value) {
+    if (std::isinf(value))
+        return value > 0 ? wxT("(1.0F / 0.0F)") : wxT("(-1.0F / 0.0F)");
+    // Every NaN reads as 0.0F / 0.0F: Java source cannot spell other payloads.
+    if (std::isnan(value))
+        return wxT("(0.0F / 0.0F)");
+    return ShortestDecimal(value) + wxT("F");
+}
+
+wxString NumberFormat::DoubleText(double value) {
+    if (std::isinf(value))
+        return value > 0 ? wxT("(1.0D / 0.0D)") : wxT("(-1.0D / 0.0D)");
+    if (std::isnan(value))
+        return wxT("(0.0D / 0.0D)");
+    return ShortestDecimal(value) + wxT("D");
+}
+
 void NumberFormat::WriteFloat(BasePrinter& printer, uint16_t line, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    if (bits == 0x7F7FFFFFu) {
-        printer.PrintNumber(line, wxT("3.4028235e+38F"));
-    } else if (bits == 0x00000001u) {
-        printer.PrintNumber(line, wxT("1.4e-45F"));
-    } else if (std::isinf(value)) {
+    if (std::isinf(value))
         WriteQuotient(printer, line, value > 0 ? wxT("1.0F") : wxT("-1.0F"), wxT("0.0F"));
-    } else if (std::isnan(value)) {
-        // Every NaN reads as 0.0F / 0.0F: Java source cannot spell other payloads.
+    else if (std::isnan(value))
         WriteQuotient(printer, line, wxT("0.0F"), wxT("0.0F"));
-    } else {
-        char text[128];
-        std::snprintf(text, sizeof text, "%.20f", static_cast<double>(value));
-        // Twenty fraction digits lose tiny values (1e-30F would read 0.0F): those take the
-        // exponent form, which reads back to the same bits.
-        if (std::strtof(text, nullptr) != value)
-            std::snprintf(text, sizeof text, "%.9e", static_cast<double>(value));
-        printer.PrintNumber(line, TrimFraction(text) + wxT("F"));
-    }
+    else
+        printer.PrintNumber(line, FloatText(value));
 }
 
 void NumberFormat::WriteDouble(BasePrinter& printer, uint16_t line, double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    if (bits == 0x7FEFFFFFFFFFFFFFull) {
-        printer.PrintNumber(line, wxT("1.7976931348623157e+308D"));
-    } else if (bits == 0x0000000000000001ull) {
-        printer.PrintNumber(line, wxT("4.9e-324D"));
-    } else if (std::isinf(value)) {
+    if (std::isinf(value))
         WriteQuotient(printer, line, value > 0 ? wxT("1.0D") : wxT("-1.0D"), wxT("0.0D"));
-    } else if (std::isnan(value)) {
+    else if (std::isnan(value))
         WriteQuotient(printer, line, wxT("0.0D"), wxT("0.0D"));
-    } else {
-        // The largest finite double has 309 integer digits; 50 fraction digits follow.
-        char text[512];
-        std::snprintf(text, sizeof text, "%.50Lf", static_cast<long double>(value));
-        if (std::strtod(text, nullptr) != value)
-            std::snprintf(text, sizeof text, "%.17e", value);
-        printer.PrintNumber(line, TrimFraction(text) + wxT("D"));
-    }
+    else
+        printer.PrintNumber(line, DoubleText(value));
 }

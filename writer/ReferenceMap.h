@@ -38,6 +38,12 @@ public:
     static wxString TopLevelName(const wxString& internalName);
     wxString GetShortNameOwner(const wxString& simpleName, const wxString& outermostClass,
                                const wxString& packageName) const;
+    /// Records a local class the unit declares inside a method, written by its simple name.
+    void AddLocalClass(const wxString& internalName, const wxString& simpleName) {
+        localClasses.Put(internalName, simpleName);
+    }
+    /// The simple name of a local class the unit declares, or empty.
+    wxString GetLocalClassName(const wxString& internalName) const { return localClasses.Get(internalName); }
     bool Contains(const wxString& internalName) const { return references.Contains(internalName); }
     uint32_t GetCount() const { return references.GetCount(); }
 
@@ -54,6 +60,7 @@ private:
 
     StringToPtrMap<Reference> references;   ///< Owns the references, keyed by name
     StringToValueMap<bool> declaredClasses; ///< Classes declared in the unit, by internal name
+    StringToValueMap<wxString> localClasses; ///< Declared local classes: internal to simple name
     /// Simple name to the top-level class that may use it, built on the first question
     /// after a change and for one outermost class.
     mutable StringToValueMap<wxString> shortNameOwners;

@@ -490,8 +490,62 @@ void ReferenceWriter::WriteImports(BasePrinter& printer, const ReferenceMap& ref
         printer.EndOfImports();
 }
 
+namespace {
+
+// Whether a nested name has a part that begins with a digit ("Outer$1", "Outer$1Local"):
+// javac's names of anonymous and local classes, which Java cannot write.
+bool HasNumberedPart(const wxString& internalName) {
+    int slash = internalName.Find(wxT('/'), true);
+    for (size_t i = slash == wxNOT_FOUND ? 1 : size_t(slash) + 2; i < internalName.length(); ++i)
+        if (internalName[i - 1] == wxT('$') && internalName[i] >= wxT('0') && internalName[i] <= wxT('9'))
+            return true;
+    return false;
+}
+
+} // namespace
+
 wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
                                               const wxString& internalName) {
+    return GetWrittenClassName(referenceMap, classFile, internalName, 0);
+}
+
+wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                              const wxString& internalName, uint32_t depth) {
+    if (HasNumberedPart(internalName)) {
+        // A local class the unit declares, and the classes nested in it: "Local.Inner".
+        for (size_t end = internalName.length(); end > 0; --end) {
+            if (end != internalName.length() && internalName[end] != wxT('$'))
+                continue;
+            wxString simple = referenceMap.GetLocalClassName(internalName.Left(end));
+            if (simple.empty())
+                continue;
+            wxString rest = internalName.Mid(end);
+            rest.Replace(wxT("$"), wxT("."));
+            return simple + rest;
+        }
+        // Anything else would print as a name no source can hold ("Outer.1"): the type it
+        // stands for where known, Object otherwise, and a comment that says which class it is.
+        wxString written = wxT("Object");
+        wxString kind = wxT("synthetic");
+        for (const ClassFile* member : classFile.innerClasses) {
+            if (member == nullptr || member->thisClassName != internalName)
+                continue;
+            if (!member->localClassName.empty()) {
+                written = member->localClassName;
+                kind = wxT("local");
+            } else if (member->anonymousTypeSignature.length() > 2 && depth < 8) {
+                wxString super =
+                    member->anonymousTypeSignature.Mid(1, member->anonymousTypeSignature.length() - 2);
+                if (!HasNumberedPart(super))
+                    written = GetWrittenClassName(referenceMap, classFile, super, depth + 1);
+                kind = wxT("anonymous");
+            }
+        }
+        wxString described = internalName;
+        described.Replace(wxT("/"), wxT("."));
+        described.Replace(wxT("*/"), wxT("* /"));
+        return written + wxT(" /* ") + kind + wxT(" class ") + described + wxT(" */");
+    }
     wxString text;
     int slash = internalName.Find(wxT('/'), true);
     if (slash == wxNOT_FOUND) {

@@ -35,10 +35,17 @@ public:
     static wxString GetDeclarableDescriptor(const ClassFile& classFile, const wxString& descriptor);
 
     /// The text a class name is written with: simple when it is imported or in the class's
-    /// own package, otherwise fully qualified; "$" always becomes ".".
+    /// own package, otherwise fully qualified; "$" always becomes ".". A local class the
+    /// unit declares is written by its simple name; any other class javac numbered
+    /// ("Outer$1") by the type it stands for and a comment naming it.
     static wxString GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
                                         const wxString& internalName);
 
+private:
+    static wxString GetWrittenClassName(const ReferenceMap& referenceMap, const ClassFile& classFile,
+                                        const wxString& internalName, uint32_t depth);
+
+public:
     /// Adds every class of a field type signature starting at position (to nothing when
     /// referenceMap is null); returns the position after the type.
     static uint32_t WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature,

@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint16_t kStaticFlag = 0x0008;
 constexpr uint16_t kEnumFlag = 0x4000;
+constexpr uint16_t kVarargsFlag = 0x0080;
 constexpr uint16_t kInterfaceFlag = 0x0200;
 
 wxChar At(const wxString& text, uint32_t position) {
@@ -220,7 +221,8 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
 
 void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
                                           const ClassFile& classFile, const wxString& signature) {
-    printer.Print(0, GetSimpleClassName(classFile.thisClassName));
+    printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
+                                                      : classFile.localClassName);
     uint32_t position = WriteTypeParameters(signature, printer, referenceMap, classFile, 0);
     uint32_t length = signature.length();
 
@@ -330,6 +332,26 @@ bool SignatureWriter::WriteThrowsSignature(BasePrinter& printer, const Reference
     return any;
 }
 
+namespace {
+
+uint32_t CountParameters(const wxString& text) {
+    uint32_t count = 0;
+    int open = text.Find(wxT('('));
+    if (open == wxNOT_FOUND)
+        return count;
+    uint32_t p = open + 1;
+    while (p < text.length() && text[p] != wxT(')')) {
+        uint32_t next = SkipType(text, p);
+        if (next == p)
+            break;
+        p = next;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap& referenceMap,
                                         const ClassFile& classFile, const Method& method,
                                         const wxString& signature) {
@@ -360,27 +382,24 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     if (hideOuterInstance) {
         const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
         if (descriptor != signature) {
-            auto countParameters = [](const wxString& text) {
-                uint32_t count = 0;
-                int open = text.Find(wxT('('));
-                if (open == wxNOT_FOUND)
-                    return count;
-                uint32_t p = open + 1;
-                while (p < text.length() && text[p] != wxT(')')) {
-                    uint32_t next = SkipType(text, p);
-                    if (next == p)
-                        break;
-                    p = next;
-                    ++count;
-                }
-                return count;
-            };
-            if (countParameters(signature) < countParameters(descriptor)) {
+            if (CountParameters(signature) < CountParameters(descriptor)) {
                 hideOuterInstance = false;
                 slot = 2;
             }
         }
     }
+
+    // An enum constructor's descriptor starts with the name and ordinal javac adds; a
+    // generic Signature attribute leaves them out.
+    uint32_t hiddenEnumParameters = 0;
+    if (isConstructor && (classFile.accessFlags & kEnumFlag) != 0) {
+        const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
+        if (descriptor == signature || CountParameters(signature) >= CountParameters(descriptor))
+            hiddenEnumParameters = 2;
+        else
+            slot = 3;
+    }
+    bool varargs = (method.accessFlags & kVarargsFlag) != 0;
 
     std::unique_ptr<BufferPrinter> parameters(printer.CreateBuffer());
     bool anyPrinted = false;
@@ -390,7 +409,9 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
         uint32_t end = SkipType(signature, position);
         if (end == position)
             throw new SignatureFormatException(signature);
-        if (!(hideOuterInstance && slot == 1)) {
+        if (hiddenEnumParameters > 0) {
+            --hiddenEnumParameters;
+        } else if (!(hideOuterInstance && slot == 1)) {
             if (anyPrinted)
                 parameters->PrintBuffer(0, wxT(", "), 2);
             anyPrinted = true;
@@ -406,7 +427,14 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
                     parameters->Print(0, wxT(" "));
                 }
             }
-            WriteSignature(*parameters, referenceMap, classFile, signature, length, position);
+            // The last array parameter of a varargs method is written T..., which
+            // annotations such as @SafeVarargs require.
+            if (varargs && typeChar == wxT('[') && At(signature, end) == wxT(')')) {
+                WriteSignature(*parameters, referenceMap, classFile, signature, length, position + 1);
+                parameters->Print(0, wxT("..."));
+            } else {
+                WriteSignature(*parameters, referenceMap, classFile, signature, length, position);
+            }
             wxString parameterName = FindParameterName(classFile, method, slot);
             if (!parameterName.empty())
                 parameters->Print(0, wxT(" ") + parameterName);
@@ -419,7 +447,8 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     }
 
     if (isConstructor) {
-        printer.Print(0, GetSimpleClassName(classFile.thisClassName));
+        printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
+                                                          : classFile.localClassName);
     } else {
         WriteSignature(printer, referenceMap, classFile, signature, length, position + 1);
         printer.Print(0, wxT(" "));

@@ -193,7 +193,9 @@ struct Writer {
             } else {
                 printer.PrintKeyword(0, wxS("case"));
                 printer.Print(0, wxS(" "));
-                if (type == 'C') {
+                if (!pair->enumConstantName.empty()) {
+                    printer.PrintStaticFieldName(0, pair->enumConstantName);
+                } else if (type == 'C') {
                     wxString literal = wxS("'");
                     literal += wxUniChar(static_cast<uint32_t>(static_cast<uint16_t>(pair->key)));
                     literal += wxS("'");
@@ -274,8 +276,16 @@ void StatementWriter::WriteMethodBody(Method& method, ClassFile& classFile, cons
 void StatementWriter::WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor,
                                       ClassFile& classFile, Method& method, PtrList<Instruction>& list,
                                       int depth) {
-    for (Instruction* statement : list) {
-        WriteStatement(printer, visitor, classFile, method, statement, depth);
+    List<ClassFile*> locals(2);
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        // A local class is declared just before the statement that first needs it.
+        locals.Clear();
+        visitor.CollectLocalClassesToDeclare(list, i, locals);
+        for (ClassFile* local : locals) {
+            visitor.PrintLocalClassDeclaration(*local, list);
+            printer.EndOfStatement();
+        }
+        WriteStatement(printer, visitor, classFile, method, list[i], depth);
         printer.EndOfStatement();
     }
 }
@@ -287,6 +297,12 @@ void StatementWriter::WriteBlock(BasePrinter& printer, FastSourceWriterVisitor& 
         return;
     }
     bool single = list.GetCount() == 1 && optional;
+    if (single) {
+        // A class declaration cannot stand as the only statement of an if or a loop.
+        List<ClassFile*> locals(2);
+        visitor.CollectLocalClassesToDeclare(list, 0, locals);
+        single = locals.IsEmpty();
+    }
     if (single)
         printer.StartOfSingleStatementBlock();
     else
@@ -360,6 +376,19 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
     case FAST_SWITCH:
         writer.Switch(static_cast<FastSwitch*>(statement), inner);
         return;
+    case FAST_ASSERT: {
+        auto* assertion = static_cast<FastAssert*>(statement);
+        uint16_t line = assertion->lineNumber;
+        printer.PrintKeyword(line, wxS("assert"));
+        printer.Print(line, wxS(" "));
+        line = visitor.Visit(assertion->test);
+        if (assertion->message != nullptr) {
+            printer.Print(line, wxS(" : "));
+            line = visitor.Visit(assertion->message);
+        }
+        printer.Print(line, wxS(";"));
+        return;
+    }
     case FAST_TRY:
         writer.Try(static_cast<FastTry*>(statement), inner);
         return;

@@ -55,7 +55,7 @@ TEST(ExpressionWriter, PrintsStraightLineCodeCompiledWithATable) {
                              "return (a * b - a / b);",
                              "return (a - (b - a));",
                              "return (a & 0xFF | a ^ 0xFFFFFFFF);",
-                             "return (a & 0x100000000);",
+                             "return (a & 0x100000000L);",
                              "a = (int)l;",
                              "f = (float)d;",
                              "m = (long)d;",
@@ -72,19 +72,19 @@ TEST(ExpressionWriter, PrintsStraightLineCodeCompiledWithATable) {
                              "f = 1L;",
                              "g = 4294967296L;",
                              "h = 2F;",
-                             "k = 0.10000000149011611938F;",
+                             "k = 0.1F;",
                              "m = 1D;",
                              "n = 0.5D;",
                              "s = \"text\";",
                              "type = String.class;",
                              "nothing = null;",
-                             "a = 3.4028235e+38F;",
-                             "b = 1.4e-45F;",
+                             "a = 3.4028235E38F;",
+                             "b = 1.0E-45F;",
                              "c = (1.0F / 0.0F);",
                              "d = (-1.0F / 0.0F);",
                              "e = (0.0F / 0.0F);",
-                             "f = 1.7976931348623157e+308D;",
-                             "g = 4.9e-324D;",
+                             "f = 1.7976931348623157E308D;",
+                             "g = 5.0E-324D;",
                              "h = (1.0D / 0.0D);",
                              "k = (0.0D / 0.0D);",
                              "return 'A';",
@@ -147,6 +147,8 @@ TEST(ExpressionWriter, ParenthesisesOperandsThatBindMoreLoosely) {
         {new UnaryOperatorInstruction(0, 0, wxS("I"), new UnaryOperatorInstruction(0, 0, wxS("I"), Int(5))),
          "-(-5)"},
         {new UnaryOperatorInstruction(0, 0, wxS("I"), Int(-5)), "-(-5)"},
+        {new UnaryOperatorInstruction(0, 0, wxS("F"), new Ldc(0, 0, int32_t(sample.Float(-0.0f)))),
+         "-(-0.0F)"},
         {new IBinaryOperatorInstruction(0, 0, 8, wxS("&"), Int(255), Int(-1)), "0xFF & 0xFFFFFFFF"},
         {new IfInstruction(IF, 0, 50, kCmpLess, 7, Int(5)), "if (5 < 0) goto 57"},
         {new IfInstruction(IFXNULL, 0, 3, kCmpNotEqual, -3, new AConstNull(0, 0)),
@@ -168,6 +170,17 @@ TEST(ExpressionWriter, PrintsIntConstantsByTheirType) {
         constant->signature = wxString::FromUTF8(c.signature);
         EXPECT_EQ(Write(sample, constant), c.text) << c.signature;
     }
+}
+
+TEST(ExpressionWriter, NarrowsIntConstantArgumentsToTheirParameterTypes) {
+    // Invocations do not narrow constants as assignments do; values a compiler would never
+    // pass (70000 to a short, -1 to a char) keep their bits through a cast.
+    SyntheticClass sample;
+    uint32_t method = sample.Methodref("test/Other", "take", "(SBCCI)V");
+    auto* call = new Invokestatic(0, 0, int32_t(method));
+    for (Instruction* arg : {Int(70000), Int(-1), Int(65), Int(-1), Int(7)})
+        call->args.Add(arg);
+    EXPECT_EQ(Write(sample, call), "Other.take((short)70000, (byte)-1, 'A', (char)-1, 7)");
 }
 
 TEST(ExpressionWriter, PrefixesMethodNamesThatAreKeywords) {

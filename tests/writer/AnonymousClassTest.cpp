@@ -48,5 +48,9 @@ TEST(AnonymousClass, NestingPastTheBoundFallsBackToAPlainCreation) {
          at = text.find("new Runnable()", at + 1))
         ++inlined;
     EXPECT_EQ(16u, inlined) << text;
-    EXPECT_TRUE(Contains(text, "new DeepAnonymous.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1(")) << text;
+    // The class past the bound keeps its own name, in a comment after the type it stands for.
+    EXPECT_TRUE(Contains(text, "new Runnable /* anonymous class "
+                               "fixtures.anon.DeepAnonymous$1$1$1$1$1$1$1$1$1$1$1$1$1$1$1$1$1 */("))
+        << text;
+    EXPECT_FALSE(Contains(text, ".1")) << text;
 }

@@ -118,16 +118,15 @@ TEST(ClassWriter, WritesEveryKindOfClassHeader) {
 
 TEST(ClassWriter, WritesMemberClassesOnceInTheirDeclaringClass) {
     std::string text = Declarations();
-    EXPECT_TRUE(Contains(
-        text, "  static abstract interface Shape extends Comparable<Declarations.Shape>, Cloneable\n"))
-        << text;
     EXPECT_TRUE(
-        Contains(text, "  protected static enum Color\n  {\n    RED, GREEN, BLUE;\n\n    int code()\n"))
+        Contains(text, "  abstract interface Shape extends Comparable<Declarations.Shape>, Cloneable\n"))
+        << text;
+    EXPECT_TRUE(Contains(text, "  protected enum Color\n  {\n    RED, GREEN, BLUE;\n\n    int code()\n"))
         << text;
     EXPECT_FALSE(Contains(text, "valueOf(")) << text;
     EXPECT_FALSE(Contains(text, "[] values()")) << text;
     EXPECT_TRUE(Contains(
-        text, "  public static @interface Marker\n  {\n    String value();\n\n    int other() default 1;\n"))
+        text, "  public @interface Marker\n  {\n    String value();\n\n    int other() default 1;\n"))
         << text;
     // A constructor with a parameter stays even when its body is empty.
     EXPECT_TRUE(Contains(text, "  static class StaticMember\n  {\n    StaticMember(String paramString)\n"))
@@ -283,10 +282,11 @@ TEST(ClassWriter, WritesEnumConstantsWithArgumentsAndBodies) {
     for (const char* variant : {"g", "gnone", "r8"}) {
         SCOPED_TRACE(variant);
         std::string text = DecompileFixture(variant, "fixtures/polish/Planet.class");
-        for (const char* part : {"MERCURY(1, \"m\"),\n", "EARTH(3, null);\n", "HOME = EARTH;"})
+        for (const char* part :
+             {"MERCURY(1, \"m\"),\n", "EARTH(3, null);\n", "HOME = EARTH;", "private Planet(int "})
             EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
-        for (const char* hidden : {"$values", "values()", "valueOf", "MERCURY =", "\"MERCURY\"", "Planet(",
-                                   "$VALUES", "class Planet$1", "Planet.1"})
+        for (const char* hidden : {"$values", "values()", "valueOf", "MERCURY =", "\"MERCURY\"",
+                                   "Planet(String", "$VALUES", "class Planet$1", "Planet.1"})
             EXPECT_FALSE(Contains(text, hidden)) << hidden << "\n" << text;
         std::string op = DecompileFixture(variant, "fixtures/polish/Op.class");
         EXPECT_TRUE(Contains(op, "PLUS")) << op;
