@@ -506,7 +506,9 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
     }
     PtrList<Instruction>& body = tryStatement->instructions;
     int32_t join = -1;
-    bool bodyJumped = !body.IsEmpty() && Is(body.GetLast(), kGoto);
+    // A jump back at the end of the try block is the loop the block ends with, no exit.
+    bool bodyJumped =
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) > body.GetLast()->offset;
     if (bodyJumped) {
         join = Target(body.GetLast());
         record.tryToOffset = body.GetLast()->offset;

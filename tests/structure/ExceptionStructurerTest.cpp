@@ -48,6 +48,8 @@ TEST(ExceptionStructurer, HandlersPrintAsTryAndSynchronizedStatements) {
              "      System.out.println(count);\n    }\n",
              "    try {\n      k++;\n    } finally {\n      k--;\n    }\n    return k;\n",
              "throw new IOException(e);",
+             // A try block that ends with its loop keeps the loop's jump back.
+             "    try {\n      while (true) {\n        String line = reader.readLine();\n",
              "    synchronized (o) {\n      return (v + 1);\n    }\n",
              "    synchronized (o) {\n      if (fail)\n        throw new IllegalStateException(\"fail\");\n",
              // The loop's break inside a try with finally, without the finally's inlined copy.
