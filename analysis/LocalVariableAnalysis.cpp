@@ -166,6 +166,8 @@ private:
     void AddThisAndParameters(bool withThis, uint32_t codeLengthForRows);
     void RecomputeRanges();
     void MergeRows();
+    /// Whether typed holds an access of slot at an offset in (after, before).
+    bool SlotAccessedBetween(int32_t slot, int32_t after, int32_t before) const;
     void CreateAndTypeVariables();
     void HandleSlotAccess(Instruction* node, int32_t slot);
     void HandleAStore(AStore* store);
@@ -349,6 +351,16 @@ void Analysis::RecomputeRanges() {
         variables.Extend(owners[i], offsets[i]);
 }
 
+bool Analysis::SlotAccessedBetween(int32_t slot, int32_t after, int32_t before) const {
+    for (Instruction* node : *typed) {
+        Access access = GetAccess(node);
+        if (access.node != nullptr && access.node->index == slot && access.node->offset > after &&
+            access.node->offset < before)
+            return true;
+    }
+    return false;
+}
+
 void Analysis::MergeRows() {
     for (uint32_t i = variables.GetCount(); i > 1; --i) {
         LocalVariable* row = variables.Get(i - 1);
@@ -362,6 +374,11 @@ void Analysis::MergeRows() {
             // structurer renames a declaration that would clash.
             if (earlier->signatureIndex == row->signatureIndex && earlier->nameIndex == row->nameIndex &&
                 earlier->genericSignatureIndex == row->genericSignatureIndex) {
+                // An access between the two belongs to a variable the table leaves out (a
+                // for-each temporary in the slot): one row over both would swallow it.
+                if (typed != nullptr &&
+                    SlotAccessedBetween(row->index, earlier->startPc + earlier->length - 1, row->startPc))
+                    break;
                 int32_t first = row->startPc;
                 int32_t last = row->startPc + (row->length > 0 ? row->length - 1 : 0);
                 variables.RemoveAt(i - 1);
@@ -990,6 +1007,7 @@ void DeclareInStatement(Declarations& d, Instruction*& statement, int depth) {
     case FAST_FOR:
     case FAST_IF_SIMPLE:
     case FAST_SYNCHRONIZED:
+    case FAST_BLOCK:
         DeclareDupStores(d, static_cast<FastList*>(statement)->instructions, depth + 1);
         break;
     case FAST_IF_ELSE: {

@@ -87,9 +87,36 @@ bool IsBooleanConstant(const Instruction* node) {
            (static_cast<const IConst*>(node)->value == 0 || static_cast<const IConst*>(node)->value == 1);
 }
 
+// A value duplicated while the first value was computed (the object of a field increment,
+// this.buf[this.pos++]) stands between the test and that value; its one use is in the value:
+//   if (c) ..; d = x; p = f(d); goto X; => if (c) ..; p = f(x); goto X;
+void FoldDuplicatesIntoFirstValue(PtrList<Instruction>& list, uint32_t& i) {
+    TernaryOpStore* store = static_cast<TernaryOpStore*>(list[i]);
+    while (i >= 2 && list[i - 1]->opcode == DUPSTORE) {
+        DupStore* dup = static_cast<DupStore*>(list[i - 1]);
+        auto isLoad = [dup](Instruction* node) {
+            return node->opcode == DUPLOAD && static_cast<DupLoad*>(node)->dupStore == dup;
+        };
+        Instruction** load = FindIn(&store->objectref, isLoad, 0);
+        if (load == nullptr)
+            return;
+        Instruction* only = *load;
+        auto isOtherLoad = [&](Instruction* node) { return isLoad(node) && node != only; };
+        if (FindIn(&store->objectref, isOtherLoad, 0) != nullptr ||
+            FindInList(list, i + 1, isOtherLoad, 0) != nullptr)
+            return;
+        delete only;
+        *load = dup->objectref;
+        dup->objectref = nullptr;
+        delete list.RemoveAt(i - 1);
+        --i;
+    }
+}
+
 // if (c) { p = v1; goto X; } E: ... v2 ... => ... c ? v1 : v2 ...
 // The combined conditions already state when the code after the test, the first value, runs.
 bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
+    FoldDuplicatesIntoFirstValue(list, i);
     TernaryOpStore* store = static_cast<TernaryOpStore*>(list[i]);
     Instruction* test = list[i - 1];
     if (!IsConditionalBranch(test) || i + 1 >= list.GetCount() || list[i + 1]->opcode != kGoto)
@@ -101,6 +128,25 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         0);
     if (slot == nullptr)
         return false;
+    // A conditional in the first value of another: javac's gotos of both first values jump to
+    // the outer join, so this one's second value is the next store, which goes on as the
+    // outer first value.
+    //   if (c) ..; p = v1; goto J; p = v2; goto J; => if (c) ..; p = c2 ? v1 : v2; goto J;
+    if (*slot == list[i + 2] && list[i + 2]->opcode == TERNARYOPSTORE && i + 3 < list.GetCount() &&
+        list[i + 3]->opcode == kGoto && GetBranchTarget(list[i + 3]) == GetBranchTarget(list[i + 1])) {
+        TernaryOpStore* next = static_cast<TernaryOpStore*>(list[i + 2]);
+        if (next->objectref == nullptr)
+            return false;
+        list.RemoveAt(i - 1);
+        Instruction* value1 = store->objectref;
+        store->objectref = nullptr;
+        next->objectref =
+            new TernaryOperator(test->lineNumber, next->objectref->offset, test, value1, next->objectref);
+        // The store and its goto are now at i - 1 and i.
+        delete list.RemoveAt(i);
+        delete list.RemoveAt(i - 1);
+        return true;
+    }
     list.RemoveAt(i - 1);
     Instruction* value1 = store->objectref;
     store->objectref = nullptr;

@@ -109,6 +109,7 @@ struct Walker {
         case FAST_FOR:
         case FAST_IF_SIMPLE:
         case FAST_SYNCHRONIZED:
+        case FAST_BLOCK:
             List(static_cast<FastList*>(statement)->instructions, depth + 1);
             break;
         case FAST_IF_ELSE:

@@ -153,6 +153,23 @@ void SortCatches(FastCodeException* record) {
     });
 }
 
+// No jump enters a handler: the nearest target past the last handler's start of a jump made
+// before it is where the code after the statement begins, or -1 when no jump goes there.
+//   if (c) goto E; try { return f(); } catch (X e) {} E: => the catch ends at E
+int32_t NearestJumpPastHandler(const PtrList<Instruction>& list, int32_t handlerStart) {
+    int32_t nearest = -1;
+    for (const Instruction* element : list) {
+        if (element->offset >= handlerStart)
+            break;
+        if (!Is(element, kGoto) && !IsConditionalBranch(element))
+            continue;
+        int32_t target = Target(element);
+        if (target > handlerStart && (nearest < 0 || target < nearest))
+            nearest = target;
+    }
+    return nearest;
+}
+
 // The walk of the last handler: the code after the last handler entry that still belongs to it.
 void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& records, uint32_t at) {
     FastCodeException* record = records[at];
@@ -163,7 +180,21 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
         d = std::max(d, handler->fromOffset);
     if (record->finallyFromOffset != 0)
         d = std::max(d, record->finallyFromOffset);
-    int32_t limit = record->afterOffset != -1 ? record->afterOffset : list.GetLast()->offset;
+    // Without a jump past the handlers (the try block returns, a catch falls through), the
+    // statement ends where a jump from before it lands, if one does.
+    bool reachedOnlyByHandler = false;
+    if (record->afterOffset == -1) {
+        record->afterOffset = NearestJumpPastHandler(list, d);
+        // No jump lands there and the try block cannot fall through: the code after the last
+        // handler is the handler's, up to the list's last statement (return handle(e);).
+        uint32_t first = IndexAt(list, record->catches.IsEmpty() ? d : record->catches[0]->fromOffset);
+        Instruction* bodyEnd = first > 0 && first <= list.GetCount() ? list[first - 1] : nullptr;
+        reachedOnlyByHandler = record->afterOffset == -1 && bodyEnd != nullptr &&
+                               (Is(bodyEnd, XRETURN) || Is(bodyEnd, kAthrow) ||
+                                (Is(bodyEnd, kGoto) && static_cast<Goto*>(bodyEnd)->branch < 0));
+    }
+    int32_t limit = record->afterOffset != -1 ? record->afterOffset
+                                              : list.GetLast()->offset + (reachedOnlyByHandler ? 1 : 0);
     uint32_t next = at + 1;
     while (next < records.GetCount() && records[next]->tryFromOffset <= d)
         ++next;
@@ -202,6 +233,9 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
         if (IsConditionalBranch(element) && static_cast<BranchInstruction*>(element)->branch > 0) {
             uint32_t target = IndexAt(list, Target(element));
             i = target > i + 1 ? target - 1 : i + 1;
+            // if (c) return x; rest: the handler goes on at the branch's target.
+            if (i < target && target < list.GetCount() && (IsReturn(list[i]) || Is(list[i], kAthrow)))
+                i = target;
             continue;
         }
         ++i;
@@ -506,9 +540,10 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
     }
     PtrList<Instruction>& body = tryStatement->instructions;
     int32_t join = -1;
-    // A jump back at the end of the try block is the loop the block ends with, no exit.
+    // A backward goto closes a loop inside the body (try { while (true) { .. } }), not a
+    // jump past the handlers.
     bool bodyJumped =
-        !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) > body.GetLast()->offset;
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && static_cast<Goto*>(body.GetLast())->branch > 0;
     if (bodyJumped) {
         join = Target(body.GetLast());
         record.tryToOffset = body.GetLast()->offset;

@@ -35,11 +35,13 @@ enum FastOpcode : uint16_t {
     FAST_IF_LABELED_CONTINUE = 318,   ///< FastInstruction holding the branch: if (cond) continue labelN;
     FAST_GOTO_LABELED_CONTINUE = 319, ///< FastInstruction holding the goto: continue labelN;
     FAST_ASSERT = 320,                ///< FastAssert: assert test : message;
+    // A forward break out of statements that are not a loop or switch needs a block to name.
+    FAST_BLOCK = 321, ///< FastList: { instructions }, only ever the statement of a FastLabel
 };
 
 /// True for the opcodes of the statement nodes above.
 inline bool IsFastOpcode(uint16_t opcode) {
-    return opcode >= FAST_WHILE && opcode <= FAST_ASSERT;
+    return opcode >= FAST_WHILE && opcode <= FAST_BLOCK;
 }
 
 /// A statement with one body: the endless loop, and the base of every statement with a body.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class LocalVariables;
+
 /// Index of the first statement whose offset is not below offset, by binary search.
 /// -1 for an empty list and for a single statement below offset; the last index when every
 /// statement of a longer list lies below offset.
@@ -22,3 +24,10 @@ bool InsertLabel(PtrList<Instruction>& list, int32_t offset);
 /// Wraps the loop statement whose offset is loopOffset, searched through every nested list,
 /// into labelN (N = label). False when there is no such loop.
 bool InsertLoopLabel(PtrList<Instruction>& list, int32_t loopOffset, int32_t label);
+
+/// Wraps the statements from the one holding the first labelled break to label up to the
+/// statement at label into labelN: { ... }, in the innermost list that holds them all, so
+/// that every break labelN leaves that block. Variables the block declares but the code
+/// after it still uses are declared before it. False when no list holds the breaks before
+/// a statement at label.
+bool InsertBlockLabel(PtrList<Instruction>& list, int32_t label, LocalVariables& variables);

@@ -433,9 +433,22 @@ StructureRegionBounds Inner(const StructureRegionBounds& outer, int32_t regionSt
 StructureRegionBounds ElseBounds(const PtrList<Instruction>& list, uint32_t end,
                                  const StructureRegionBounds& outer, int32_t regionStart, int32_t regionEnd) {
     StructureRegionBounds bounds = Inner(outer, regionStart, regionEnd);
-    if (end > 0 && end < list.GetCount())
+    if (end > 0)
         bounds.declarationEnd = list[end - 1]->offset;
     return bounds;
+}
+
+// Whether a jump among list[from, to) lands in [start, end): no jump enters the else-block of
+// an if-else from its then-block, so such a goto closes an if without else.
+bool JumpsInto(const PtrList<Instruction>& list, uint32_t from, uint32_t to, int32_t start, int32_t end) {
+    for (uint32_t i = from; i < to && i < list.GetCount(); ++i) {
+        if (!IsGoto(list[i]) && !IsConditionalBranch(list[i]))
+            continue;
+        int32_t target = GetBranchTarget(list[i]);
+        if (target >= start && target < end)
+            return true;
+    }
+    return false;
 }
 
 // Forward conditional branch at index whose condition states when the code after it runs:
@@ -464,7 +477,7 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
             uint32_t elseEnd = thenEnd;
             while (elseEnd < list.GetCount() && list[elseEnd]->offset < elseTarget)
                 ++elseEnd;
-            if (elseEnd > thenEnd) {
+            if (elseEnd > thenEnd && !JumpsInto(list, index + 1, thenEnd - 1, jump->offset + 1, elseTarget)) {
                 int32_t gotoOffset = jump->offset;
                 if (thenEnd == index + 2) {
                     // An empty then-part: if (c) {} else { B } => if (!c) { B }
@@ -679,6 +692,9 @@ void StructureBlocks(PtrList<Instruction>** blocks, uint32_t count, Context& con
                 declarationEnd = (*blocks[k])[0]->offset - 1;
                 break;
             }
+        // A compound statement's offset lies within its last part, so a catch that starts with
+        // an inner try says nothing of where it starts; the block's own last statement does.
+        declarationEnd = std::min(declarationEnd, block.GetLast()->offset);
         StructureRegionBounds inner = Inner(bounds, block[0]->offset - 1, endOffset);
         inner.declarationEnd = declarationEnd;
         StructureRegionAt(block, context, inner, depth + 1);
@@ -829,7 +845,8 @@ private:
             List(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
             return;
         case FAST_SYNCHRONIZED:
-            List(static_cast<FastSynchronized*>(statement)->instructions, depth + 1);
+        case FAST_BLOCK:
+            List(static_cast<FastList*>(statement)->instructions, depth + 1);
             return;
         case FAST_TRY: {
             auto* tryStatement = static_cast<FastTry*>(statement);
@@ -1008,7 +1025,11 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         int32_t label = offsets[i - 1];
         int32_t loopOffset = labels.Get(label);
         // A label named after a loop goes on that loop, which encloses every jump to it.
-        if (loopOffset == kLabelAtTarget || !InsertLoopLabel(list, loopOffset, label))
+        if (loopOffset != kLabelAtTarget && InsertLoopLabel(list, loopOffset, label))
+            continue;
+        // Otherwise a block that ends at the label's statement, since a break names a statement
+        // around it.
+        if (!InsertBlockLabel(list, label, method->localVariables))
             InsertLabel(list, label);
     }
 }

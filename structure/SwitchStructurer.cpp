@@ -132,6 +132,10 @@ void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, Labe
         StructureRegionBounds inner = bounds;
         inner.regionStart = previous;
         inner.regionEnd = regionEnd;
+        // The cases share the switch's block: a variable still read after the switch (by the
+        // statement at regionEnd) is declared around it.
+        if (lastMoved >= 0)
+            inner.declarationEnd = lastMoved;
         if (exitOffset > 0) {
             inner.breakFrom = switchOffset;
             inner.breakTo = exitOffset;

@@ -2127,6 +2127,7 @@ void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
     case FAST_FOR:
     case FAST_IF_SIMPLE:
     case FAST_SYNCHRONIZED:
+    case FAST_BLOCK:
         lists.Add(&static_cast<FastList*>(statement)->instructions);
         break;
     case FAST_IF_ELSE:

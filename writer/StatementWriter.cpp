@@ -395,6 +395,11 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
     case FAST_SYNCHRONIZED:
         writer.Synchronized(static_cast<FastSynchronized*>(statement), inner);
         return;
+    case FAST_BLOCK:
+        printer.StartOfBlock();
+        writer.Statements(static_cast<FastList*>(statement)->instructions, inner);
+        printer.EndOfBlock();
+        return;
     case FAST_LABEL: {
         FastLabel* label = static_cast<FastLabel*>(statement);
         uint16_t line = label->lineNumber;
@@ -402,7 +407,9 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
         printer.Print(line, wxString::Format(wxS("%i"), label->offset));
         printer.Print(line, wxS(":"));
         if (label->instruction != nullptr) {
-            printer.Print(line, wxS(" "));
+            // A block's opening brace brings its own space.
+            if (label->instruction->opcode != FAST_BLOCK)
+                printer.Print(line, wxS(" "));
             WriteStatement(printer, visitor, classFile, method, label->instruction, inner);
         }
         return;

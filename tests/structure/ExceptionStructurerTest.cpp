@@ -34,8 +34,10 @@ TEST(ExceptionStructurer, HandlersDecompileToJavaThatCompiles) {
 TEST(ExceptionStructurer, HandlersPrintAsTryAndSynchronizedStatements) {
     std::string text = writer_testing::DecompileFixture("g", "fixtures/reconstruct/Exceptions.class");
     for (const char* part : {
-             // Several catches, each with its variable.
-             "} catch (NumberFormatException e) {\n      return -1; } catch (IllegalStateException e) {",
+             // Several catches, each with its variable; the last one holds the method's last return.
+             "} catch (NumberFormatException e) {\n      return -1;\n    } catch (IllegalStateException e) "
+             "{\n"
+             "      return -2;\n    }\n",
              // The handler shared by the return inside the if and the code after it is one catch.
              "      r = a[0];\n    } catch (ArrayIndexOutOfBoundsException e) {\n      r = -1;\n    }\n",
              // A try inside a try.
