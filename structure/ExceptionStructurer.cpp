@@ -781,6 +781,14 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
             FastAggregatedCodeException* first = aggregated[byHandler.Get(handler)];
             ++first->nbrFinally;
             first->coveredEnd = std::max(first->coveredEnd, entry->endPc);
+            // One handler for several caught types is a multi-catch.
+            if (entry->catchType != 0 && first->catchType != 0 && entry->catchType != first->catchType) {
+                bool known = false;
+                for (uint32_t t = 0; t < first->otherCatchTypes.GetCount() && !known; ++t)
+                    known = first->otherCatchTypes[t] == entry->catchType;
+                if (!known)
+                    first->otherCatchTypes.Add(entry->catchType);
+            }
             continue;
         }
         byHandler.Put(handler, aggregated.GetCount());
@@ -819,7 +827,10 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
             continue;
         FastCodeException* record = new FastCodeException(from, to);
         if (entry->catchType != 0) {
-            record->catches.Add(new FastCodeExceptionCatch(entry->catchType, handler));
+            FastCodeExceptionCatch* added = new FastCodeExceptionCatch(entry->catchType, handler);
+            for (uint32_t t = 0; t < entry->otherCatchTypes.GetCount(); ++t)
+                added->otherTypes.Add(entry->otherCatchTypes[t]);
+            record->catches.Add(added);
             record->coveredToOffset = static_cast<int32_t>(entry->coveredEnd);
         } else {
             record->finallyFromOffset = handler;
@@ -935,6 +946,12 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
                 load->index = slot;
         }
         FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
+        ConstantPool& constants = classFile->constantPool;
+        for (uint32_t t = 0; t < handler->otherTypes.GetCount(); ++t) {
+            uint32_t nameIndex = constants.FindOrAddUtf8(
+                wxS("L") + constants.GetConstantClassName(handler->otherTypes[t]) + wxS(";"));
+            fastCatch->otherExceptionNameIndexes.Add(nameIndex);
+        }
         MoveAll(*part, fastCatch->instructions);
         catches.Insert(0, fastCatch);
     }

@@ -230,6 +230,10 @@ struct Writer {
             printer.PrintKeyword(0, wxS("catch"));
             printer.Print(0, wxS(" ("));
             PrintType(fastCatch->exceptionNameIndex);
+            for (uint32_t t = 0; t < fastCatch->otherExceptionNameIndexes.GetCount(); ++t) {
+                printer.Print(0, wxS(" | "));
+                PrintType(fastCatch->otherExceptionNameIndexes[t]);
+            }
             printer.Print(0, wxS(" "));
             LocalVariable* variable = method.localVariables.SearchLocalVariableWithIndexAndOffset(
                 fastCatch->index, fastCatch->offset);
