@@ -308,6 +308,18 @@ void Analysis::AddThisAndParameters(bool withThis, uint32_t codeLengthForRows) {
             AddRow(0, length, Utf8(wxS("this")), Utf8(classFile->thisClassSignature), 0);
         slot = 1;
     }
+    // The parameters of a record's canonical constructor are named after the components:
+    // Java requires those names, and a compact constructor's body uses them.
+    const AttributeRecord* record = classFile->GetRecordAttribute();
+    bool canonical = record != nullptr && record->components.GetSize() == parameters.GetCount() &&
+                     pool.GetConstantUtf8Text(method->nameIndex) == wxS("<init>");
+    if (canonical) {
+        wxString descriptor(wxS("("));
+        for (const RecordComponent* component : record->components)
+            if (component != nullptr)
+                descriptor += pool.GetConstantUtf8Text(component->descriptorIndex);
+        canonical = pool.GetConstantUtf8Text(method->descriptorIndex) == descriptor + wxS(")V");
+    }
     for (size_t i = 0; i < parameters.GetCount(); ++i) {
         const wxString& parameter = parameters[i];
         if (variables.SearchLocalVariableWithIndexAndOffset(slot, 0) == nullptr) {
@@ -315,7 +327,8 @@ void Analysis::AddThisAndParameters(bool withThis, uint32_t codeLengthForRows) {
             for (size_t j = 0; j < parameters.GetCount() && unique; ++j)
                 if (j != i && parameters[j] == parameter)
                     unique = false;
-            wxString name = nameGenerator->GenerateParameterName(parameter, unique);
+            wxString name = canonical ? pool.GetConstantUtf8Text(record->components[uint32_t(i)]->nameIndex)
+                                      : nameGenerator->GenerateParameterName(parameter, unique);
             AddRow(0, length, Utf8(name), Utf8(parameter), slot);
         }
         slot += (parameter == wxS("J") || parameter == wxS("D")) ? 2 : 1;

@@ -64,6 +64,8 @@ public:
     static constexpr uint8_t kAnnotationDefault = 19;
     static constexpr uint8_t kBootstrapMethods = 20;
     static constexpr uint8_t kLocalVariableTypeTable = 21;
+    static constexpr uint8_t kRecord = 22;
+    static constexpr uint8_t kPermittedSubclasses = 23;
 
     Attribute(uint8_t kind, uint32_t nameIndex) : kind(kind), nameIndex(nameIndex) {}
     Attribute(const Attribute&) = delete;

@@ -7,6 +7,7 @@
 #include "classfile/ConstantPool.h"
 #include "classfile/Field.h"
 #include "classfile/Method.h"
+#include "classfile/Record.h"
 #include "util/Array.h"
 #include "util/List.h"
 
@@ -38,6 +39,16 @@ public:
         return static_cast<AttributeBootstrapMethods*>(FindAttribute(Attribute::kBootstrapMethods));
     }
 
+    /// The last Record attribute, or null; a class with one is a record.
+    AttributeRecord* GetRecordAttribute() const {
+        return static_cast<AttributeRecord*>(FindAttribute(Attribute::kRecord));
+    }
+
+    /// The last PermittedSubclasses attribute, or null; a class with one is sealed.
+    AttributePermittedSubclasses* GetPermittedSubclassesAttribute() const {
+        return static_cast<AttributePermittedSubclasses*>(FindAttribute(Attribute::kPermittedSubclasses));
+    }
+
     uint16_t minorVersion = 0;
     uint16_t majorVersion = 0;
     uint32_t thisClass = 0;     ///< ConstantClass of this class
@@ -55,6 +66,9 @@ public:
 
     PtrList<ClassFile> innerClasses;     ///< Member classes loaded with this one, owned
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
+    /// Neither final nor sealed itself, but a direct subclass or implementation of a sealed
+    /// type that permits it: the source has to say non-sealed. Set by the pipeline.
+    bool nonSealed = false;
     /// The switch maps of the unit being decompiled, shared by its classes; not owned, null
     /// when the analysis has no loader to read them with.
     EnumSwitchMaps* enumSwitchMaps = nullptr;

@@ -271,6 +271,12 @@ uint8_t AttributeKind(const ConstantPool& pool, uint32_t nameIndex) {
         if (constant != nullptr && constant->tag == Constant::kUtf8 &&
             static_cast<ConstantUtf8*>(constant)->text == wxS("LocalVariableTypeTable"))
             return Attribute::kLocalVariableTypeTable;
+        if (constant != nullptr && constant->tag == Constant::kUtf8 &&
+            static_cast<ConstantUtf8*>(constant)->text == wxS("Record"))
+            return Attribute::kRecord;
+        if (constant != nullptr && constant->tag == Constant::kUtf8 &&
+            static_cast<ConstantUtf8*>(constant)->text == wxS("PermittedSubclasses"))
+            return Attribute::kPermittedSubclasses;
     }
     return Attribute::kUnknown;
 }
@@ -319,6 +325,36 @@ Attribute* ReadBootstrapMethods(Reader& reader, uint32_t nameIndex) {
         row->arguments.SetSize(arguments);
         for (uint32_t j = 0; j < arguments; ++j)
             row->arguments[j] = reader.U2();
+    }
+    return attribute.release();
+}
+
+// The components' own attributes are read like any others, one level deeper.
+Attribute* ReadRecord(Reader& reader, ConstantPool& pool, uint32_t nameIndex, uint32_t depth) {
+    std::unique_ptr<AttributeRecord> attribute(new AttributeRecord(nameIndex));
+    uint16_t count = reader.U2();
+    reader.CheckRows(count, 6);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t componentName = reader.U2();
+        uint16_t descriptor = reader.U2();
+        RequireUtf8(pool, componentName);
+        RequireUtf8(pool, descriptor);
+        MakeRoom(attribute->components, i, count);
+        auto* component = new RecordComponent(componentName, descriptor);
+        attribute->components[i] = component;
+        ReadAttributes(reader, pool, component->attributes, depth + 1);
+    }
+    return attribute.release();
+}
+
+Attribute* ReadPermittedSubclasses(Reader& reader, const ConstantPool& pool, uint32_t nameIndex) {
+    std::unique_ptr<AttributePermittedSubclasses> attribute(new AttributePermittedSubclasses(nameIndex));
+    uint16_t count = reader.U2();
+    reader.CheckRows(count, 2);
+    attribute->classes.SetSize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        attribute->classes[i] = reader.U2();
+        RequireClass(pool, attribute->classes[i]);
     }
     return attribute.release();
 }
@@ -438,6 +474,10 @@ Attribute* ReadAttributeBody(Reader& reader, ConstantPool& pool, uint8_t kind, u
         return new AttributeSynthetic(nameIndex);
     case Attribute::kBootstrapMethods:
         return ReadBootstrapMethods(reader, nameIndex);
+    case Attribute::kRecord:
+        return ReadRecord(reader, pool, nameIndex, depth);
+    case Attribute::kPermittedSubclasses:
+        return ReadPermittedSubclasses(reader, pool, nameIndex);
     default:
         reader.Take(length);
         reader.input.Skip(length);
@@ -529,6 +569,19 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
     AttributeInnerClasses* innerClasses = classFile.GetInnerClassesAttribute();
     if (innerClasses == nullptr || entryPath.length() < 6)
         return true;
+    // A member class opened on its own keeps in its file only the flags of the JVM's view
+    // (no static, no private); its own row says what the source declared, as the outer
+    // class's row does when it is loaded as a member. Local and anonymous classes have no
+    // outer class in their row and keep the flags of their file.
+    if (depth == 0) {
+        for (const Classes* row : innerClasses->classes) {
+            if (row != nullptr && row->innerClassInfoIndex == classFile.thisClass &&
+                row->outerClassInfoIndex != 0 && (row->innerAccessFlags & 0x1000) == 0) {
+                classFile.accessFlags = row->innerAccessFlags;
+                break;
+            }
+        }
+    }
     wxString prefix = entryPath.Left(entryPath.length() - 6) + wxS("$");
     for (Classes* row : innerClasses->classes) {
         if (row == nullptr || (row->innerAccessFlags & 0x1000) != 0)

@@ -9,6 +9,7 @@
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "classfile/EnumSwitchMaps.h"
+#include "loader/Loader.h"
 #include "printer/Printer.h"
 #include "structure/CompilerScaffolding.h"
 #include "structure/FastInstructions.h"
@@ -55,6 +56,73 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticA
     Decompiler::AnalyseMethods(referenceMap, classFile, &access);
 }
 
+// The class of the unit named name, or null.
+const ClassFile* FindInUnit(const ClassFile& classFile, const wxString& name, uint32_t depth) {
+    if (classFile.thisClassName == name)
+        return &classFile;
+    if (depth > kMaxClassDepth)
+        return nullptr;
+    for (const ClassFile* member : classFile.innerClasses)
+        if (member != nullptr)
+            if (const ClassFile* found = FindInUnit(*member, name, depth + 1))
+                return found;
+    return nullptr;
+}
+
+bool Permits(const ClassFile& sealed, const wxString& name) {
+    const AttributePermittedSubclasses* permitted = sealed.GetPermittedSubclassesAttribute();
+    if (permitted == nullptr)
+        return false;
+    for (uint32_t index : permitted->classes)
+        if (sealed.constantPool.GetConstantClassName(index) == name)
+            return true;
+    return false;
+}
+
+// Whether the type named super permits subclass. A sealed type and its subclasses share a
+// package (a module too, which this viewer does not see), so only a super type of the same
+// package is read through the loader; one it cannot read permits nothing.
+bool SuperPermits(const ClassFile& unit, const ClassFile& subclass, const wxString& super, Loader* loader) {
+    if (const ClassFile* found = FindInUnit(unit, super, 0))
+        return Permits(*found, subclass.thisClassName);
+    int slash = super.Find(wxT('/'), true);
+    wxString package = slash == wxNOT_FOUND ? wxString() : super.Left(size_t(slash));
+    if (loader == nullptr || package != subclass.packageName)
+        return false;
+    try {
+        wxInputStream* stream = loader->Load(super + wxT(".class"));
+        if (stream == nullptr)
+            return false;
+        ClassFile superClass;
+        ClassFileUtil::ReadClassFile(stream, superClass);
+        return Permits(superClass, subclass.thisClassName);
+    } catch (Exception* e) {
+        delete e;
+        return false;
+    }
+}
+
+// Sealed types exist from class file version 61 (Java 17); a subclass that is neither final
+// nor sealed itself must then say non-sealed.
+void MarkNonSealed(const ClassFile& unit, ClassFile& classFile, Loader* loader, uint32_t depth) {
+    if (depth > kMaxClassDepth)
+        throw new DeserializationException(wxT("Member classes nested too deep"));
+    for (ClassFile* member : classFile.innerClasses)
+        if (member != nullptr)
+            MarkNonSealed(unit, *member, loader, depth + 1);
+    constexpr uint16_t kFinal = 0x0010;
+    if (classFile.majorVersion < 61 || (classFile.accessFlags & (kFinal | kEnum)) != 0 ||
+        classFile.GetPermittedSubclassesAttribute() != nullptr || !classFile.anonymousTypeSignature.empty() ||
+        !classFile.localClassName.empty())
+        return;
+    const ConstantPool& pool = classFile.constantPool;
+    bool permitted =
+        !classFile.superClassName.empty() && SuperPermits(unit, classFile, classFile.superClassName, loader);
+    for (uint32_t i = 0; !permitted && i < classFile.interfaces.GetSize(); ++i)
+        permitted = SuperPermits(unit, classFile, pool.GetConstantClassName(classFile.interfaces[i]), loader);
+    classFile.nonSealed = permitted;
+}
+
 } // namespace
 
 void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath) {
@@ -73,6 +141,7 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
 void Decompiler::AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile, Loader* loader) {
     SyntheticAccess access(&classFile, loader);
     AnalyseClassAt(referenceMap, classFile, access, 0);
+    MarkNonSealed(classFile, classFile, loader, 0);
 }
 
 void Decompiler::PrepareMethodReferences(ClassFile& classFile) {

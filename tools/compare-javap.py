@@ -118,13 +118,15 @@ class ClassInfo:
         self.constants = []
         self.members = []       # ClassInfo of member classes
         self.types = set()      # qualified names its declarations mention (javap side)
+        self.components = None  # a record's components, [(type, name)]
+        self.permits = []       # simple names of the permitted subclasses
 
 
 def parse_header(decl):
     """'mods kind Name<..> extends .. implements ..' into kind, mods, name, tparams, extends, implements."""
     words = tokens_top(decl)
     mods, i = [], 0
-    while i < len(words) and words[i] not in ("class", "interface", "enum", "@interface"):
+    while i < len(words) and words[i] not in ("class", "interface", "enum", "@interface", "record"):
         mods.append(words[i])
         i += 1
     kind = words[i]
@@ -135,11 +137,34 @@ def parse_header(decl):
         name_part = name_part[:name_part.index("<")]
     rest = " ".join(words[i + 2:])
     extends, implements = [], []
-    m = re.match(r"^(?:extends (.*?))?\s*(?:implements (.*))?$", rest)
+    m = re.match(r"^(?:extends (.*?))?\s*(?:implements (.*?))?\s*(?:permits (.*))?$", rest)
+    permits = []
     if m:
         extends = [norm_type(t) for t in split_top(m.group(1) or "")]
         implements = [norm_type(t) for t in split_top(m.group(2) or "")]
+        permits = sorted(norm_type(t) for t in split_top(m.group(3) or ""))
+    parse_header.permits = permits
     return kind, mods, name_part, tparams, extends, implements
+
+
+def split_record_components(decl):
+    """A record header without its component list, and the components as [(type, name)]."""
+    start = re.search(r"(^| )record [\w$]+", decl).end()
+    depth, i = 0, start
+    while i < len(decl) and not (decl[i] == "(" and depth == 0):
+        depth += 1 if decl[i] == "<" else -1 if decl[i] == ">" else 0
+        i += 1
+    depth, j = 0, i
+    while j < len(decl):
+        depth += 1 if decl[j] == "(" else -1 if decl[j] == ")" else 0
+        j += 1
+        if depth == 0:
+            break
+    components = []
+    for part in split_top(decl[i + 1:j - 1]):
+        words = tokens_top(part)
+        components.append((norm_type(" ".join(words[:-1])), words[-1]))
+    return decl[:i] + decl[j:], components
 
 
 # ---------------------------------------------------------------- javap side
@@ -194,10 +219,37 @@ def parse_javap(text):
                     if line.startswith("    R"):
                         current["annotated"] = True
                 else:
-                    m = re.match(r"^\s+\d+: (\w+)(.*)$", line)
-                    if m and current.get("in_code", True) and line.startswith("         "):
-                        current["code"].append((m.group(1), m.group(2)))
+                    # Code lines right-align their offsets in ten columns.
+                    m = re.match(r"^( +)(\d+): (\w+)(.*)$", line)
+                    if m and current.get("in_code", True) and len(m.group(1)) + len(m.group(2)) == 10:
+                        current["code"].append((m.group(3), m.group(4)))
         info.raw_members = members
+        tail = lines[end:]
+        info.component_descriptors = []
+        if "Record:" in tail:
+            info.components = []
+            for line in tail[tail.index("Record:") + 1:]:
+                if line.strip() and not line.startswith("  "):
+                    break
+                if not line.startswith("   ") and line.strip().endswith(";"):
+                    words = tokens_top(line.strip().rstrip(";"))
+                    info.components.append((norm_type(" ".join(words[:-1])), words[-1]))
+                elif line.strip().startswith("descriptor:"):
+                    info.component_descriptors.append(line.split(":", 1)[1].strip())
+            if info.kind == "class":
+                info.kind = "record"
+        info.permitted = []
+        if "PermittedSubclasses:" in tail:
+            for line in tail[tail.index("PermittedSubclasses:") + 1:]:
+                if not line.startswith("  "):
+                    break
+                info.permitted.append(line.strip())
+        # javac seals an enum whose constants have bodies; its source cannot say so.
+        if class_flags & 0x4000:
+            info.permitted = []
+        info.permits = sorted(re.split(r"[/$]", n)[-1] for n in info.permitted)
+        # The direct super types, as internal names (the header's qualified names).
+        info.supers = [n.replace(".", "/") for n in re.findall(r"[\w$]+(?:\.[\w$]+)+", header)]
         # This class's own InnerClasses row gives a member class its source modifiers.
         inner = [l for l in lines[end:] if "=class " in l and " of class " in l]
         info.inner_rows = []
@@ -226,6 +278,15 @@ def expected_members(info, classes):
             own_flags = (own_flags & ~0x7) | sum({"public": 1, "private": 2, "protected": 4}.get(m, 0) for m in mods)
     is_inner = "$" in info.name
     non_static_member = is_inner and "static" not in info.modifiers
+    # Sealed and non-sealed are no flags: javap's header leaves them out.
+    if info.permitted and not is_enum:
+        info.modifiers = info.modifiers + ["sealed"]
+    elif info.kind in ("class", "interface") and not own_flags & 0x0010 and not info.permitted and \
+            any(s in classes and info.name in classes[s].permitted for s in info.supers):
+        info.modifiers = info.modifiers + ["non-sealed"]
+    is_record = info.kind == "record"
+    component_names = [n for _, n in info.components or []]
+    canonical_descriptor = "(%s)V" % "".join(getattr(info, "component_descriptors", []))
     fields, methods, constants = [], [], []
     optional = set()
     info.optional = optional
@@ -242,6 +303,8 @@ def expected_members(info, classes):
         if kind == "field":
             if flags & 0x1000:
                 continue
+            if is_record and flags & 0x001A == 0x0012 and name in component_names:
+                continue
             if flags & 0x4000:
                 constants.append(name)
                 continue
@@ -249,6 +312,21 @@ def expected_members(info, classes):
             continue
         if flags & 0x1040:
             continue
+        if is_record:
+            # The members javac generates for the components are not written.
+            code = [c[0] for c in m["code"]]
+            if name in ("toString", "hashCode", "equals") and "invokedynamic" in code and len(code) <= 4:
+                continue
+            if name in component_names and not params and len(code) == 3 and code[:2] == ["aload_0", "getfield"]:
+                continue
+            if name == "<init>" and m["descriptor"] == canonical_descriptor:
+                body = code[2:-1]
+                plain = code[:2] == ["aload_0", "invokespecial"] and code[-1:] == ["return"] and \
+                    len(body) == 3 * len(component_names) and all(
+                        body[k] == "aload_0" and re.match(r"^[ilfda]load", body[k + 1]) and
+                        body[k + 2] == "putfield" for k in range(0, len(body), 3))
+                if plain and (flags & 0x7) == (own_flags & 0x7):
+                    continue
         if is_enum and name == "<init>":
             # Written without the name and ordinal javac adds (javap shows them when no
             # Signature attribute leaves them out); hidden when it takes nothing else and
@@ -437,9 +515,14 @@ def parse_source(text, package):
             continue
         if term == ";" and decl.startswith("package "):
             continue
-        if term == "{" and re.search(r"(^| )(class|interface|enum|@interface) ", decl):
+        if term == "{" and re.search(r"(^| )(class|interface|enum|@interface|record) ", decl):
+            components = None
+            if re.search(r"(^| )record ", decl):
+                decl, components = split_record_components(decl)
             kind, mods, name, tparams, extends, implements = parse_header(decl)
             info = ClassInfo()
+            info.components = components
+            info.permits = parse_header.permits
             info.kind, info.modifiers, info.tparams = kind, mods, tparams
             info.extends, info.implements = extends, implements
             info.simple = name
@@ -470,6 +553,9 @@ def parse_source(text, package):
         if term == "{":
             # A method body (empty while bodies are not decompiled) or a static initialiser.
             body_depth = 1
+            if cls.kind == "record" and re.match(r"^([\w-]+ )*%s$" % re.escape(cls.simple), decl):
+                # A compact canonical constructor: its parameters are the components.
+                decl += "(%s)" % ", ".join(t for t, _ in cls.components)
             if decl != "static":
                 cls.methods.append(parse_member(decl, cls.simple)[3])
             cls.first = False
@@ -500,17 +586,27 @@ def header_key(info):
     if info.kind == "enum":
         # The source cannot say final or abstract of an enum; the compiler decides them.
         mods -= {"final", "abstract"}
+    if info.kind == "record":
+        # A record is final, and static as a member, by definition; its super class is Record.
+        mods -= {"final", "static"}
     extends = [e for e in info.extends if e != "Object"]
     implements = list(info.implements)
     if info.kind == "enum":
         extends, implements = [], sorted(implements)
     if info.kind == "@interface":
         extends, implements = [], []
+    if info.kind == "record":
+        extends = []
     if info.kind == "interface":
         # javap lists super-interfaces after extends; the source may too.
         extends, implements = sorted(extends + implements), []
-    return "%s %s %s extends %s implements %s" % (" ".join(sorted(mods)), info.kind, info.tparams,
-                                                 ", ".join(extends), ", ".join(implements))
+    key = "%s %s %s extends %s implements %s" % (" ".join(sorted(mods)), info.kind, info.tparams,
+                                                ", ".join(extends), ", ".join(implements))
+    if info.components is not None:
+        key += " components (%s)" % ", ".join("%s %s" % c for c in info.components)
+    if info.permits:
+        key += " permits " + ", ".join(info.permits)
+    return key
 
 
 def compare(jar, cli, show):

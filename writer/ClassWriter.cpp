@@ -10,6 +10,7 @@
 #include "writer/ByteCodeWriter.h"
 #include "writer/StatementWriter.h"
 #include "writer/NumberFormat.h"
+#include "writer/RecordMembers.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr uint16_t kPublic = 0x0001;
 constexpr uint16_t kStatic = 0x0008;
+constexpr uint16_t kFinal = 0x0010;
 constexpr uint16_t kInterface = 0x0200;
 constexpr uint16_t kAbstract = 0x0400;
 constexpr uint16_t kSynthetic = 0x1000;
@@ -156,6 +158,11 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     if ((flags & kAnnotationFlag) != 0)
         flags &= ~static_cast<uint32_t>(kAbstract);
     bool isEnum = (flags & kEnum) != 0;
+    // A record is final and, as a member, static by definition; Java rejects neither word,
+    // but the declaration says "record" instead.
+    bool isRecord = !isEnum && (flags & kInterface) == 0 && RecordMembers::IsRecord(classFile);
+    if (isRecord)
+        flags &= ~uint32_t(kStatic | kFinal);
     // Member enums and interfaces are static by definition, and an enum is final or, when a
     // constant has a body, abstract by what it declares: Java rejects "static enum" inside
     // an inner class and "abstract enum" everywhere.
@@ -171,8 +178,18 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
         WriteModifiers(printer, flags & kPublic, kMethodWords, CountOf(kMethodWords));
     }
 
+    // javac makes an enum whose constants have bodies sealed by itself; the source cannot say so.
+    const AttributePermittedSubclasses* permitted = classFile.GetPermittedSubclassesAttribute();
+    bool isSealed = !isEnum && permitted != nullptr && permitted->classes.GetSize() > 0;
+    if (isSealed || (classFile.nonSealed && !isEnum)) {
+        printer.PrintKeyword(0, isSealed ? wxT("sealed") : wxT("non-sealed"));
+        printer.Print(0, wxT(" "));
+    }
+
     if ((flags & kAnnotationFlag) != 0)
         printer.PrintKeyword(0, wxT("@interface"));
+    else if (isRecord)
+        printer.PrintKeyword(0, wxT("record"));
     else if (isEnum)
         printer.PrintKeyword(0, wxT("enum"));
     else if ((flags & kInterface) != 0)
@@ -185,11 +202,15 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     if (signature != nullptr) {
         SignatureWriter::WriteClassSignature(printer, referenceMap, classFile,
                                              pool.GetConstantUtf8Text(signature->signatureIndex));
+        if (isSealed)
+            WritePermits(printer, referenceMap, classFile, *permitted);
         return;
     }
     printer.Print(0, classFile.localClassName.empty()
                          ? SignatureWriter::GetSimpleClassName(classFile.thisClassName)
                          : classFile.localClassName);
+    if (isRecord)
+        WriteRecordComponents(printer, referenceMap, classFile);
 
     auto writeInterfaces = [&](bool asExtends) {
         if (classFile.interfaces.GetSize() == 0)
@@ -214,7 +235,7 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
 
     if ((flags & kAnnotationFlag) != 0)
         return;
-    if (isEnum) {
+    if (isEnum || isRecord) {
         writeInterfaces(false);
     } else if ((flags & kInterface) != 0) {
         // Several super-interfaces are listed after one extends, as the language writes them.
@@ -229,6 +250,72 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
         }
         writeInterfaces(false);
     }
+    if (isSealed)
+        WritePermits(printer, referenceMap, classFile, *permitted);
+}
+
+void ClassWriter::WritePermits(BasePrinter& printer, const ReferenceMap& referenceMap,
+                               const ClassFile& classFile, const AttributePermittedSubclasses& permitted) {
+    const ConstantPool& pool = classFile.constantPool;
+    printer.StartOfImplements();
+    printer.PrintKeyword(0, wxT("permits"));
+    printer.Print(0, wxT(" "));
+    for (uint32_t i = 0; i < permitted.classes.GetSize(); ++i) {
+        if (i > 0)
+            printer.PrintBuffer(0, wxT(", "), 2);
+        WriteType(printer, referenceMap, classFile,
+                  wxT("L") + pool.GetConstantClassName(permitted.classes[i]) + wxT(";"));
+    }
+    printer.EndOfImplements();
+}
+
+void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                        const ClassFile& classFile) {
+    const AttributeRecord* record = classFile.GetRecordAttribute();
+    if (record == nullptr)
+        return;
+    const ConstantPool& pool = classFile.constantPool;
+    // The last component is variable arity when the canonical constructor is.
+    bool varargs = false;
+    for (const Method* method : classFile.methods)
+        if (method != nullptr && RecordMembers::IsCanonicalConstructor(classFile, *method))
+            varargs = (method->accessFlags & 0x0080) != 0;
+    printer.Print(0, wxT("("));
+    bool first = true;
+    uint32_t count = record->components.GetSize();
+    for (uint32_t i = 0; i < count; ++i) {
+        const RecordComponent* component = record->components[i];
+        if (component == nullptr)
+            continue;
+        if (!first)
+            printer.PrintBuffer(0, wxT(", "), 2);
+        first = false;
+        for (const Attribute* attribute : component->attributes) {
+            if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
+                                         attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
+                continue;
+            for (const Annotation* annotation :
+                 static_cast<const AttributeAnnotations*>(attribute)->annotations) {
+                if (annotation == nullptr)
+                    continue;
+                WriteAnnotation(printer, referenceMap, classFile, *annotation);
+                printer.Print(0, wxT(" "));
+            }
+        }
+        const auto* signature =
+            static_cast<const AttributeSignature*>(component->FindAttribute(Attribute::kSignature));
+        wxString type = pool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex
+                                                                      : component->descriptorIndex);
+        if (varargs && i + 1 == count && type.StartsWith(wxT("["))) {
+            WriteType(printer, referenceMap, classFile, type.Mid(1));
+            printer.Print(0, wxT("..."));
+        } else {
+            WriteType(printer, referenceMap, classFile, type);
+        }
+        printer.Print(0, wxT(" "));
+        printer.Print(0, pool.GetConstantUtf8Text(component->nameIndex));
+    }
+    printer.Print(0, wxT(")"));
 }
 
 void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
@@ -248,7 +335,8 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
 void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                uint32_t depth) {
     for (Field* field : classFile.fields)
-        if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0)
+        if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
+            !RecordMembers::IsComponentField(classFile, *field))
             WriteField(printer, referenceMap, classFile, *field);
     if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
         WriteAnonymousInitialiser(printer, referenceMap, classFile);
@@ -478,7 +566,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     }
     if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
         return true;
-    return false;
+    return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
 void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
@@ -493,7 +581,15 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     // header, so whether the body fails must be known before anything of the method is out.
     std::unique_ptr<BufferPrinter> block;
     bool listing = method.code != nullptr && method.failed;
+    // A record's canonical constructor that ends by assigning every field from its parameter
+    // is written in compact form: without the parameter list and without those assignments,
+    // which the compiler adds back.
+    uint32_t compactAssignments = RecordMembers::CountFieldAssignments(classFile, method);
     if (method.code != nullptr && !method.failed) {
+        List<Instruction*> assignments(compactAssignments);
+        for (uint32_t i = 0; i < compactAssignments; ++i)
+            assignments.Add(
+                method.instructions.RemoveAt(method.instructions.GetCount() - compactAssignments + i));
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
@@ -504,6 +600,10 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
             block.reset();
             listing = true;
         }
+        for (uint32_t i = 0; i < assignments.GetCount(); ++i)
+            method.instructions.Add(assignments[i]);
+        if (listing)
+            compactAssignments = 0;
     }
     printer.StartOfMethod();
     WriteDeprecation(printer, method, classFile);
@@ -535,8 +635,11 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
             printer.PrintKeyword(0, wxT("default"));
             printer.Print(0, wxT(" "));
         }
-        SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
-                                           SignatureOrDescriptor(classFile, method));
+        if (compactAssignments > 0)
+            printer.Print(0, SignatureWriter::GetSimpleClassName(classFile.thisClassName));
+        else
+            SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
+                                               SignatureOrDescriptor(classFile, method));
         // A generic signature's throws part keeps type variables ("throws X") that the
         // Exceptions attribute only knows by their erasure.
         const auto* signature =

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Annotation;
+class AttributePermittedSubclasses;
 class Base;
 class BufferPrinter;
 class ClassFile;
@@ -55,6 +56,14 @@ public:
                                 const ClassFile& classFile, const Annotation& annotation, uint32_t depth = 0);
     static void WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap,
                                   const ClassFile& classFile, const ElementValue& value, uint32_t depth = 0);
+
+    /// A record's component list, "(int x, List<T> y)", with the components' annotations.
+    static void WriteRecordComponents(BasePrinter& printer, const ReferenceMap& referenceMap,
+                                      const ClassFile& classFile);
+
+    /// The permits clause of a sealed class or interface.
+    static void WritePermits(BasePrinter& printer, const ReferenceMap& referenceMap,
+                             const ClassFile& classFile, const AttributePermittedSubclasses& permitted);
 
     /// A pool constant as a Java literal.
     static void WriteConstantValue(BasePrinter& printer, const ClassFile& classFile,

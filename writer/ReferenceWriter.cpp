@@ -6,6 +6,7 @@
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
 #include "util/Exception.h"
+#include "writer/RecordMembers.h"
 #include "writer/SignatureWriter.h"
 
 #include <algorithm>
@@ -275,6 +276,26 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
             AddClassName(referenceMap, pool.GetConstantClassName(classFile.interfaces[i - 1]));
     }
     CollectAnnotations(referenceMap, classFile, classFile);
+    const AttributePermittedSubclasses* permitted = classFile.GetPermittedSubclassesAttribute();
+    if (permitted != nullptr && (classFile.accessFlags & 0x4000) == 0)
+        for (uint32_t i = permitted->classes.GetSize(); i > 0; --i)
+            AddClassName(referenceMap, pool.GetConstantClassName(permitted->classes[i - 1]));
+    const AttributeRecord* record = classFile.GetRecordAttribute();
+    if (record != nullptr) {
+        for (uint32_t i = record->components.GetSize(); i > 0; --i) {
+            const RecordComponent* component = record->components[i - 1];
+            if (component == nullptr)
+                continue;
+            CollectAnnotations(referenceMap, classFile, *component);
+            const auto* componentSignature =
+                static_cast<const AttributeSignature*>(component->FindAttribute(Attribute::kSignature));
+            WalkTypeSignature(&referenceMap,
+                              pool.GetConstantUtf8Text(componentSignature != nullptr
+                                                           ? componentSignature->signatureIndex
+                                                           : component->descriptorIndex),
+                              0);
+        }
+    }
 
     for (uint32_t i = classFile.innerClasses.GetCount(); i > 0; --i)
         CollectClass(referenceMap, *classFile.innerClasses[i - 1], depth + 1);
@@ -309,7 +330,8 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
         const Method* method = classFile.methods[i - 1];
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed)
+        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed ||
+            RecordMembers::IsImplicitMethod(classFile, *method))
             continue;
         CollectAnnotations(referenceMap, classFile, *method);
         const auto* defaultValue = static_cast<const AttributeAnnotationDefault*>(

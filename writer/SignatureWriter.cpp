@@ -227,11 +227,16 @@ void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceM
     uint32_t length = signature.length();
 
     uint32_t superEnd = SkipType(signature, position);
+    // A record's components stand where a class names its super class, which is Record.
+    bool isRecord = (classFile.accessFlags & (kEnumFlag | kInterfaceFlag)) == 0 &&
+                    classFile.GetRecordAttribute() != nullptr;
+    if (isRecord)
+        ClassWriter::WriteRecordComponents(printer, referenceMap, classFile);
     {
         std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
         WriteSignature(*buffer, referenceMap, classFile, signature, length, position);
         bool isEnum = (classFile.accessFlags & kEnumFlag) != 0;
-        if (!isEnum && !buffer->End() &&
+        if (!isEnum && !isRecord && !buffer->End() &&
             signature.Mid(position, superEnd - position) != wxT("Ljava/lang/Object;")) {
             printer.StartOfExtends();
             printer.PrintKeyword(0, wxT("extends"));
@@ -377,8 +382,12 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     uint32_t slot = isStatic ? 0 : 1;
     // The outer instance of a non-static member class is the constructor's first parameter
     // in the descriptor; a generic Signature attribute leaves it out altogether.
-    bool hideOuterInstance =
-        isConstructor && classFile.isInnerClass && (classFile.accessFlags & kStaticFlag) == 0;
+    // Records, enums and interfaces are static wherever they are declared, whatever flags
+    // the file gives them.
+    bool implicitlyStatic =
+        (classFile.accessFlags & (kEnumFlag | 0x0200)) != 0 || classFile.GetRecordAttribute() != nullptr;
+    bool hideOuterInstance = isConstructor && classFile.isInnerClass &&
+                             (classFile.accessFlags & kStaticFlag) == 0 && !implicitlyStatic;
     if (hideOuterInstance) {
         const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
         if (descriptor != signature) {
