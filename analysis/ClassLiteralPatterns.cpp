@@ -144,10 +144,39 @@ uint32_t MatchClassLiteralLookup(ClassFile* classFile, const uint8_t* code, uint
             U2(code, skipTo + 1) != field || after != skipTo + 3)
             return 0;
     }
-    wxString className = *text;
-    className.Replace(wxS("."), wxS("/"));
-    uint32_t classIndex = constants.FindOrAddClass(constants.FindOrAddUtf8(className));
+    uint32_t classIndex = ClassLiteralConstant(classFile, *text);
     MarkSynthetic(classFile, field);
     *end = after;
     return classIndex;
+}
+
+bool IsClassLiteralCache(ClassFile* classFile, uint32_t fieldref) {
+    return IsCacheField(classFile, fieldref);
+}
+
+void HideClassLiteralCache(ClassFile* classFile, uint32_t fieldref) {
+    MarkSynthetic(classFile, fieldref);
+}
+
+bool IsClassForName(ClassFile* classFile, uint32_t methodref) {
+    const wxString* owner;
+    const wxString* name;
+    const wxString* descriptor;
+    return Member(classFile->constantPool, methodref, Constant::kMethodref, &owner, &name, &descriptor) &&
+           *owner == wxS("java/lang/Class") && *name == wxS("forName") &&
+           *descriptor == wxS("(Ljava/lang/String;)Ljava/lang/Class;");
+}
+
+const wxString* StringConstantText(ClassFile* classFile, uint32_t index) {
+    Constant* string = ConstantOf(classFile->constantPool, index, Constant::kString);
+    return string != nullptr
+               ? Utf8(classFile->constantPool, static_cast<ConstantString*>(string)->stringIndex)
+               : nullptr;
+}
+
+uint32_t ClassLiteralConstant(ClassFile* classFile, const wxString& dottedName) {
+    wxString className = dottedName;
+    className.Replace(wxS("."), wxS("/"));
+    ConstantPool& constants = classFile->constantPool;
+    return constants.FindOrAddClass(constants.FindOrAddUtf8(className));
 }

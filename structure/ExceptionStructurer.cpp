@@ -63,8 +63,41 @@ bool HoldsExceptionLoad(Instruction* statement) {
     return false;
 }
 
+// The caught exception read somewhere inside a handler's statement, as in
+// throw new Error(e.getMessage()) compiled without storing e (new; dup_x1; swap).
+ExceptionLoad* FindExceptionLoad(Instruction* node, int depth) {
+    if (node == nullptr)
+        return nullptr;
+    if (depth > kMaxExpressionDepth)
+        throw new Exception(wxS("BuildTry: nested too deeply"));
+    if (Is(node, EXCEPTIONLOAD))
+        return static_cast<ExceptionLoad*>(node);
+    List<Instruction**> slots(4);
+    node->CollectOperandSlots(slots);
+    for (Instruction** slot : slots) {
+        ExceptionLoad* found = FindExceptionLoad(*slot, depth + 1);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 bool IsJsrType(uint8_t type) {
     return type == 2 || type == 3 || type == 4 || type == 6 || type == 8 || type == 11;
+}
+
+// The exits of a try or catch block may jump to one call of the finally subroutine placed
+// right after the statement (Eclipse for old targets: catch (X e) { ...; goto J } ... J: jsr S).
+// The finally block is printed once, in the statement, so that call goes.
+void RemoveCallAfter(PtrList<Instruction>& list, const FastCodeException& record) {
+    if (!IsJsrType(record.type) || record.finallyFromOffset == 0)
+        return;
+    uint32_t after = IndexAt(list, record.afterOffset);
+    if (after >= list.GetCount() || list[after]->offset != record.afterOffset || !Is(list[after], kJsr))
+        return;
+    int32_t subroutine = Target(list[after]);
+    if (subroutine >= record.finallyFromOffset && subroutine < record.afterOffset)
+        delete list.RemoveAt(after);
 }
 
 int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
@@ -88,6 +121,14 @@ int32_t EndFromHandler(PtrList<Instruction>& list, int32_t handler) {
         }
     }
     return -1;
+}
+
+// Whether the catches of outer cover the finally handler of inner in a further range of
+// theirs: inner is then a statement inside outer's try block that only starts and ends
+// with it (Eclipse: try { try { return a(); } finally { f(); } } catch (X e) { ... }).
+bool HandlerCovered(const FastCodeException& outer, const FastCodeException& inner) {
+    return inner.finallyFromOffset != 0 && inner.finallyFromOffset >= outer.tryToOffset &&
+           inner.finallyFromOffset < outer.coveredToOffset;
 }
 
 bool RecordBefore(const FastCodeException* a, const FastCodeException* b) {
@@ -294,6 +335,14 @@ void RemoveLast(PtrList<Instruction>& list) {
         delete list.RemoveAt(list.GetCount() - 1);
 }
 
+// The subroutine's closing ret. A subroutine that ends otherwise is no finally block this
+// code knows: taking its last statement for the ret would drop a statement of the block.
+void RemoveRet(PtrList<Instruction>& finallyList) {
+    if (finallyList.IsEmpty() || !Is(finallyList.GetLast(), kRet))
+        throw new Exception(wxS("Unexpected instruction"));
+    RemoveLast(finallyList);
+}
+
 // Removes a trailing goto; returns whether there was one, its offset in *offset.
 bool RemoveTrailingGoto(PtrList<Instruction>& list, int32_t* offset) {
     if (list.IsEmpty() || !Is(list.GetLast(), kGoto))
@@ -306,10 +355,11 @@ bool RemoveTrailingGoto(PtrList<Instruction>& list, int32_t* offset) {
 
 // The subroutine call at length - 2 of the list as it was before its trailing goto went;
 // returns the call's target, -1 when there is none there. A block whose last statement is
-// an inner try that already holds the exit (and the call before it) has none.
-int32_t RemoveCallAt(PtrList<Instruction>& list, uint32_t countedBefore) {
+// an inner try that already holds the exit (and the call before it) has none, nor has one
+// whose exit jumped to the call after the statement (callAfter).
+int32_t RemoveCallAt(PtrList<Instruction>& list, uint32_t countedBefore, bool callAfter) {
     if (countedBefore < 2 || countedBefore - 2 >= list.GetCount() || !Is(list[countedBefore - 2], kJsr)) {
-        if (!list.IsEmpty() && Is(list.GetLast(), FAST_TRY))
+        if (callAfter || (!list.IsEmpty() && Is(list.GetLast(), FAST_TRY)))
             return -1;
         throw new Exception(wxS("Unexpected instruction"));
     }
@@ -340,17 +390,24 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
     PtrList<Instruction>& finallyList = tryStatement->finallyInstructions;
     PtrList<FastCatch>& catches = tryStatement->catches;
     uint32_t bodyCount = body.GetCount();
+    // An exit to where the statement ends reaches the call there, which BuildTry took away.
+    bool noCallAtEnd =
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) == record.afterOffset;
+    int32_t bodyJoin = !body.IsEmpty() && Is(body.GetLast(), kGoto) ? Target(body.GetLast()) : -1;
+    // A try block ending with a jump back is a loop without a normal exit: the jump stays,
+    // and no call of the subroutine comes before it.
+    bool loops =
+        !body.IsEmpty() && Is(body.GetLast(), kGoto) && Target(body.GetLast()) <= body.GetLast()->offset;
+    noCallAtEnd = noCallAtEnd || loops;
     int32_t bodyGoto = -1;
-    if (RemoveTrailingGoto(body, &bodyGoto))
+    if (!loops && RemoveTrailingGoto(body, &bodyGoto))
         record.tryToOffset = bodyGoto;
     switch (record.type) {
     case 2:
     case 4:
         if (record.type == 2)
-            RemoveCallAt(body, bodyCount);
-        if (finallyList.IsEmpty() || !Is(finallyList.GetLast(), kRet))
-            throw new Exception(wxS("Unexpected instruction"));
-        RemoveLast(finallyList);
+            RemoveCallAt(body, bodyCount, noCallAtEnd);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, 4);
         break;
     case 3: {
@@ -373,7 +430,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
                     static_cast<BranchInstruction*>(element)->branch = first - element->offset;
             }
         }
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, 6);
         break;
     }
@@ -382,8 +439,11 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
             FastCatch* handler = catches[c - 1];
             PtrList<Instruction>& list = handler->instructions;
             if (c == catches.GetCount()) {
+                // The call the exits jump to follows the last catch, unless the subroutine
+                // lies between them; a catch ending otherwise (a return) keeps its end.
                 RemoveTrailingGoto(list, &handler->endOffset);
-                RemoveLast(list);
+                if (!list.IsEmpty() && Is(list.GetLast(), kJsr))
+                    RemoveLast(list);
             }
             if (!list.IsEmpty() && Is(list.GetLast(), kGoto))
                 RemoveLast(list);
@@ -391,11 +451,11 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
                 delete list.RemoveAt(list.GetCount() - 2);
             RemoveFirst(list, 1);
         }
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, 4);
         break;
     case 8: {
-        int32_t subroutine = RemoveCallAt(body, bodyCount);
+        int32_t subroutine = RemoveCallAt(body, bodyCount, noCallAtEnd);
         bool moved = false;
         if (subroutine != -1 && !finallyList.IsEmpty() && subroutine < finallyList[0]->offset) {
             // The subroutine was compiled inside a catch: it moves from there into the finally.
@@ -423,15 +483,26 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
                 delete list.RemoveAt(count - 2);
             RemoveFirst(list, 1);
         }
-        RemoveLast(finallyList);
+        RemoveRet(finallyList);
         RemoveFirst(finallyList, moved ? 1 : 4);
         break;
     }
-    case 11:
+    case 11: {
+        // The normal exit of a catch jumps where the try block's does, to the statement's end,
+        // or to the call at the end of the finally code; any other jump (a continue or a
+        // break) is the user's.
+        int32_t lastCall =
+            !finallyList.IsEmpty() && Is(finallyList.GetLast(), kJsr) ? finallyList.GetLast()->offset : -1;
         for (FastCatch* handler : catches) {
             PtrList<Instruction>& list = handler->instructions;
-            if (!RemoveTrailingGoto(list, &handler->endOffset) && list.GetCount() >= 2 &&
-                Is(list.GetLast(), XRETURN))
+            bool exits = false;
+            if (!list.IsEmpty() && Is(list.GetLast(), kGoto)) {
+                int32_t target = Target(list.GetLast());
+                exits = target == bodyJoin || target == record.afterOffset || target == lastCall;
+            }
+            if (exits)
+                RemoveTrailingGoto(list, &handler->endOffset);
+            else if (list.GetCount() >= 2 && Is(list.GetLast(), XRETURN))
                 delete list.RemoveAt(list.GetCount() - 2);
             RemoveFirst(list, 1);
         }
@@ -445,6 +516,7 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
         if (!finallyList.IsEmpty() && Is(finallyList[0], kAstore))
             RemoveFirst(finallyList, 1);
         break;
+    }
     default:
         break;
     }
@@ -637,6 +709,13 @@ uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& l
         }
         return 0;
     }
+    // A catch-all handler that calls a subroutine is no inlined finally, wherever the exits
+    // of the blocks jump (Eclipse for old targets: continue from a catch, the normal exits
+    // to one call after the subroutine).
+    uint32_t handlerAt = IndexAt(list, record.finallyFromOffset);
+    if (handlerAt + 1 < list.GetCount() && HoldsExceptionLoad(list[handlerAt]) &&
+        Is(list[handlerAt + 1], kJsr))
+        return ClassifySeveralEntries(record, list);
     int32_t common = -1;
     for (FastCodeExceptionCatch* handler : record.catches) {
         Instruction* before = Before(list, handler->fromOffset);
@@ -699,7 +778,17 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
             continue;
         int32_t handler = static_cast<int32_t>(entry->handlerPc);
         if (byHandler.Contains(handler)) {
-            ++aggregated[byHandler.Get(handler)]->nbrFinally;
+            FastAggregatedCodeException* first = aggregated[byHandler.Get(handler)];
+            ++first->nbrFinally;
+            first->coveredEnd = std::max(first->coveredEnd, entry->endPc);
+            // One handler for several caught types is a multi-catch.
+            if (entry->catchType != 0 && first->catchType != 0 && entry->catchType != first->catchType) {
+                bool known = false;
+                for (uint32_t t = 0; t < first->otherCatchTypes.GetCount() && !known; ++t)
+                    known = first->otherCatchTypes[t] == entry->catchType;
+                if (!known)
+                    first->otherCatchTypes.Add(entry->catchType);
+            }
             continue;
         }
         byHandler.Put(handler, aggregated.GetCount());
@@ -725,6 +814,8 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
                     if (existing->fromOffset == handler && existing->type == entry->catchType) {
                         record->tryFromOffset = std::min(record->tryFromOffset, from);
                         record->tryToOffset = std::max(record->tryToOffset, to);
+                        record->coveredToOffset =
+                            std::max(record->coveredToOffset, static_cast<int32_t>(entry->coveredEnd));
                         taken = true;
                     }
                 }
@@ -736,7 +827,11 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
             continue;
         FastCodeException* record = new FastCodeException(from, to);
         if (entry->catchType != 0) {
-            record->catches.Add(new FastCodeExceptionCatch(entry->catchType, handler));
+            FastCodeExceptionCatch* added = new FastCodeExceptionCatch(entry->catchType, handler);
+            for (uint32_t t = 0; t < entry->otherCatchTypes.GetCount(); ++t)
+                added->otherTypes.Add(entry->otherCatchTypes[t]);
+            record->catches.Add(added);
+            record->coveredToOffset = static_cast<int32_t>(entry->coveredEnd);
         } else {
             record->finallyFromOffset = handler;
             record->nbrFinally += entry->nbrFinally;
@@ -749,7 +844,8 @@ void BuildExceptionRecords(Method* method, PtrList<FastCodeException>& records) 
     for (uint32_t i = records.GetCount(); i > 1; --i) {
         FastCodeException* earlier = records[i - 2];
         FastCodeException* later = records[i - 1];
-        if (earlier->tryFromOffset != later->tryFromOffset || earlier->tryToOffset != later->tryToOffset)
+        if (earlier->tryFromOffset != later->tryFromOffset || earlier->tryToOffset != later->tryToOffset ||
+            HandlerCovered(*earlier, *later) || HandlerCovered(*later, *earlier))
             continue;
         while (!later->catches.IsEmpty())
             earlier->catches.Add(later->catches.RemoveAt(0));
@@ -806,6 +902,7 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
 
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
               int depth) {
+    RemoveCallAfter(list, record);
     uint32_t end = IndexAt(list, record.afterOffset);
     std::unique_ptr<PtrList<Instruction>> finallyList;
     if (record.finallyFromOffset != 0) {
@@ -825,26 +922,36 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         std::unique_ptr<PtrList<Instruction>> part = Cut(list, from, end);
         end = from;
         Instruction* store = nullptr;
-        for (Instruction* element : *part)
-            if (HoldsExceptionLoad(element)) {
+        ExceptionLoad* load = nullptr;
+        for (Instruction* element : *part) {
+            load = FindExceptionLoad(element, 0);
+            if (load != nullptr) {
                 store = element;
                 break;
             }
+        }
         if (store == nullptr)
             throw new Exception(wxS("Unexpected instruction"));
-        ExceptionLoad* load =
-            static_cast<ExceptionLoad*>(Is(store, kAstore) ? static_cast<StoreInstruction*>(store)->valueref
-                                                           : static_cast<Pop*>(store)->objectref);
         int32_t lastOffset = part->GetLast()->offset;
         int32_t slot;
-        if (Is(store, kAstore)) {
+        if (HoldsExceptionLoad(store) && Is(store, kAstore)) {
             slot = SlotOf(store);
             CoverCatchBlock(method->localVariables, slot, store->offset, lastOffset);
         } else {
-            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, store->offset,
-                                          lastOffset);
+            // The exception is dropped or used in place: the catch clause names a variable
+            // of its own, which a use in place then reads.
+            int32_t from = std::min(store->offset, load->offset);
+            slot = AddUnusedCatchVariable(*method, *classFile, load->exceptionNameIndex, from, lastOffset);
+            if (!HoldsExceptionLoad(store))
+                load->index = slot;
         }
         FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
+        ConstantPool& constants = classFile->constantPool;
+        for (uint32_t t = 0; t < handler->otherTypes.GetCount(); ++t) {
+            uint32_t nameIndex = constants.FindOrAddUtf8(
+                wxS("L") + constants.GetConstantClassName(handler->otherTypes[t]) + wxS(";"));
+            fastCatch->otherExceptionNameIndexes.Add(nameIndex);
+        }
         MoveAll(*part, fastCatch->instructions);
         catches.Insert(0, fastCatch);
     }
@@ -864,15 +971,16 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         MoveAll(*finallyList, tryStatement->finallyInstructions);
     RemoveFinallyScaffolding(tryStatement.get(), record);
     // The blocks are structured later, with the region around the statement.
-    PrepareList(tryStatement->instructions, depth + 1);
+    PrepareList(tryStatement->instructions, classFile, depth + 1);
     for (FastCatch* handler : tryStatement->catches)
-        PrepareList(handler->instructions, depth + 1);
-    PrepareList(tryStatement->finallyInstructions, depth + 1);
+        PrepareList(handler->instructions, classFile, depth + 1);
+    PrepareList(tryStatement->finallyInstructions, classFile, depth + 1);
     tryStatement->pendingEndOffset = record.afterOffset;
     list.Insert(start, tryStatement.release());
 }
 
-void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth) {
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
+                       ClassFile* classFile, int depth) {
     uint32_t start = IndexAt(list, record.tryFromOffset);
     uint32_t handler = IndexAt(list, record.finallyFromOffset);
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -921,7 +1029,7 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     if (variable != nullptr)
         variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
 
-    PrepareList(*body, depth + 1);
+    PrepareList(*body, classFile, depth + 1);
     FastSynchronized* node = new FastSynchronized(FAST_SYNCHRONIZED, line, offset, monitorOwner.release());
     node->pendingEndOffset = record.afterOffset;
     MoveAll(*body, node->instructions);

@@ -26,7 +26,8 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
 
 /// Cuts the code of a synchronized record out of list into a FastSynchronized, its body left
 /// for the enclosing region to structure.
-void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method, int depth);
+void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
+                       ClassFile* classFile, int depth);
 
 /// synchronized (x) {} compiled as monitorenter(d); monitorexit(d) right after it.
 void MakeEmptySynchronizedBlocks(PtrList<Instruction>& list);

@@ -13,7 +13,9 @@ public:
     FastAggregatedCodeException(const CodeException& entry) : CodeException(entry) {}
     virtual ~FastAggregatedCodeException() = default;
 
-    int32_t nbrFinally = 1; ///< Table entries pointing at this handler
+    int32_t nbrFinally = 1;         ///< Table entries pointing at this handler
+    uint32_t coveredEnd = endPc;    ///< The largest end of the entries pointing at this handler
+    List<uint32_t> otherCatchTypes; ///< Further caught types of the handler (catch (A | B e))
 };
 
 /// One catch of a try statement.
@@ -21,9 +23,10 @@ class FastCodeExceptionCatch {
 public:
     FastCodeExceptionCatch(uint32_t type, int32_t fromOffset) : type(type), fromOffset(fromOffset) {}
 
-    uint32_t type;         ///< ConstantClass of the caught type
-    int32_t fromOffset;    ///< Handler offset
-    int32_t toOffset = -1; ///< Offset just after the handler's code, -1 until known
+    uint32_t type;             ///< ConstantClass of the caught type
+    int32_t fromOffset;        ///< Handler offset
+    int32_t toOffset = -1;     ///< Offset just after the handler's code, -1 until known
+    List<uint32_t> otherTypes; ///< ConstantClass of the further types of a multi-catch
 };
 
 /// Finally type: how the compiler laid out a try statement's finally code.
@@ -47,4 +50,5 @@ public:
     int32_t nbrFinally = 0;                  ///< Table entries pointing at the finally handler
     int32_t afterOffset = -1;                ///< Where the following code begins, -1 until known
     uint8_t type = kFinallyUnknown;          ///< Finally type, 0 until classified
+    int32_t coveredToOffset = -1;            ///< Largest end of the ranges its catches cover
 };

@@ -125,6 +125,7 @@ public:
     int32_t index;                     ///< Local slot of the catch variable
     int32_t endOffset;                 ///< Offset just after the handler's code
     PtrList<Instruction> instructions; ///< The handler's statements
+    List<uint32_t> otherExceptionNameIndexes; ///< UTF-8 descriptors of a multi-catch's further types
 };
 
 /// try { instructions } catch (...) { ... } finally { finallyInstructions }

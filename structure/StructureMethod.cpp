@@ -11,6 +11,7 @@
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
 #include "structure/SwitchStructurer.h"
+#include "structure/TryClassLiterals.h"
 #include "util/StringToValueMap.h"
 
 #include <memory>
@@ -971,9 +972,10 @@ void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& label
     StructureRegionAt(list, context, bounds, depth);
 }
 
-void PrepareList(PtrList<Instruction>& list, int depth) {
+void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     CheckDepth(depth);
     MakeEmptySynchronizedBlocks(list);
+    RewriteTryClassLiterals(list, classFile);
     AggregateConditions(list);
     ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken
@@ -984,10 +986,10 @@ void PrepareList(PtrList<Instruction>& list, int depth) {
     RemoveGotosToNext(list, 0);
 }
 
-void StructureList(PtrList<Instruction>& list, Method* method, ClassFile*, LabelSet& labels,
+void StructureList(PtrList<Instruction>& list, Method* method, ClassFile* classFile, LabelSet& labels,
                    int32_t continueFrom, int32_t continueTo, int32_t returnOffset, int depth,
                    int32_t regionStart) {
-    PrepareList(list, depth);
+    PrepareList(list, classFile, depth);
     StructureRegionBounds bounds;
     bounds.continueFrom = continueFrom;
     bounds.continueTo = continueTo;
@@ -1008,7 +1010,7 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
     for (uint32_t i = records.GetCount(); i > 0; --i) {
         FastCodeException* record = records[i - 1];
         if (IsSynchronized(list, *record))
-            BuildSynchronized(list, *record, method, 0);
+            BuildSynchronized(list, *record, method, classFile, 0);
         else
             BuildTry(list, *record, method, classFile, 0);
     }

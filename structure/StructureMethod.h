@@ -54,9 +54,9 @@ struct StructureRegionBounds {
 /// the method failed and the list is then left in whatever state it reached.
 void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap* referenceMap);
 
-/// The passes of StructureList before StructureRegion: empty synchronized blocks, conditions,
-/// expressions, gotos to the next statement.
-void PrepareList(PtrList<Instruction>& list, int depth);
+/// The passes of StructureList before StructureRegion: empty synchronized blocks, class
+/// literals looked up in a try statement, conditions, expressions, gotos to the next statement.
+void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth);
 
 /// Structures one list from scratch: PrepareList, then StructureRegion.
 /// Variables whose scope starts after regionStart may be declared in the list.

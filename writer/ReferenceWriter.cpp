@@ -457,6 +457,9 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
                     if (handler->exceptionNameIndex != 0)
                         WalkTypeSignature(&referenceMap,
                                           pool.GetConstantUtf8Text(handler->exceptionNameIndex), 0);
+                    for (uint32_t t = 0; t < handler->otherExceptionNameIndexes.GetCount(); ++t)
+                        WalkTypeSignature(&referenceMap,
+                                          pool.GetConstantUtf8Text(handler->otherExceptionNameIndexes[t]), 0);
                     addAll(handler->instructions);
                 }
                 addAll(tryNode->finallyInstructions);

@@ -250,6 +250,10 @@ struct Writer {
             printer.PrintKeyword(0, wxS("catch"));
             printer.Print(0, wxS(" ("));
             PrintType(fastCatch->exceptionNameIndex);
+            for (uint32_t t = 0; t < fastCatch->otherExceptionNameIndexes.GetCount(); ++t) {
+                printer.Print(0, wxS(" | "));
+                PrintType(fastCatch->otherExceptionNameIndexes[t]);
+            }
             printer.Print(0, wxS(" "));
             LocalVariable* variable = method.localVariables.SearchLocalVariableWithIndexAndOffset(
                 fastCatch->index, fastCatch->offset);
@@ -261,7 +265,8 @@ struct Writer {
             Statements(fastCatch->instructions, depth);
             printer.EndOfBlock();
         }
-        if (!statement->finallyInstructions.IsEmpty()) {
+        // An empty finally block is printed when there is no catch: try needs one of them.
+        if (!statement->finallyInstructions.IsEmpty() || statement->catches.IsEmpty()) {
             printer.PrintKeyword(0, wxS("finally"));
             printer.StartOfBlock();
             Statements(statement->finallyInstructions, depth);

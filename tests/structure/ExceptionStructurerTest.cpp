@@ -50,6 +50,8 @@ TEST(ExceptionStructurer, HandlersPrintAsTryAndSynchronizedStatements) {
              "      System.out.println(count);\n    }\n",
              "    try {\n      k++;\n    } finally {\n      k--;\n    }\n    return k;\n",
              "throw new IOException(e);",
+             // A try block that ends with its loop keeps the loop's jump back.
+             "    try {\n      while (true) {\n        String line = reader.readLine();\n",
              "    synchronized (o) {\n      return (v + 1);\n    }\n",
              "    synchronized (o) {\n      if (fail)\n        throw new IllegalStateException(\"fail\");\n",
              // The loop's break inside a try with finally, without the finally's inlined copy.
@@ -135,6 +137,23 @@ TEST(ExceptionStructurer, FinallySubroutinesPrintAsFinallyBlocks) {
                  "      a--;\n    }\n",
                  "      } catch (RuntimeException ex) {\n        return -1;\n      } finally {\n"
                  "        System.out.println(i);\n      }\n",
+                 // The catch's exit jumps to a call of the subroutine after the statement.
+                 "      return Integer.parseInt(s);\n    } catch (NumberFormatException ex) {\n"
+                 "      System.out.println(s);\n    } finally {\n      System.out.println(\"done\");\n"
+                 "    }\n    return 0;\n",
+                 "      System.out.println(s);\n    } catch (NumberFormatException ex) {\n      return 2;\n"
+                 "    } catch (RuntimeException e) {\n      System.out.println(e);\n    } finally {\n"
+                 "      System.out.println(\"done\");\n    }\n    return 0;\n",
+                 // The catch's second range covers the inner finally: two statements, not one.
+                 "    try {\n      try {\n        return Integer.parseInt(s);\n      } finally {\n"
+                 "        System.out.println(s);\n      }\n    } catch (RuntimeException e) {\n"
+                 "      System.out.println(e);\n    }\n    return 0;\n",
+                 // A catch that continues keeps its jump; the try block's jump goes to the call.
+                 "      } catch (ArithmeticException ex) {\n        s--;\n        continue;\n      } finally "
+                 "{\n"
+                 "        System.out.println(i);\n      }\n      s++;\n",
+                 // A loop without a normal exit keeps its jump back and needs no call after it.
+                 "    try {\n      while (true) {\n        if (v[n] > 0)\n          return n;\n",
              })
             EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
         std::string log;

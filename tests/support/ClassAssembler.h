@@ -3,10 +3,72 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+/// Byte code with named jump targets: branches are written before their labels are known
+/// and patched when the code is taken.
+class CodeBuilder {
+public:
+    CodeBuilder& Op(uint8_t opcode) {
+        code.push_back(opcode);
+        return *this;
+    }
+    CodeBuilder& U1(uint8_t value) { return Op(value); }
+    CodeBuilder& U2(uint16_t value) {
+        code.push_back(uint8_t(value >> 8));
+        code.push_back(uint8_t(value));
+        return *this;
+    }
+    /// An instruction with a constant-pool or other two-byte operand.
+    CodeBuilder& Op(uint8_t opcode, uint16_t operand) { return Op(opcode).U2(operand); }
+    /// A branch with a 16-bit displacement (goto, jsr, if...) to label.
+    CodeBuilder& Jump(uint8_t opcode, const std::string& label) {
+        fixups.push_back({uint32_t(code.size()), label, false});
+        return Op(opcode).U2(0);
+    }
+    /// goto_w or jsr_w to label.
+    CodeBuilder& JumpWide(uint8_t opcode, const std::string& label) {
+        fixups.push_back({uint32_t(code.size()), label, true});
+        return Op(opcode).U2(0).U2(0);
+    }
+    CodeBuilder& Mark(const std::string& label) {
+        labels[label] = uint16_t(code.size());
+        return *this;
+    }
+    uint16_t At(const std::string& label) const { return labels.at(label); }
+    uint16_t Size() const { return uint16_t(code.size()); }
+
+    std::vector<uint8_t> Take() const {
+        std::vector<uint8_t> out = code;
+        for (const Fixup& fixup : fixups) {
+            int32_t displacement = int32_t(labels.at(fixup.label)) - int32_t(fixup.at);
+            if (fixup.wide) {
+                out[fixup.at + 1] = uint8_t(uint32_t(displacement) >> 24);
+                out[fixup.at + 2] = uint8_t(uint32_t(displacement) >> 16);
+                out[fixup.at + 3] = uint8_t(uint32_t(displacement) >> 8);
+                out[fixup.at + 4] = uint8_t(displacement);
+            } else {
+                out[fixup.at + 1] = uint8_t(uint16_t(displacement) >> 8);
+                out[fixup.at + 2] = uint8_t(displacement);
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Fixup {
+        uint32_t at;
+        std::string label;
+        bool wide;
+    };
+    std::vector<uint8_t> code;
+    std::vector<Fixup> fixups;
+    std::map<std::string, uint16_t> labels;
+};
 
 class ClassAssembler {
 public:
@@ -35,19 +97,30 @@ public:
         ++fieldCount;
     }
 
+    /// One row of a method's exception table; catchType 0 catches everything (finally).
+    struct Handler {
+        uint16_t start, end, handler, catchType;
+    };
+
     void Method(uint16_t flags, const std::string& name, const std::string& descriptor, uint16_t maxStack,
-                uint16_t maxLocals, const Bytes& code) {
+                uint16_t maxLocals, const Bytes& code, const std::vector<Handler>& handlers = {}) {
         U2(methods, flags);
         U2(methods, Utf8(name));
         U2(methods, Utf8(descriptor));
         U2(methods, 1);
         U2(methods, Utf8("Code"));
-        U4(methods, uint32_t(12 + code.size()));
+        U4(methods, uint32_t(12 + code.size() + 8 * handlers.size()));
         U2(methods, maxStack);
         U2(methods, maxLocals);
         U4(methods, uint32_t(code.size()));
         methods.insert(methods.end(), code.begin(), code.end());
-        U2(methods, 0); // exception table
+        U2(methods, uint16_t(handlers.size()));
+        for (const Handler& row : handlers) {
+            U2(methods, row.start);
+            U2(methods, row.end);
+            U2(methods, row.handler);
+            U2(methods, row.catchType);
+        }
         U2(methods, 0); // attributes
         ++methodCount;
     }
