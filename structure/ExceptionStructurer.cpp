@@ -242,27 +242,187 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
     }
 }
 
-// Removes the inlined copies of an n-element finally block from list: at its end, and
-// before each return and each jump out of the statement's code [from, to).
-// A list that ended with a jump (removed before) has its copy at its end; one that ends with
-// a return has it before the return; one that ends with a throw has none there.
-void RemoveCopies(uint32_t n, bool endedWithJump, PtrList<Instruction>& list, int32_t from, int32_t to) {
-    if (n == 0)
-        return;
-    auto removeBefore = [&](uint32_t index) {
-        uint32_t from = index >= n ? index - n : 0;
-        for (uint32_t k = index; k > from; --k)
+void RemoveLast(PtrList<Instruction>& list);
+
+constexpr int kMaxStatementNesting = 512;
+
+// Whether two nodes are the same code apart from where it stands: javac's copies of a
+// finally block differ from the block only in their offsets and lines. Jumps inside a copy
+// keep their displacement. Anything this cannot judge (a compound statement, a switch)
+// counts as different, so that no user statement is ever taken for a copy.
+bool SameCode(Instruction* a, Instruction* b, int depth) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (depth > kMaxExpressionDepth)
+        throw new Exception(wxS("BuildTry: nested too deeply"));
+    if (a->opcode != b->opcode || IsFastOpcode(a->opcode))
+        return false;
+    if (Is(a, kTableswitch) || Is(a, kLookupswitch) || Is(a, SWITCHEXPRESSION) || Is(a, TERNARYOPSTORE) ||
+        Is(a, kJsr) || Is(a, kRet))
+        return false;
+    if (auto* x = dynamic_cast<IndexInstruction*>(a)) {
+        auto* y = dynamic_cast<IndexInstruction*>(b);
+        if (y == nullptr || x->index != y->index)
+            return false;
+    }
+    if (auto* x = dynamic_cast<ConstInstruction*>(a)) {
+        auto* y = dynamic_cast<ConstInstruction*>(b);
+        if (y == nullptr || x->value != y->value)
+            return false;
+    }
+    if (auto* x = dynamic_cast<BranchInstruction*>(a)) {
+        auto* y = dynamic_cast<BranchInstruction*>(b);
+        if (y == nullptr || x->cmp != y->cmp || x->branch != y->branch)
+            return false;
+    }
+    if (Is(a, kGoto) && static_cast<Goto*>(a)->branch != static_cast<Goto*>(b)->branch)
+        return false;
+    if (Is(a, kIinc) && static_cast<IInc*>(a)->count != static_cast<IInc*>(b)->count)
+        return false;
+    if (auto* x = dynamic_cast<IncInstruction*>(a)) {
+        auto* y = dynamic_cast<IncInstruction*>(b);
+        if (y == nullptr || x->count != y->count)
+            return false;
+    }
+    if (auto* x = dynamic_cast<BinaryOperatorInstruction*>(a)) {
+        auto* y = dynamic_cast<BinaryOperatorInstruction*>(b);
+        if (y == nullptr || x->operator_ != y->operator_)
+            return false;
+    }
+    if (auto* x = dynamic_cast<UnaryOperatorInstruction*>(a)) {
+        auto* y = dynamic_cast<UnaryOperatorInstruction*>(b);
+        if (y == nullptr || x->operator_ != y->operator_)
+            return false;
+    }
+    if (auto* x = dynamic_cast<ConvertInstruction*>(a)) {
+        auto* y = dynamic_cast<ConvertInstruction*>(b);
+        if (y == nullptr || x->signature != y->signature)
+            return false;
+    }
+    if (auto* x = dynamic_cast<NewArray*>(a)) {
+        auto* y = dynamic_cast<NewArray*>(b);
+        if (y == nullptr || x->type != y->type)
+            return false;
+    }
+    if (auto* x = dynamic_cast<InvokeNew*>(a)) {
+        auto* y = dynamic_cast<InvokeNew*>(b);
+        if (y == nullptr || x->classIndex != y->classIndex || x->methodIndex != y->methodIndex)
+            return false;
+    }
+    if (auto* x = dynamic_cast<ExceptionLoad*>(a)) {
+        auto* y = dynamic_cast<ExceptionLoad*>(b);
+        if (y == nullptr || x->exceptionNameIndex != y->exceptionNameIndex)
+            return false;
+    }
+    List<Instruction**> left(4);
+    List<Instruction**> right(4);
+    a->CollectOperandSlots(left);
+    b->CollectOperandSlots(right);
+    if (left.GetCount() != right.GetCount())
+        return false;
+    for (uint32_t k = 0; k < left.GetCount(); ++k)
+        if (!SameCode(*left[k], *right[k], depth + 1))
+            return false;
+    return true;
+}
+
+// Whether the n elements of list ending just before index end repeat the finally block.
+bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const PtrList<Instruction>& finallyList) {
+    uint32_t n = finallyList.GetCount();
+    if (end < n)
+        return false;
+    for (uint32_t k = 0; k < n; ++k)
+        if (!SameCode(list[end - n + k], finallyList[k], 0))
+            return false;
+    return true;
+}
+
+// The copy belonging to an exit at index exit: javac puts it right before the exit, but
+// the copies of enclosing finally blocks come after it (try { try { return; } finally { A }
+// } finally { B } => A; B; return), so the nearest copy before the exit is taken. An exit
+// without one is code this cannot take apart soundly: the method fails rather than print
+// the finally code twice.
+void RemoveCopyBefore(PtrList<Instruction>& list, uint32_t exit, const PtrList<Instruction>& finallyList,
+                      uint32_t* at) {
+    uint32_t n = finallyList.GetCount();
+    for (uint32_t end = exit; end >= n; --end) {
+        if (!IsCopyAt(list, end, finallyList))
+            continue;
+        for (uint32_t k = end; k > end - n; --k)
             delete list.RemoveAt(k - 1);
-        return from;
-    };
-    uint32_t at = endedWithJump ? removeBefore(list.GetCount()) : list.GetCount();
+        *at = end - n;
+        return;
+    }
+    throw new Exception(wxS("Unexpected structure for finally block"));
+}
+
+void RemoveNestedCopies(PtrList<Instruction>& list, const PtrList<Instruction>& finallyList, int32_t from,
+                        int32_t to, int depth);
+
+void RemoveCopiesInside(Instruction* statement, const PtrList<Instruction>& finallyList, int32_t from,
+                        int32_t to, int depth) {
+    if (!IsFastOpcode(statement->opcode))
+        return;
+    if (auto* tryStatement = dynamic_cast<FastTry*>(statement)) {
+        RemoveNestedCopies(tryStatement->instructions, finallyList, from, to, depth + 1);
+        for (FastCatch* handler : tryStatement->catches)
+            RemoveNestedCopies(handler->instructions, finallyList, from, to, depth + 1);
+        RemoveNestedCopies(tryStatement->finallyInstructions, finallyList, from, to, depth + 1);
+        return;
+    }
+    if (auto* node = dynamic_cast<FastList*>(statement)) {
+        RemoveNestedCopies(node->instructions, finallyList, from, to, depth + 1);
+        if (auto* branches = dynamic_cast<FastTest2Lists*>(statement))
+            RemoveNestedCopies(branches->instructions2, finallyList, from, to, depth + 1);
+        return;
+    }
+    if (auto* node = dynamic_cast<FastSwitch*>(statement)) {
+        for (FastSwitchPair* pair : node->pairs)
+            RemoveNestedCopies(pair->instructions, finallyList, from, to, depth + 1);
+        return;
+    }
+    if (auto* node = dynamic_cast<FastLabel*>(statement)) {
+        if (node->instruction != nullptr)
+            RemoveCopiesInside(node->instruction, finallyList, from, to, depth + 1);
+    }
+}
+
+// Every exit of list that leaves the statement's code [from, to): a return, or a jump out
+// (a break or continue past the try), in list itself or inside the statements built in it
+// before (an inner try, a synchronized block), each with the copy before it.
+void RemoveNestedCopies(PtrList<Instruction>& list, const PtrList<Instruction>& finallyList, int32_t from,
+                        int32_t to, int depth) {
+    if (depth > kMaxStatementNesting)
+        throw new Exception(wxS("BuildTry: nested too deeply"));
+    uint32_t at = list.GetCount();
     while (at > 0) {
         --at;
         Instruction* element = list[at];
         bool leaves = Is(element, kGoto) && (Target(element) < from || Target(element) >= to);
         if (IsReturn(element) || leaves)
-            at = removeBefore(at);
+            RemoveCopyBefore(list, at, finallyList, &at);
+        else
+            RemoveCopiesInside(element, finallyList, from, to, depth);
     }
+}
+
+// Removes the inlined copies of the finally block from list: at its end, and before each
+// return and each jump out of the statement's code [from, to), nested ones included.
+// A list that ended with a jump (removed before) has its copy at its end; one that ends with
+// a return has it before the return; one that ends with a throw has none there.
+void RemoveCopies(const PtrList<Instruction>& finallyList, bool endedWithJump, int32_t sharedCopy,
+                  PtrList<Instruction>& list, int32_t from, int32_t to) {
+    if (finallyList.IsEmpty())
+        return;
+    if (endedWithJump && IsCopyAt(list, list.GetCount(), finallyList)) {
+        for (uint32_t k = finallyList.GetCount(); k > 0; --k)
+            RemoveLast(list);
+    } else if (endedWithJump && (sharedCopy < finallyList[0]->offset || sharedCopy >= to)) {
+        // The Eclipse compiler lets the exits jump to one copy of its own, which the finally
+        // block's code took in; any other jump needs its copy here.
+        throw new Exception(wxS("Unexpected structure for finally block"));
+    }
+    RemoveNestedCopies(list, finallyList, from, to, 0);
 }
 
 // End offsets of the layouts whose finally block is a subroutine called by jsr.
@@ -554,9 +714,8 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
         delete finallyList.RemoveAt(finallyList.GetCount() - 1);
     if (!finallyList.IsEmpty() && HoldsExceptionLoad(finallyList[0]))
         delete finallyList.RemoveAt(0);
-    uint32_t copy = finallyList.GetCount();
     if (record.finallyFromOffset != 0)
-        RemoveCopies(copy, bodyJumped, body, record.tryFromOffset, record.afterOffset);
+        RemoveCopies(finallyList, bodyJumped, join, body, record.tryFromOffset, record.afterOffset);
     for (FastCatch* handler : tryStatement->catches) {
         PtrList<Instruction>& list = handler->instructions;
         if (list.IsEmpty())
@@ -575,7 +734,8 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
             }
         }
         if (record.finallyFromOffset != 0)
-            RemoveCopies(copy, jumped, list, record.tryFromOffset, record.afterOffset);
+            RemoveCopies(finallyList, jumped, jumped ? join : -1, list, record.tryFromOffset,
+                         record.afterOffset);
     }
 }
 
