@@ -356,73 +356,103 @@ void RemoveCopyBefore(PtrList<Instruction>& list, uint32_t exit, const PtrList<I
     throw new Exception(wxS("Unexpected structure for finally block"));
 }
 
-void RemoveNestedCopies(PtrList<Instruction>& list, const PtrList<Instruction>& finallyList, int32_t from,
-                        int32_t to, int depth);
+// The try statement whose finally copies are being removed.
+struct CopyScope {
+    const PtrList<Instruction>& finallyList;
+    int32_t from; ///< The statement's code [from, to)
+    int32_t to;
+    int32_t handler;                      ///< The finally handler's offset
+    const PtrArray<CodeException>* table; ///< The method's exception table, or null
+};
 
-void RemoveCopiesInside(Instruction* statement, const PtrList<Instruction>& finallyList, int32_t from,
-                        int32_t to, int depth) {
+// Whether the finally handler guards the code at offset: javac leaves its copies and the
+// exits after them unguarded.
+bool Guarded(const CopyScope& scope, int32_t offset) {
+    if (scope.table == nullptr)
+        return true;
+    for (const CodeException* entry : *scope.table)
+        if (entry->catchType == 0 && int64_t(entry->handlerPc) == scope.handler &&
+            int64_t(entry->startPc) <= offset && offset < int64_t(entry->endPc))
+            return true;
+    return false;
+}
+
+// A jump that leaves the statement's code, or one back to its start from outside the
+// guarded code (while (true) { try { ..; continue; } finally { .. } }) rather than a loop
+// inside the try block.
+bool Leaves(const CopyScope& scope, Instruction* element) {
+    if (!Is(element, kGoto))
+        return false;
+    int32_t target = Target(element);
+    if (target < scope.from || target >= scope.to)
+        return true;
+    return target == scope.from && !Guarded(scope, element->offset);
+}
+
+void RemoveNestedCopies(PtrList<Instruction>& list, const CopyScope& scope, int depth);
+
+void RemoveCopiesInside(Instruction* statement, const CopyScope& scope, int depth) {
     if (!IsFastOpcode(statement->opcode))
         return;
     if (auto* tryStatement = dynamic_cast<FastTry*>(statement)) {
-        RemoveNestedCopies(tryStatement->instructions, finallyList, from, to, depth + 1);
+        RemoveNestedCopies(tryStatement->instructions, scope, depth + 1);
         for (FastCatch* handler : tryStatement->catches)
-            RemoveNestedCopies(handler->instructions, finallyList, from, to, depth + 1);
-        RemoveNestedCopies(tryStatement->finallyInstructions, finallyList, from, to, depth + 1);
+            RemoveNestedCopies(handler->instructions, scope, depth + 1);
+        RemoveNestedCopies(tryStatement->finallyInstructions, scope, depth + 1);
         return;
     }
     if (auto* node = dynamic_cast<FastList*>(statement)) {
-        RemoveNestedCopies(node->instructions, finallyList, from, to, depth + 1);
+        RemoveNestedCopies(node->instructions, scope, depth + 1);
         if (auto* branches = dynamic_cast<FastTest2Lists*>(statement))
-            RemoveNestedCopies(branches->instructions2, finallyList, from, to, depth + 1);
+            RemoveNestedCopies(branches->instructions2, scope, depth + 1);
         return;
     }
     if (auto* node = dynamic_cast<FastSwitch*>(statement)) {
         for (FastSwitchPair* pair : node->pairs)
-            RemoveNestedCopies(pair->instructions, finallyList, from, to, depth + 1);
+            RemoveNestedCopies(pair->instructions, scope, depth + 1);
         return;
     }
     if (auto* node = dynamic_cast<FastLabel*>(statement)) {
         if (node->instruction != nullptr)
-            RemoveCopiesInside(node->instruction, finallyList, from, to, depth + 1);
+            RemoveCopiesInside(node->instruction, scope, depth + 1);
     }
 }
 
-// Every exit of list that leaves the statement's code [from, to): a return, or a jump out
-// (a break or continue past the try), in list itself or inside the statements built in it
-// before (an inner try, a synchronized block), each with the copy before it.
-void RemoveNestedCopies(PtrList<Instruction>& list, const PtrList<Instruction>& finallyList, int32_t from,
-                        int32_t to, int depth) {
+// Every exit of list that leaves the statement's code: a return, or a jump out (a break or
+// continue past the try), in list itself or inside the statements built in it before (an
+// inner try, a synchronized block), each with the copy before it.
+void RemoveNestedCopies(PtrList<Instruction>& list, const CopyScope& scope, int depth) {
     if (depth > kMaxStatementNesting)
         throw new Exception(wxS("BuildTry: nested too deeply"));
     uint32_t at = list.GetCount();
     while (at > 0) {
         --at;
         Instruction* element = list[at];
-        bool leaves = Is(element, kGoto) && (Target(element) < from || Target(element) >= to);
-        if (IsReturn(element) || leaves)
-            RemoveCopyBefore(list, at, finallyList, &at);
+        if (IsReturn(element) || Leaves(scope, element))
+            RemoveCopyBefore(list, at, scope.finallyList, &at);
         else
-            RemoveCopiesInside(element, finallyList, from, to, depth);
+            RemoveCopiesInside(element, scope, depth);
     }
 }
 
 // Removes the inlined copies of the finally block from list: at its end, and before each
-// return and each jump out of the statement's code [from, to), nested ones included.
+// return and each jump out of the statement's code, nested ones included.
 // A list that ended with a jump (removed before) has its copy at its end; one that ends with
 // a return has it before the return; one that ends with a throw has none there.
-void RemoveCopies(const PtrList<Instruction>& finallyList, bool endedWithJump, int32_t sharedCopy,
-                  PtrList<Instruction>& list, int32_t from, int32_t to) {
+void RemoveCopies(const CopyScope& scope, bool endedWithJump, int32_t sharedCopy,
+                  PtrList<Instruction>& list) {
+    const PtrList<Instruction>& finallyList = scope.finallyList;
     if (finallyList.IsEmpty())
         return;
     if (endedWithJump && IsCopyAt(list, list.GetCount(), finallyList)) {
         for (uint32_t k = finallyList.GetCount(); k > 0; --k)
             RemoveLast(list);
-    } else if (endedWithJump && (sharedCopy < finallyList[0]->offset || sharedCopy >= to)) {
+    } else if (endedWithJump && (sharedCopy < finallyList[0]->offset || sharedCopy >= scope.to)) {
         // The Eclipse compiler lets the exits jump to one copy of its own, which the finally
         // block's code took in; any other jump needs its copy here.
         throw new Exception(wxS("Unexpected structure for finally block"));
     }
-    RemoveNestedCopies(list, finallyList, from, to, 0);
+    RemoveNestedCopies(list, scope, 0);
 }
 
 // End offsets of the layouts whose finally block is a subroutine called by jsr.
@@ -693,7 +723,8 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
 // Compiler scaffolding around the inlined finally code, and the exception stores of catches:
 //   try { A; F; goto E } catch (X e) { e = ex; B; F; goto E } ex = any; F; throw ex
 //   => try { A } catch (X e) { B } finally { F }
-void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) {
+void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record,
+                              const PtrArray<CodeException>* table) {
     if (IsJsrType(record.type)) {
         RemoveSubroutineScaffolding(tryStatement, record);
         return;
@@ -714,8 +745,9 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
         delete finallyList.RemoveAt(finallyList.GetCount() - 1);
     if (!finallyList.IsEmpty() && HoldsExceptionLoad(finallyList[0]))
         delete finallyList.RemoveAt(0);
+    CopyScope scope{finallyList, record.tryFromOffset, record.afterOffset, record.finallyFromOffset, table};
     if (record.finallyFromOffset != 0)
-        RemoveCopies(finallyList, bodyJumped, join, body, record.tryFromOffset, record.afterOffset);
+        RemoveCopies(scope, bodyJumped, join, body);
     for (FastCatch* handler : tryStatement->catches) {
         PtrList<Instruction>& list = handler->instructions;
         if (list.IsEmpty())
@@ -734,8 +766,7 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record) 
             }
         }
         if (record.finallyFromOffset != 0)
-            RemoveCopies(finallyList, jumped, jumped ? join : -1, list, record.tryFromOffset,
-                         record.afterOffset);
+            RemoveCopies(scope, jumped, jumped ? join : -1, list);
     }
 }
 
@@ -1129,7 +1160,7 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         tryStatement->catches.Add(catches.RemoveAt(0));
     if (finallyList)
         MoveAll(*finallyList, tryStatement->finallyInstructions);
-    RemoveFinallyScaffolding(tryStatement.get(), record);
+    RemoveFinallyScaffolding(tryStatement.get(), record, method->exceptionTable);
     // The blocks are structured later, with the region around the statement.
     PrepareList(tryStatement->instructions, classFile, depth + 1);
     for (FastCatch* handler : tryStatement->catches)

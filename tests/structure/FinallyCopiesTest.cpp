@@ -44,6 +44,9 @@ TEST(FinallyCopies, NestedExitsKeepOneFinallyAndRunAsTheOriginal) {
         EXPECT_EQ(3u, CountOf(text, "\"#fin\"")) << variant << "\n" << text;
         EXPECT_EQ(2u, CountOf(text, "\"#in\"")) << variant << "\n" << text;
         EXPECT_EQ(1u, CountOf(text, "\"#out\"")) << variant << "\n" << text;
+        EXPECT_EQ(1u, CountOf(text, "\"#lab\"")) << variant << "\n" << text;
+        EXPECT_EQ(1u, CountOf(text, "\"#back\"")) << variant << "\n" << text;
+        EXPECT_EQ(3u, CountOf(text, "\"#same\"")) << variant << "\n" << text;
 
         std::string dir = testing_support::MakeTempDir();
         std::string source = dir + "/src/fixtures/structure/FinallyCopies.java";
