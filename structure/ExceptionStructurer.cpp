@@ -246,11 +246,26 @@ void RemoveLast(PtrList<Instruction>& list);
 
 constexpr int kMaxStatementNesting = 512;
 
+// Where a copy and the finally block stand: a jump inside one lands at the same distance
+// from its start in the other; a jump past the end of a copy (javac joins the jump over the
+// rest of the copy with the exit after it) matches one past the end of the block.
+struct CodeSpans {
+    int32_t firstA, lastA, firstB, lastB;
+};
+
+bool SameTarget(const CodeSpans& spans, int32_t a, int32_t b) {
+    bool insideA = a >= spans.firstA && a <= spans.lastA;
+    bool insideB = b >= spans.firstB && b <= spans.lastB;
+    if (insideA && insideB)
+        return a - spans.firstA == b - spans.firstB;
+    return !insideA && !insideB && a > spans.lastA && b > spans.lastB;
+}
+
 // Whether two nodes are the same code apart from where it stands: javac's copies of a
-// finally block differ from the block only in their offsets and lines. Jumps inside a copy
-// keep their displacement. Anything this cannot judge (a compound statement, a switch)
+// finally block differ from the block only in their offsets and lines, and in where a jump
+// past their end lands. Anything this cannot judge (a compound statement, a switch)
 // counts as different, so that no user statement is ever taken for a copy.
-bool SameCode(Instruction* a, Instruction* b, int depth) {
+bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth) {
     if (a == nullptr || b == nullptr)
         return a == b;
     if (depth > kMaxExpressionDepth)
@@ -272,10 +287,11 @@ bool SameCode(Instruction* a, Instruction* b, int depth) {
     }
     if (auto* x = dynamic_cast<BranchInstruction*>(a)) {
         auto* y = dynamic_cast<BranchInstruction*>(b);
-        if (y == nullptr || x->cmp != y->cmp || x->branch != y->branch)
+        if (y == nullptr || x->cmp != y->cmp ||
+            !SameTarget(spans, x->offset + x->branch, y->offset + y->branch))
             return false;
     }
-    if (Is(a, kGoto) && static_cast<Goto*>(a)->branch != static_cast<Goto*>(b)->branch)
+    if (Is(a, kGoto) && !SameTarget(spans, Target(a), Target(b)))
         return false;
     if (Is(a, kIinc) && static_cast<IInc*>(a)->count != static_cast<IInc*>(b)->count)
         return false;
@@ -321,7 +337,7 @@ bool SameCode(Instruction* a, Instruction* b, int depth) {
     if (left.GetCount() != right.GetCount())
         return false;
     for (uint32_t k = 0; k < left.GetCount(); ++k)
-        if (!SameCode(*left[k], *right[k], depth + 1))
+        if (!SameCode(*left[k], *right[k], spans, depth + 1))
             return false;
     return true;
 }
@@ -331,8 +347,12 @@ bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const PtrList<Inst
     uint32_t n = finallyList.GetCount();
     if (end < n)
         return false;
+    if (n == 0)
+        return true;
+    CodeSpans spans{list[end - n]->offset, list[end - 1]->offset, finallyList[0]->offset,
+                    finallyList[n - 1]->offset};
     for (uint32_t k = 0; k < n; ++k)
-        if (!SameCode(list[end - n + k], finallyList[k], 0))
+        if (!SameCode(list[end - n + k], finallyList[k], spans, 0))
             return false;
     return true;
 }
