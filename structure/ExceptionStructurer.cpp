@@ -248,9 +248,11 @@ constexpr int kMaxStatementNesting = 512;
 
 // Where a copy and the finally block stand: a jump inside one lands at the same distance
 // from its start in the other; a jump past the end of a copy (javac joins the jump over the
-// rest of the copy with the exit after it) matches one past the end of the block.
+// rest of the copy with the exit after it, and may go straight to that exit's target)
+// matches one past the end of the block.
 struct CodeSpans {
     int32_t firstA, lastA, firstB, lastB;
+    int32_t exitTarget; ///< Where the exit after the copy jumps, -1 for none
 };
 
 bool SameTarget(const CodeSpans& spans, int32_t a, int32_t b) {
@@ -258,7 +260,7 @@ bool SameTarget(const CodeSpans& spans, int32_t a, int32_t b) {
     bool insideB = b >= spans.firstB && b <= spans.lastB;
     if (insideA && insideB)
         return a - spans.firstA == b - spans.firstB;
-    return !insideA && !insideB && a > spans.lastA && b > spans.lastB;
+    return !insideA && !insideB && (a > spans.lastA || a == spans.exitTarget) && b > spans.lastB;
 }
 
 // Whether two nodes are the same code apart from where it stands: javac's copies of a
@@ -343,14 +345,15 @@ bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth)
 }
 
 // Whether the n elements of list ending just before index end repeat the finally block.
-bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const PtrList<Instruction>& finallyList) {
+bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const PtrList<Instruction>& finallyList,
+              int32_t exitTarget) {
     uint32_t n = finallyList.GetCount();
     if (end < n)
         return false;
     if (n == 0)
         return true;
     CodeSpans spans{list[end - n]->offset, list[end - 1]->offset, finallyList[0]->offset,
-                    finallyList[n - 1]->offset};
+                    finallyList[n - 1]->offset, exitTarget};
     for (uint32_t k = 0; k < n; ++k)
         if (!SameCode(list[end - n + k], finallyList[k], spans, 0))
             return false;
@@ -365,8 +368,9 @@ bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const PtrList<Inst
 void RemoveCopyBefore(PtrList<Instruction>& list, uint32_t exit, const PtrList<Instruction>& finallyList,
                       uint32_t* at) {
     uint32_t n = finallyList.GetCount();
+    int32_t exitTarget = Is(list[exit], kGoto) ? Target(list[exit]) : -1;
     for (uint32_t end = exit; end >= n; --end) {
-        if (!IsCopyAt(list, end, finallyList))
+        if (!IsCopyAt(list, end, finallyList, exitTarget))
             continue;
         for (uint32_t k = end; k > end - n; --k)
             delete list.RemoveAt(k - 1);
@@ -464,7 +468,7 @@ void RemoveCopies(const CopyScope& scope, bool endedWithJump, int32_t sharedCopy
     const PtrList<Instruction>& finallyList = scope.finallyList;
     if (finallyList.IsEmpty())
         return;
-    if (endedWithJump && IsCopyAt(list, list.GetCount(), finallyList)) {
+    if (endedWithJump && IsCopyAt(list, list.GetCount(), finallyList, sharedCopy)) {
         for (uint32_t k = finallyList.GetCount(); k > 0; --k)
             RemoveLast(list);
     } else if (endedWithJump && (sharedCopy < finallyList[0]->offset || sharedCopy >= scope.to)) {
