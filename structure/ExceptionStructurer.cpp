@@ -263,6 +263,8 @@ bool SameTarget(const CodeSpans& spans, int32_t a, int32_t b) {
     return !insideA && !insideB && (a > spans.lastA || a == spans.exitTarget) && b > spans.lastB;
 }
 
+bool SameTry(Instruction* a, Instruction* b, const CodeSpans& spans, int depth);
+
 // Whether two nodes are the same code apart from where it stands: javac's copies of a
 // finally block differ from the block only in their offsets and lines, and in where a jump
 // past their end lands. Anything this cannot judge (a compound statement, a switch)
@@ -272,7 +274,12 @@ bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth)
         return a == b;
     if (depth > kMaxExpressionDepth)
         throw new Exception(wxS("BuildTry: nested too deeply"));
-    if (a->opcode != b->opcode || IsFastOpcode(a->opcode))
+    if (a->opcode != b->opcode)
+        return false;
+    // A try statement in the finally block, built before the block was cut out.
+    if (a->opcode == FAST_TRY)
+        return SameTry(a, b, spans, depth);
+    if (IsFastOpcode(a->opcode))
         return false;
     if (Is(a, kTableswitch) || Is(a, kLookupswitch) || Is(a, SWITCHEXPRESSION) || Is(a, TERNARYOPSTORE) ||
         Is(a, kJsr) || Is(a, kRet))
@@ -341,6 +348,40 @@ bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth)
     for (uint32_t k = 0; k < left.GetCount(); ++k)
         if (!SameCode(*left[k], *right[k], spans, depth + 1))
             return false;
+    return true;
+}
+
+bool SameList(const PtrList<Instruction>& a, const PtrList<Instruction>& b, const CodeSpans& spans,
+              int depth) {
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (uint32_t k = 0; k < a.GetCount(); ++k)
+        if (!SameCode(a[k], b[k], spans, depth + 1))
+            return false;
+    return true;
+}
+
+bool SameTry(Instruction* a, Instruction* b, const CodeSpans& spans, int depth) {
+    if (dynamic_cast<FastTryWithResources*>(a) != nullptr ||
+        dynamic_cast<FastTryWithResources*>(b) != nullptr)
+        return false;
+    auto* x = dynamic_cast<FastTry*>(a);
+    auto* y = dynamic_cast<FastTry*>(b);
+    if (x == nullptr || y == nullptr || x->catches.GetCount() != y->catches.GetCount() ||
+        !SameList(x->instructions, y->instructions, spans, depth) ||
+        !SameList(x->finallyInstructions, y->finallyInstructions, spans, depth))
+        return false;
+    for (uint32_t c = 0; c < x->catches.GetCount(); ++c) {
+        FastCatch* left = x->catches[c];
+        FastCatch* right = y->catches[c];
+        if (left->exceptionNameIndex != right->exceptionNameIndex || left->index != right->index ||
+            left->otherExceptionNameIndexes.GetCount() != right->otherExceptionNameIndexes.GetCount() ||
+            !SameList(left->instructions, right->instructions, spans, depth))
+            return false;
+        for (uint32_t t = 0; t < left->otherExceptionNameIndexes.GetCount(); ++t)
+            if (left->otherExceptionNameIndexes[t] != right->otherExceptionNameIndexes[t])
+                return false;
+    }
     return true;
 }
 

@@ -47,6 +47,8 @@ TEST(FinallyCopies, NestedExitsKeepOneFinallyAndRunAsTheOriginal) {
         EXPECT_EQ(1u, CountOf(text, "\"#lab\"")) << variant << "\n" << text;
         EXPECT_EQ(1u, CountOf(text, "\"#back\"")) << variant << "\n" << text;
         EXPECT_EQ(1u, CountOf(text, "\"#cond\"")) << variant << "\n" << text;
+        EXPECT_EQ(1u, CountOf(text, "\"#tf\"")) << variant << "\n" << text;
+        EXPECT_EQ(1u, CountOf(text, "\"#tf2\"")) << variant << "\n" << text;
         EXPECT_EQ(3u, CountOf(text, "\"#same\"")) << variant << "\n" << text;
 
         std::string dir = testing_support::MakeTempDir();
