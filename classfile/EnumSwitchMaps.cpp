@@ -4,6 +4,7 @@
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
+#include "classfile/Method.h"
 #include "loader/Loader.h"
 #include "util/Exception.h"
 
@@ -91,14 +92,28 @@ bool IsOrdinalCall(const ConstantPool& pool, uint32_t index, const wxString& enu
 } // namespace
 
 void EnumSwitchMaps::ReadMaps(const ClassFile& classFile) {
-    const Method* initializer = classFile.staticInitializer;
-    if (initializer == nullptr || initializer->code == nullptr)
-        return;
-    const AttributeCode::Code& code = *initializer->code;
+    if (classFile.staticInitializer != nullptr && classFile.staticInitializer->code != nullptr)
+        ScanCode(classFile, *classFile.staticInitializer->code, wxString());
+    // The Eclipse compiler fills its map in a static method of the switching class instead:
+    //   int[] $SWITCH_TABLE$pkg$E() { ... a[E.A.ordinal()] = 1; ... }
+    const ConstantPool& pool = classFile.constantPool;
+    for (const Method* method : classFile.methods) {
+        if (method == nullptr || method->code == nullptr || (method->accessFlags & 0x0008) == 0)
+            continue;
+        const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
+        if (name.StartsWith(wxS("$SWITCH_TABLE$")) &&
+            pool.GetConstantUtf8Text(method->descriptorIndex) == wxS("()[I"))
+            ScanCode(classFile, *method->code, name);
+    }
+}
+
+void EnumSwitchMaps::ScanCode(const ClassFile& classFile, const AttributeCode::Code& code,
+                              const wxString& tableMethod) {
     const ConstantPool& pool = classFile.constantPool;
     uint32_t size = code.GetSize();
     // The last four instructions before each iastore:
     //   getstatic MAP; getstatic E.NAME; invokevirtual E.ordinal()I; <int>; iastore
+    // or, in a table method, the local array instead of getstatic MAP.
     Step window[4];
     uint32_t filled = 0;
     uint32_t pc = 0;
@@ -115,12 +130,22 @@ void EnumSwitchMaps::ReadMaps(const ClassFile& classFile) {
             step.operand = U2(code, pc + 1);
         pc += 1 + uint32_t(operands);
 
-        if (opcode == kOpIastore && filled == 4 && window[0].opcode == kOpGetstatic &&
-            window[1].opcode == kOpGetstatic && window[2].opcode == kOpInvokevirtual) {
+        bool arrayFirst = tableMethod.empty()
+                              ? window[0].opcode == kOpGetstatic
+                              : window[0].opcode == kAload ||
+                                    (window[0].opcode >= kAload0 && window[0].opcode <= kAload0 + 3);
+        if (opcode == kOpIastore && filled == 4 && arrayFirst && window[1].opcode == kOpGetstatic &&
+            window[2].opcode == kOpInvokevirtual) {
             int32_t key = 0;
             wxString mapClass, mapName, enumClass, constantName;
-            if (PushedInt(pool, window[3], key) && FieldName(pool, window[0].operand, mapClass, mapName) &&
-                mapClass == classFile.thisClassName && mapName.StartsWith(wxS("$SwitchMap$")) &&
+            bool named = tableMethod.empty() ? FieldName(pool, window[0].operand, mapClass, mapName) &&
+                                                   mapName.StartsWith(wxS("$SwitchMap$"))
+                                             : true;
+            if (!tableMethod.empty()) {
+                mapClass = classFile.thisClassName;
+                mapName = tableMethod;
+            }
+            if (named && PushedInt(pool, window[3], key) && mapClass == classFile.thisClassName &&
                 FieldName(pool, window[1].operand, enumClass, constantName) && IsIdentifier(constantName) &&
                 IsOrdinalCall(pool, window[2].operand, enumClass)) {
                 wxString mapKey = mapClass + wxS(".") + mapName;

@@ -1,6 +1,7 @@
 // The case numbers javac gives enum constants in its synthetic switch-map classes.
 #pragma once
 
+#include "classfile/Attribute.h"
 #include "util/NumericToValueMap.h"
 #include "util/StringToValueMap.h"
 
@@ -54,6 +55,10 @@ public:
     static constexpr uint32_t kMaxClasses = 64;
 
 private:
+    /// The maps one method's code fills: javac's static initialiser (tableMethod empty) or
+    /// ecj's table method of that name.
+    void ScanCode(const ClassFile& classFile, const AttributeCode::Code& code, const wxString& tableMethod);
+
     Loader& loader;
     StringToPtrMap<EnumSwitchMap> maps;  ///< Owned, keyed by class name + "." + field name
     StringToValueMap<bool> classesTried; ///< Map classes already read or found missing

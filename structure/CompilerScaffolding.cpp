@@ -314,18 +314,31 @@ bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* s
     if (test == nullptr || test->opcode != ARRAYLOAD)
         return false;
     auto* load = static_cast<ArrayLoadInstruction*>(test);
-    if (load->signature != wxS("I") || load->arrayref == nullptr || load->arrayref->opcode != kGetstatic ||
-        load->indexref == nullptr || load->indexref->opcode != kInvokevirtual)
+    if (load->signature != wxS("I") || load->arrayref == nullptr || load->indexref == nullptr ||
+        load->indexref->opcode != kInvokevirtual)
         return false;
     const ConstantPool& pool = classFile.constantPool;
     wxString mapClass;
-    const ConstantNameAndType* field =
-        FieldNameAndType(pool, static_cast<GetStatic*>(load->arrayref)->index, &mapClass);
-    if (field == nullptr || pool.GetConstantUtf8Text(field->descriptorIndex) != wxS("[I"))
+    wxString mapName;
+    if (load->arrayref->opcode == kGetstatic) {
+        const ConstantNameAndType* field =
+            FieldNameAndType(pool, static_cast<GetStatic*>(load->arrayref)->index, &mapClass);
+        if (field == nullptr || pool.GetConstantUtf8Text(field->descriptorIndex) != wxS("[I"))
+            return false;
+        mapName = pool.GetConstantUtf8Text(field->nameIndex);
+        if (!mapName.StartsWith(wxS("$SwitchMap$")))
+            return false;
+    } else if (load->arrayref->opcode == kInvokestatic) {
+        // The Eclipse compiler's switch ($SWITCH_TABLE$pkg$E()[e.ordinal()]) with the map filled
+        // by that synthetic method of the switching class.
+        auto* table = static_cast<Invokestatic*>(load->arrayref);
+        wxString descriptor;
+        if (!table->args.IsEmpty() || !MethodReference(pool, table->index, mapClass, mapName, descriptor) ||
+            !mapName.StartsWith(wxS("$SWITCH_TABLE$")) || descriptor != wxS("()[I"))
+            return false;
+    } else {
         return false;
-    const wxString& mapName = pool.GetConstantUtf8Text(field->nameIndex);
-    if (!mapName.StartsWith(wxS("$SwitchMap$")))
-        return false;
+    }
     auto* ordinal = static_cast<Invokevirtual*>(load->indexref);
     wxString className, name, descriptor;
     if (!ordinal->args.IsEmpty() || ordinal->objectref == nullptr ||

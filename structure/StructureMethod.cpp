@@ -325,6 +325,15 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     return index;
 }
 
+// Whether a jump of list, outside the statement at target itself, goes to target.
+bool JumpsTo(const PtrList<Instruction>& list, int32_t target) {
+    for (const Instruction* element : list)
+        if (element->offset != target && (IsGoto(element) || IsConditionalBranch(element)) &&
+            GetBranchTarget(element) == target)
+            return true;
+    return false;
+}
+
 // Backward conditional branch at index: a loop whose test is at the bottom.
 //   S: body; if (c) goto S => do { body } while (c);
 //   goto T; S: body; T: if (c) goto S => while (c) { body } (or for)
@@ -360,6 +369,10 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
         if (init != nullptr && inc != nullptr && IsForPart(init) && IsForPart(inc)) {
             uint16_t previousLine = body->GetCount() >= 2 ? (*body)[body->GetCount() - 2]->lineNumber : 0;
             decision = DecideForLoop(branch, inc, init, previousLine);
+            // A jump to the increment is a continue, which only the increment in the header
+            // keeps: left in the body, the continue would skip it.
+            if (decision == 1 && JumpsTo(*body, inc->offset))
+                decision = 3;
         }
         bounds.regionStart = gotoOffset;
         Instruction* loop;

@@ -1,6 +1,7 @@
 // Switch statements: case pairs from the jump tables, statements moved into the cases.
 #include "structure/SwitchStructurer.h"
 
+#include "structure/Conditions.h"
 #include "util/Exception.h"
 
 #include <memory>
@@ -58,6 +59,34 @@ void ReplaceClosingGoto(FastSwitchPair* pair, int32_t exitOffset) {
 void MoveBelow(PtrList<Instruction>& list, uint32_t from, int32_t limit, PtrList<Instruction>& destination) {
     while (from < list.GetCount() && list[from]->offset < limit)
         destination.Add(list.RemoveAt(from));
+}
+
+// Each case must be entered only at its label: a jump from one case into the code of another
+// (the Eclipse compiler's string switch tests the strings in the cases and jumps to bodies
+// placed after the last label) has no switch form, so the method fails instead of printing
+// cases that do not match the code. A case may still leave to the exit or to an enclosing loop.
+void CheckCaseJumps(const PtrList<FastSwitchPair>& pairs, int32_t exitOffset) {
+    uint32_t count = pairs.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        for (const Instruction* statement : pairs[i]->instructions) {
+            if (statement->opcode != kGoto && !IsConditionalBranch(statement))
+                continue;
+            int32_t target = GetBranchTarget(statement);
+            for (uint32_t j = 0; j < count; ++j) {
+                if (j == i || pairs[j]->instructions.IsEmpty())
+                    continue;
+                int32_t start = pairs[j]->offset;
+                int32_t end = pairs[j]->instructions.GetLast()->offset;
+                if (j + 1 < count)
+                    end = pairs[j + 1]->offset - 1;
+                else if (exitOffset > 0)
+                    end = exitOffset - 1;
+                if (target >= start && target <= end)
+                    throw new UnexpectedInstructionException(
+                        wxS("MakeSwitch: a case jumps into the code of another case"));
+            }
+        }
+    }
 }
 
 } // namespace
@@ -119,6 +148,7 @@ void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, Labe
         if (!pair->instructions.IsEmpty())
             lastMoved = pair->instructions.GetLast()->offset;
     }
+    CheckCaseJumps(pairs, exitOffset);
     for (FastSwitchPair* pair : pairs)
         ReplaceClosingGoto(pair, exitOffset);
 
