@@ -5,6 +5,7 @@
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"
+#include "structure/StatementListUtil.h"
 #include "structure/SlotAccesses.h"
 #include "util/Exception.h"
 
@@ -78,7 +79,7 @@ struct Rewriter {
                 continue;
             if (statement->opcode != FAST_DECLARE) {
                 List<PtrList<Instruction>*> lists(4);
-                NestedLists(statement, lists);
+                CollectNestedLists(statement, lists, true);
                 for (PtrList<Instruction>* nested : lists)
                     DropUnusedDeclarations(*nested, depth + 1);
                 continue;
@@ -103,46 +104,6 @@ struct Rewriter {
                                 int64_t(node->offset) <= int64_t(row->startPc) + row->length);
             if (!used)
                 delete list.RemoveAt(i - 1);
-        }
-    }
-
-    static void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
-        switch (statement->opcode) {
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_FOR:
-        case FAST_IF_SIMPLE:
-        case FAST_SYNCHRONIZED:
-        case FAST_BLOCK:
-            lists.Add(&static_cast<FastList*>(statement)->instructions);
-            break;
-        case FAST_IF_ELSE:
-            lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
-            lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
-            break;
-        case FAST_TRY: {
-            auto* node = static_cast<FastTry*>(statement);
-            lists.Add(&node->instructions);
-            for (FastCatch* handler : node->catches)
-                if (handler != nullptr)
-                    lists.Add(&handler->instructions);
-            lists.Add(&node->finallyInstructions);
-            break;
-        }
-        case FAST_SWITCH:
-            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-                if (pair != nullptr)
-                    lists.Add(&pair->instructions);
-            break;
-        case FAST_LABEL: {
-            Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
-            if (inner != nullptr)
-                NestedLists(inner, lists);
-            break;
-        }
-        default:
-            break;
         }
     }
 

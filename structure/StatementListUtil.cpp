@@ -313,3 +313,43 @@ bool InsertBlockLabel(PtrList<Instruction>& list, int32_t label, LocalVariables&
         return false;
     return InsertBlockLabel(list, label, first, last, variables, 0);
 }
+
+void CollectNestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists, bool throughLabels) {
+    switch (statement->opcode) {
+    case FAST_WHILE:
+    case FAST_DO_WHILE:
+    case FAST_INFINITE_LOOP:
+    case FAST_FOR:
+    case FAST_IF_SIMPLE:
+    case FAST_SYNCHRONIZED:
+    case FAST_BLOCK:
+        lists.Add(&static_cast<FastList*>(statement)->instructions);
+        break;
+    case FAST_IF_ELSE:
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
+        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
+        break;
+    case FAST_TRY: {
+        auto* node = static_cast<FastTry*>(statement);
+        lists.Add(&node->instructions);
+        for (FastCatch* handler : node->catches)
+            if (handler != nullptr)
+                lists.Add(&handler->instructions);
+        lists.Add(&node->finallyInstructions);
+        break;
+    }
+    case FAST_SWITCH:
+        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
+            if (pair != nullptr)
+                lists.Add(&pair->instructions);
+        break;
+    case FAST_LABEL: {
+        Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
+        if (throughLabels && inner != nullptr)
+            CollectNestedLists(inner, lists, true);
+        break;
+    }
+    default:
+        break;
+    }
+}

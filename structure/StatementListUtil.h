@@ -8,6 +8,11 @@
 
 class LocalVariables;
 
+/// Adds the statement lists nested directly in statement to lists: loop and if bodies, blocks,
+/// try blocks with their catches and finally, switch cases. With throughLabels a labelled
+/// statement gives the lists of the statement it labels.
+void CollectNestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists, bool throughLabels);
+
 /// Index of the first statement whose offset is not below offset, by binary search.
 /// -1 for an empty list and for a single statement below offset; the last index when every
 /// statement of a longer list lies below offset.

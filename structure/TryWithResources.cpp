@@ -4,6 +4,7 @@
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"
+#include "structure/StatementListUtil.h"
 #include "structure/SlotAccesses.h"
 
 namespace {
@@ -143,7 +144,7 @@ struct Rewriter {
                 continue;
             }
             List<PtrList<Instruction>*> lists(4);
-            NestedLists(statement, lists);
+            CollectNestedLists(statement, lists, true);
             for (PtrList<Instruction>* nested : lists)
                 ClosesBeforeExits(*nested, slot, remove, all, beforeExits, depth + 1);
         }
@@ -173,46 +174,6 @@ struct Rewriter {
             return true;
         }
         return false;
-    }
-
-    static void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
-        switch (statement->opcode) {
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_FOR:
-        case FAST_IF_SIMPLE:
-        case FAST_SYNCHRONIZED:
-        case FAST_BLOCK:
-            lists.Add(&static_cast<FastList*>(statement)->instructions);
-            break;
-        case FAST_IF_ELSE:
-            lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
-            lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
-            break;
-        case FAST_TRY: {
-            auto* node = static_cast<FastTry*>(statement);
-            lists.Add(&node->instructions);
-            for (FastCatch* handler : node->catches)
-                if (handler != nullptr)
-                    lists.Add(&handler->instructions);
-            lists.Add(&node->finallyInstructions);
-            break;
-        }
-        case FAST_SWITCH:
-            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-                if (pair != nullptr)
-                    lists.Add(&pair->instructions);
-            break;
-        case FAST_LABEL: {
-            Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
-            if (inner != nullptr)
-                NestedLists(inner, lists);
-            break;
-        }
-        default:
-            break;
-        }
     }
 
     // No close of r is left in the body other than those the rewrite takes out, and r is not
@@ -316,7 +277,7 @@ struct Rewriter {
                 continue;
             // Inner statements first: a nested expansion is one resource more of the outer.
             List<PtrList<Instruction>*> lists(4);
-            NestedLists(list[i], lists);
+            CollectNestedLists(list[i], lists, true);
             for (PtrList<Instruction>* nested : lists)
                 Statements(*nested, depth + 1);
             if (Rebuild(list, i))

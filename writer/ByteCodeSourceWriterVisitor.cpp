@@ -6,6 +6,7 @@
 #include "classfile/ConstantPool.h"
 #include "structure/ComplexBranchList.h"
 #include "structure/FastInstructions.h"
+#include "structure/StatementListUtil.h"
 #include "util/Exception.h"
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
@@ -2179,41 +2180,6 @@ template <typename F> void ForEachOwnNode(Instruction* statement, F f) {
     }
 }
 
-// The statement lists nested directly in statement.
-void NestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists) {
-    switch (statement->opcode) {
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        lists.Add(&static_cast<FastList*>(statement)->instructions);
-        break;
-    case FAST_IF_ELSE:
-        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
-        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
-        break;
-    case FAST_TRY: {
-        auto* node = static_cast<FastTry*>(statement);
-        lists.Add(&node->instructions);
-        for (FastCatch* handler : node->catches)
-            if (handler != nullptr)
-                lists.Add(&handler->instructions);
-        lists.Add(&node->finallyInstructions);
-        break;
-    }
-    case FAST_SWITCH:
-        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-            if (pair != nullptr)
-                lists.Add(&pair->instructions);
-        break;
-    default:
-        break;
-    }
-}
-
 // Whether statement's own expressions use the class: create it, or declare a variable of it.
 bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
              LocalVariables* localVariables, InvokeNew** creation) {
@@ -2250,7 +2216,7 @@ bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool
                         creation, depth + 1) ||
                uses;
     List<PtrList<Instruction>*> lists(4);
-    NestedLists(statement, lists);
+    CollectNestedLists(statement, lists, false);
     for (PtrList<Instruction>* list : lists)
         for (Instruction* nested : *list)
             if (UsesDeep(nested, local, pool, localVariables, creation, depth + 1))
