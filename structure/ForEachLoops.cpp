@@ -404,43 +404,10 @@ struct Rewriter {
     }
 
     void Nested(Instruction* statement, int depth) {
-        switch (statement->opcode) {
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_FOR:
-        case FAST_IF_SIMPLE:
-        case FAST_SYNCHRONIZED:
-        case FAST_BLOCK:
-            Statements(static_cast<FastList*>(statement)->instructions, depth + 1);
-            break;
-        case FAST_IF_ELSE:
-            Statements(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
-            Statements(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
-            break;
-        case FAST_TRY: {
-            auto* node = static_cast<FastTry*>(statement);
-            Statements(node->instructions, depth + 1);
-            for (FastCatch* handler : node->catches)
-                if (handler != nullptr)
-                    Statements(handler->instructions, depth + 1);
-            Statements(node->finallyInstructions, depth + 1);
-            break;
-        }
-        case FAST_SWITCH:
-            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-                if (pair != nullptr)
-                    Statements(pair->instructions, depth + 1);
-            break;
-        case FAST_LABEL: {
-            auto* label = static_cast<FastLabel*>(statement);
-            if (label->instruction != nullptr)
-                Nested(label->instruction, depth + 1);
-            break;
-        }
-        default:
-            break;
-        }
+        List<PtrList<Instruction>*> lists(4);
+        CollectNestedLists(statement, lists, true);
+        for (PtrList<Instruction>* list : lists)
+            Statements(*list, depth + 1);
     }
 };
 
