@@ -824,3 +824,21 @@ public:
     wxString GetReturnedSignature(ConstantPool* constants, LocalVariables*, int = 0) override;
     uint16_t exceptionNameIndex; ///< ConstantUtf8 of the caught type's descriptor, 0 for a catch-all
 };
+
+/// Calls f on every node of the tree under root (its operands; not the statement lists of
+/// statement nodes), without recursion: trees may be deeper than the stack allows.
+template <typename F> void ForEachNode(Instruction* root, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    if (root != nullptr)
+        work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}

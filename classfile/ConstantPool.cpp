@@ -176,3 +176,19 @@ void ConstantPool::InternWellKnownEntries() {
     sourceFileAttributeNameIndex = FindOrAddUtf8(wxS("SourceFile"));
     syntheticAttributeNameIndex = FindOrAddUtf8(wxS("Synthetic"));
 }
+
+bool ConstantPool::GetMethodReference(int32_t index, wxString& className, wxString& name,
+                                      wxString& descriptor) const {
+    const Constant* constant = index > 0 && uint32_t(index) < GetCount() ? GetConstant(index) : nullptr;
+    if (constant == nullptr ||
+        (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
+        return false;
+    const auto* methodref = static_cast<const ConstantMethodref*>(constant);
+    const ConstantNameAndType* nameAndType = GetConstantNameAndType(methodref->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return false;
+    className = GetConstantClassName(methodref->classIndex);
+    name = GetConstantUtf8Text(nameAndType->nameIndex);
+    descriptor = GetConstantUtf8Text(nameAndType->descriptorIndex);
+    return true;
+}

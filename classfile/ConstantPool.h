@@ -43,6 +43,9 @@ public:
     ConstantMethodref* GetConstantMethodref(uint32_t index) const;
     ConstantInterfaceMethodref* GetConstantInterfaceMethodref(uint32_t index) const;
     ConstantNameAndType* GetConstantNameAndType(uint32_t index) const;
+    /// Class name, name and descriptor of the method or interface method reference at index;
+    /// false, leaving the texts alone, when index names no such reference.
+    bool GetMethodReference(int32_t index, wxString& className, wxString& name, wxString& descriptor) const;
     /// An integer, float, long, double or string.
     ConstantValue* GetConstantValue(uint32_t index) const;
     ConstantMethodHandle* GetConstantMethodHandle(uint32_t index) const;

@@ -323,23 +323,6 @@ bool IsOwnFieldStoreOnThis(const ClassFile& classFile, const Instruction* node) 
     return IsThis(store->objectref) && OwnFieldReference(classFile, store->index) != nullptr;
 }
 
-// Calls f on every node of the tree, without recursion.
-template <typename F> void ForEachNode(Instruction* root, F f) {
-    List<Instruction*> work(16);
-    List<Instruction**> slots(8);
-    if (root != nullptr)
-        work.Add(root);
-    while (!work.IsEmpty()) {
-        Instruction* node = work.RemoveAt(work.GetCount() - 1);
-        f(node);
-        slots.Clear();
-        node->CollectOperandSlots(slots);
-        for (Instruction** slot : slots)
-            if (*slot != nullptr)
-                work.Add(*slot);
-    }
-}
-
 // A value that reads or writes a local variable (or a stack temporary shared with another
 // statement) cannot move out of its constructor.
 bool UsesLocalVariables(Instruction* value) {

@@ -28,31 +28,13 @@ const ConstantNameAndType* FieldNameAndType(const ConstantPool& pool, int32_t in
     return pool.GetConstantNameAndType(fieldref->nameAndTypeIndex);
 }
 
-// Name, descriptor and class of a method reference; false when index names no method.
-bool MethodReference(const ConstantPool& pool, int32_t index, wxString& className, wxString& name,
-                     wxString& descriptor) {
-    const Constant* constant =
-        index > 0 && uint32_t(index) < pool.GetCount() ? pool.GetConstant(index) : nullptr;
-    if (constant == nullptr ||
-        (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
-        return false;
-    const auto* methodref = static_cast<const ConstantMethodref*>(constant);
-    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
-    if (nameAndType == nullptr)
-        return false;
-    className = pool.GetConstantClassName(methodref->classIndex);
-    name = pool.GetConstantUtf8Text(nameAndType->nameIndex);
-    descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
-    return true;
-}
-
 // "Objects.requireNonNull(x)" as javac wraps a selector, or null.
 bool IsRequireNonNull(const ConstantPool& pool, const Instruction* node) {
     if (node == nullptr || node->opcode != kInvokestatic)
         return false;
     const auto* call = static_cast<const Invokestatic*>(node);
     wxString className, name, descriptor;
-    return call->args.GetCount() == 1 && MethodReference(pool, call->index, className, name, descriptor) &&
+    return call->args.GetCount() == 1 && pool.GetMethodReference(call->index, className, name, descriptor) &&
            className == wxS("java/util/Objects") && name == wxS("requireNonNull") &&
            descriptor == wxS("(Ljava/lang/Object;)Ljava/lang/Object;");
 }
@@ -103,7 +85,7 @@ bool IsStringCall(const ConstantPool& pool, const Instruction* node, int32_t tem
         return false;
     const auto* call = static_cast<const Invokevirtual*>(node);
     wxString className, methodName, methodDescriptor;
-    return MethodReference(pool, call->index, className, methodName, methodDescriptor) &&
+    return pool.GetMethodReference(call->index, className, methodName, methodDescriptor) &&
            className == wxS("java/lang/String") && methodName == name && methodDescriptor == descriptor &&
            IsLoad(call->objectref, kAload, temporary);
 }
@@ -333,7 +315,7 @@ bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* s
         // by that synthetic method of the switching class.
         auto* table = static_cast<Invokestatic*>(load->arrayref);
         wxString descriptor;
-        if (!table->args.IsEmpty() || !MethodReference(pool, table->index, mapClass, mapName, descriptor) ||
+        if (!table->args.IsEmpty() || !pool.GetMethodReference(table->index, mapClass, mapName, descriptor) ||
             !mapName.StartsWith(wxS("$SWITCH_TABLE$")) || descriptor != wxS("()[I"))
             return false;
     } else {
@@ -342,7 +324,7 @@ bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* s
     auto* ordinal = static_cast<Invokevirtual*>(load->indexref);
     wxString className, name, descriptor;
     if (!ordinal->args.IsEmpty() || ordinal->objectref == nullptr ||
-        !MethodReference(pool, ordinal->index, className, name, descriptor) || name != wxS("ordinal") ||
+        !pool.GetMethodReference(ordinal->index, className, name, descriptor) || name != wxS("ordinal") ||
         descriptor != wxS("()I"))
         return false;
     const EnumSwitchMap* map = maps.Find(mapClass, mapName);

@@ -15,24 +15,6 @@ namespace {
 
 constexpr int kMaxDepth = ForEachLoops::kMaxDepth;
 
-// Name and descriptor of the method a call refers to; false when index names no method.
-bool CalledMethod(const ConstantPool& pool, int32_t index, wxString& className, wxString& name,
-                  wxString& descriptor) {
-    const Constant* constant =
-        index > 0 && uint32_t(index) < pool.GetCount() ? pool.GetConstant(index) : nullptr;
-    if (constant == nullptr ||
-        (constant->tag != Constant::kMethodref && constant->tag != Constant::kInterfaceMethodref))
-        return false;
-    const auto* methodref = static_cast<const ConstantMethodref*>(constant);
-    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(methodref->nameAndTypeIndex);
-    if (nameAndType == nullptr)
-        return false;
-    className = pool.GetConstantClassName(methodref->classIndex);
-    name = pool.GetConstantUtf8Text(nameAndType->nameIndex);
-    descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
-    return true;
-}
-
 // The receiver of "receiver.name()" with that descriptor, or null.
 InvokeNoStaticInstruction* CallWithoutArguments(const ConstantPool& pool, Instruction* node,
                                                 const wxChar* name, const wxChar* descriptor,
@@ -42,7 +24,7 @@ InvokeNoStaticInstruction* CallWithoutArguments(const ConstantPool& pool, Instru
     auto* call = static_cast<InvokeNoStaticInstruction*>(node);
     wxString owner, called, type;
     if (!call->args.IsEmpty() || call->objectref == nullptr ||
-        !CalledMethod(pool, call->index, owner, called, type) || called != name || type != descriptor ||
+        !pool.GetMethodReference(call->index, owner, called, type) || called != name || type != descriptor ||
         (className != nullptr && owner != className))
         return nullptr;
     return call;
@@ -203,7 +185,8 @@ struct Rewriter {
                 return -1;
             auto* unboxing = static_cast<InvokeNoStaticInstruction*>(value);
             wxString owner, name, descriptor;
-            if (!unboxing->args.IsEmpty() || !CalledMethod(pool, unboxing->index, owner, name, descriptor) ||
+            if (!unboxing->args.IsEmpty() ||
+                !pool.GetMethodReference(unboxing->index, owner, name, descriptor) ||
                 !name.EndsWith(wxS("Value")) || !descriptor.StartsWith(wxS("()")))
                 return -1;
             value = unboxing->objectref;

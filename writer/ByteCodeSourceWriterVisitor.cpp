@@ -2163,28 +2163,11 @@ namespace {
 
 constexpr int kMaxStatementDepth = 512;
 
-// Calls f on each node of the statement's own expressions (not of its nested lists).
-template <typename F> void ForEachOwnNode(Instruction* statement, F f) {
-    List<Instruction*> work(16);
-    List<Instruction**> slots(8);
-    if (statement != nullptr)
-        work.Add(statement);
-    while (!work.IsEmpty()) {
-        Instruction* node = work.RemoveAt(work.GetCount() - 1);
-        f(node);
-        slots.Clear();
-        node->CollectOperandSlots(slots);
-        for (Instruction** slot : slots)
-            if (*slot != nullptr)
-                work.Add(*slot);
-    }
-}
-
 // Whether statement's own expressions use the class: create it, or declare a variable of it.
 bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
              LocalVariables* localVariables, InvokeNew** creation) {
     bool uses = false;
-    ForEachOwnNode(statement, [&](Instruction* node) {
+    ForEachNode(statement, [&](Instruction* node) {
         if (node->opcode == INVOKENEW &&
             pool.GetConstantClassName(uint32_t(static_cast<InvokeNew*>(node)->classIndex)) ==
                 local.thisClassName) {
