@@ -322,12 +322,22 @@ void VkFrame::OpenType() {
     {
         wxBusyCursor busy;
         loaderManager.CollectClassNames(classNames);
+        wxArrayString nested;
+        loaderManager.CollectNestedClassNames(nested);
+        for (const wxString& name : nested)
+            classNames.Add(name);
+        classNames.Sort();
     }
     VkOpenTypeDialog dialog(this, classNames);
     dialog.CentreOnParent();
     if (dialog.ShowModal() != wxID_OK)
         return;
     wxString name = dialog.GetSelectedClassName();
+    // A member class is shown inside its outer class's page, as a link to it would be.
+    size_t slash = name.find_last_of('/');
+    size_t dollar = name.find('$', slash == wxString::npos ? 0 : slash + 1);
+    if (dollar != wxString::npos)
+        name = name.Left(dollar) + ".class";
     if (!name.empty())
         rootNotebook->OpenClass(name);
 }

@@ -8,6 +8,7 @@
 #include "gui/VkJavaSourcePage.h"
 #include "gui/VkLocation.h"
 #include "gui/VkOpenTypeDialog.h"
+#include "gui/VkPattern.h"
 #include "gui/VkRootNotebook.h"
 #include "gui/VkTree.h"
 #include "support/TestSupport.h"
@@ -16,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/listbox.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <functional>
 
 using gui_testing::Pump;
@@ -258,6 +261,70 @@ TEST_F(KeyRouterTest, ZoomKeysZoomEveryPageAndTheMarginKeepsItsWidestLabel) {
     EXPECT_TRUE(PumpUntil([&] { return frame->GetZoom() < 6; }, 3000));
     EXPECT_EQ(first->GetZoom(), frame->GetZoom());
     EXPECT_EQ(second->GetMarginWidth(0), second->GetLineNumberMarginWidth());
+}
+
+TEST_F(KeyRouterTest, OpenTypeTypedForRealRanksWordPrefixesAndMemberClasses) {
+    const char* guava = "/usr/share/java/guava.jar";
+    if (!wxFileExists(guava))
+        GTEST_SKIP() << "needs libguava-java";
+    ASSERT_EQ(frame->OpenFile(guava), 0);
+    Pump();
+    VkJarPage* jar = dynamic_cast<VkJarPage*>(root->GetCurrentPage());
+    ASSERT_NE(jar, nullptr);
+    if (!Focus(jar->GetTree()))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+
+    // The dialog runs its own loop: a timer types into it and reads the list as it goes.
+    std::vector<std::string> wordPrefix, member;
+    int step = 0;
+    int ticks = 0;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        VkOpenTypeDialog* dialog = dynamic_cast<VkOpenTypeDialog*>(wxWindow::FindWindowById(VkOpenTypeDialog::kId));
+        if (dialog != nullptr && dialog->IsModal()) {
+            wxListBox* list = dialog->GetListBox();
+            auto entries = [&] {
+                std::vector<std::string> texts;
+                for (unsigned i = 0; i < list->GetCount() && i < 40; ++i)
+                    texts.push_back(std::string(list->GetString(i).utf8_str()));
+                return texts;
+            };
+            if (step == 0 && wxWindow::FindFocus() == dialog->GetPattern()) {
+                keyboard.Text("ImSoMa");
+                step = 1;
+            } else if (step == 1 && dialog->GetPattern()->GetValue() == "ImSoMa") {
+                wordPrefix = entries();
+                dialog->GetPattern()->SelectAll();
+                keyboard.Text("Builder");
+                step = 2;
+            } else if (step == 2 && dialog->GetPattern()->GetValue() == "Builder") {
+                member = entries();
+                keyboard.Char(WXK_RETURN);
+                step = 3;
+            } else if (++ticks > 300) {
+                dialog->EndModal(wxID_CANCEL); // the typing got stuck
+                step = 4;
+            }
+        }
+        if (step < 3)
+            driver.StartOnce(30);
+    });
+    driver.StartOnce(30);
+    keyboard.Char('T', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return step >= 3; }, 20000));
+    ASSERT_EQ(step, 3) << "the dialog did not take the typing";
+    ASSERT_FALSE(wordPrefix.empty());
+    EXPECT_EQ(wordPrefix[0], "ImmutableSortedMap  -  com.google.common.collect");
+    ASSERT_FALSE(member.empty());
+    // Every member class named Builder ranks first, as an exact name.
+    for (size_t i = 0; i < member.size() && i < 10; ++i)
+        EXPECT_EQ(member[i].find(".Builder  -  "), member[i].find('.')) << member[i];
+    EXPECT_NE(std::find(member.begin(), member.end(), "ImmutableList.Builder  -  com.google.common.collect"),
+              member.end());
+    // Enter opens the first one, shown in its outer class's page.
+    wxString outer = wxString::FromUTF8(member[0].substr(0, member[0].find('.')));
+    EXPECT_TRUE(PumpUntil([&] { return jar->GetNotebook()->GetPageCount() == 1; }, 10000));
+    EXPECT_EQ(jar->GetNotebook()->GetPageText(0), outer + ".class");
 }
 
 } // namespace
