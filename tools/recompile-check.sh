@@ -3,8 +3,10 @@
 # javac against the original jar, and reports the share of top-level classes whose source
 # compiles and the number of methods written as byte code (their "// Byte code:" listings).
 #
-# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-k] [--stripped] IN.jar...
+# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-p CLASSPATH] [-k] [--stripped] IN.jar...
 #   -c  the vorlek-cli to use (default: build/vorlek-cli)
+#   -p  where the jars' own dependencies are found, after the jar itself (default: every
+#       jar of /usr/share/java; -p '' for none)
 #   -k  keep the work directory (its path is printed)
 #   --stripped  also check a copy of each jar without local-variable tables (strip-debug.py)
 # Needs javac, javap, unzip (and python3 for --stripped). The jars are only read.
@@ -12,22 +14,25 @@ set -euo pipefail
 
 cli=build/vorlek-cli
 keep=0
+extra_classpath=""
+[ -d /usr/share/java ] && extra_classpath='/usr/share/java/*'
 stripped=0
 args=()
 for arg in "$@"; do
   if [ "$arg" = "--stripped" ]; then stripped=1; else args+=("$arg"); fi
 done
 set -- "${args[@]+"${args[@]}"}"
-while getopts "c:k" option; do
+while getopts "c:p:k" option; do
   case $option in
     c) cli=$OPTARG ;;
+    p) extra_classpath=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,10p' "$0"; exit 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -eq 0 ]; then
-  sed -n '2,10p' "$0"
+  sed -n '2,12p' "$0"
   exit 2
 fi
 for tool in javac javap unzip; do
@@ -68,7 +73,7 @@ check_jar() {
   while [ -s "$dir/remaining.txt" ]; do
     round=$((round + 1))
     (cd "$dir" && javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
-      -cp "$classpath" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
+      -cp "$classpath${extra_classpath:+:$extra_classpath}" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
     grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.$round.log" | sed 's/:[0-9]*: error$//' | sort -u \
       >"$dir/round.txt" || true
     if [ ! -s "$dir/round.txt" ]; then
