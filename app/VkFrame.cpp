@@ -10,6 +10,7 @@
 #include "gui/VkRootNotebook.h"
 #include "gui/VkSaveJarSourcesDialog.h"
 #include "gui/VkTextPage.h"
+#include "gui/VkTheme.h"
 #include "gui/VkTree.h"
 #include "loader/FileUtil.h"
 #include "loader/MemoryLoader.h"
@@ -41,6 +42,8 @@ VkFrame::VkFrame(wxFileConfig* config)
       updateThread(this, config), config(config), blinkTimer(this, kBlinkTimerId), keyRouter(this),
       modalWatch(this), recentFiles(kRecentFileCount, kRecentFileId) {
     SetIcon(wxIcon(vorlek16_xpm));
+    // Before any page exists: the pages take their colours from it.
+    VkTheme::Configure(config);
     panel = new wxPanel(this);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
@@ -546,7 +549,7 @@ int VkFrame::ModalWatch::Enter(wxDialog*) {
 }
 
 void VkFrame::ModalWatch::Exit(wxDialog*) {
-    if (running > 0 && --running == 0 && !frame->queuedHandOvers.empty())
+    if (running > 0 && --running == 0)
         frame->CallAfter(&VkFrame::OpenQueuedHandOvers);
 }
 
@@ -569,6 +572,14 @@ void VkFrame::HandOver(const wxString& path) {
 }
 
 void VkFrame::OpenQueuedHandOvers() {
+    if (modalWatch.running > 0)
+        return;
+    // The keyboard goes back to the window and its page; without a window manager nobody
+    // else gives the frame the focus back when a dialog goes.
+    if (IsShown() && !IsIconized()) {
+        Raise();
+        FocusCurrentPage();
+    }
     while (!queuedHandOvers.empty() && modalWatch.running == 0) {
         wxString path = queuedHandOvers[0];
         queuedHandOvers.RemoveAt(0);

@@ -325,6 +325,8 @@ TEST_F(KeyRouterTest, OpenTypeTypedForRealRanksWordPrefixesAndMemberClasses) {
     wxString outer = wxString::FromUTF8(member[0].substr(0, member[0].find('.')));
     EXPECT_TRUE(PumpUntil([&] { return jar->GetNotebook()->GetPageCount() == 1; }, 10000));
     EXPECT_EQ(jar->GetNotebook()->GetPageText(0), outer + ".class");
+    // The keyboard is back in the window, in the page just opened (not in the tree).
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == jar->GetNotebook()->GetPage(0); }, 3000));
 }
 
 } // namespace
