@@ -201,6 +201,12 @@ TEST_F(KeyRouterTest, TabKeysSwitchTabsAndWrapAround) {
             << "key " << step.key << " with " << step.modifiers << " left tab " << root->GetSelection();
         EXPECT_EQ(wxWindow::FindFocus(), root->GetCurrentPage()) << "the focus follows the tab";
     }
+    // The page with the focus shows it: its caret's line is highlighted, the others' not.
+    for (size_t i = 0; i < root->GetPageCount(); ++i) {
+        wxStyledTextCtrl* page = dynamic_cast<wxStyledTextCtrl*>(root->GetPage(i));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetCaretLineVisible(), page == wxWindow::FindFocus()) << i;
+    }
 }
 
 TEST_F(KeyRouterTest, F3FindsTheNextMatchAndEscapeClosesTheFindPanel) {
