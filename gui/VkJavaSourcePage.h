@@ -25,6 +25,7 @@ public:
     void AppendText(const char* utf8, uint32_t length) override;
     void SetStyle(uint32_t start, uint32_t length, int style) override;
     void LabelLine(uint16_t sourceLine, uint32_t position) override;
+    void AddLineEntry(uint16_t sourceLine, uint32_t position) override;
     void SetLineNumberMargin(const wxString& widestLabel) override;
     void Finish() override;
 
@@ -33,4 +34,6 @@ public:
 
 private:
     void DefineStyles();
+
+    VkFrame* owner; ///< Holds the configuration; may be null in tests (not owned)
 };

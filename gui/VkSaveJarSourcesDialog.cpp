@@ -88,6 +88,7 @@ VkSaveJarSourcesDialog::VkSaveJarSourcesDialog(wxWindow* parent, JarLoader* load
 
     SetSizerAndFit(sizer);
     exporter.SetClassObserver([this](const wxString& location) { RecordClass(location); });
+    exporter.SetPrinterSettings(config == nullptr || config->ReadBool("Decompilation/AlignLines", true), false);
     Bind(wxEVT_IDLE, &VkSaveJarSourcesDialog::OnIdle, this);
     Bind(wxEVT_BUTTON, &VkSaveJarSourcesDialog::OnCancel, this, kCancelId);
 }

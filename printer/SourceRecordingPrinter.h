@@ -92,6 +92,8 @@ public:
     void EndOfEnumValues() override;
     void StartOfError() override;
     void EndOfError() override;
+    void CollectPrintedLines(List<uint16_t>& lines) override;
+    void PrintLineMark(uint16_t line, bool floating) override;
 
     /// The recorded items, in printing order.
     PtrList<JavaSourceBufferBase>& GetItems() { return items; }
