@@ -32,8 +32,13 @@ public:
     /// Bit of a style number that marks text found by the find panel.
     static const int kHighlightBit = 16;
 
+    /// The margin's width for the widest label at the current zoom.
+    int GetLineNumberMarginWidth();
+
 private:
     void DefineStyles();
+    void OnZoom(wxStyledTextEvent& event);
 
-    VkFrame* owner; ///< Holds the configuration; may be null in tests (not owned)
+    wxString widestLabel; ///< The widest line label; the margin is sized to it at every zoom
+    VkFrame* owner;       ///< Holds the configuration; may be null in tests (not owned)
 };
