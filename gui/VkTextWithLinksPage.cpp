@@ -91,10 +91,11 @@ int VkTextWithLinksPage::FindLabelledLine(uint16_t sourceLine) const {
 int VkTextWithLinksPage::FindSourceLine(uint16_t sourceLine) const {
     if (sourceLine == 0)
         return -1;
+    // As for FindLabelledLine, a label of the first editor line is no jump target.
     const uint16_t* labels = lineLabels.GetData();
     for (uint32_t i = 0; i < lineLabels.GetSize(); ++i)
         if (labels[i] == sourceLine)
-            return static_cast<int>(i);
+            return i == 0 ? -1 : static_cast<int>(i);
     for (uint32_t entry : lineEntries)
         if ((entry >> 16) == sourceLine)
             return static_cast<int>(entry & 0xFFFF);

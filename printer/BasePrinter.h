@@ -87,6 +87,9 @@ public:
 
     /// Source lines of the code whose text was printed so far, in any order (for the line
     /// marks of a method body); printers that keep no lines report none.
+    /// True when the document's lines are placed on their source lines, so that members
+    /// are best written in the order of their lines.
+    virtual bool PlacesLines() const { return false; }
     virtual void CollectPrintedLines(List<uint16_t>& lines) { (void)lines; }
     /// Code of line with no text of its own ends here (the implicit return of a method at
     /// its closing brace): the line holding the current item is labelled with it. When

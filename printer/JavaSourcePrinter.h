@@ -20,12 +20,7 @@ public:
     /// Renders the document and resets the printer; always true.
     bool End() override;
 
-    /// Places each statement on the editor line of its source line (on), or keeps the
-    /// layout of the structural alignment alone (off, the default).
-    void SetLinePlacement(bool on) { linePlacement = on; }
-
 private:
-    bool linePlacement = false;                    ///< See SetLinePlacement
     RenderTarget* page;                            ///< Where End renders (not owned)
     StringToValueMap<unsigned char> ownClassFiles; ///< Used as a set of class-file paths
 };

@@ -243,7 +243,15 @@ void PlaceFloatingMarks(MemoryTarget& memory, const List<char>& text, const List
         return a.sourceLine > b.sourceLine;
     });
     const uint32_t kSearchLimit = 20000; // lines looked at for one mark
+    // A line printed anywhere in the document (a static initialiser's value written in its
+    // field's declaration) has its place already.
+    List<uint16_t> printed(memory.labels.GetCount());
+    for (const MemoryTarget::Label& label : memory.labels)
+        printed.Add(label.sourceLine);
+    std::sort(printed.begin(), printed.end());
     for (const MemoryTarget::Label& mark : floating) {
+        if (std::binary_search(printed.begin(), printed.end(), mark.sourceLine))
+            continue;
         uint32_t at = uint32_t(std::upper_bound(starts.begin(), starts.end(), mark.position) - starts.begin()) - 1;
         uint32_t best = at;
         bool haveUnlabelled = false;

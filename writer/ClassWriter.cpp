@@ -346,7 +346,14 @@ struct MemberInOrder {
 
 uint16_t FirstLineOf(const Method& method) {
     uint16_t first = 0;
-    if (method.lineNumbers != nullptr)
+    // The statements that are left: a static initialiser whose first values went into
+    // field declarations starts where the rest of it does.
+    if (method.code != nullptr && !method.failed)
+        for (const Instruction* statement : method.instructions)
+            if (statement != nullptr && statement->lineNumber != 0 &&
+                (first == 0 || statement->lineNumber < first))
+                first = statement->lineNumber;
+    if (first == 0 && method.lineNumbers != nullptr)
         for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
             const LineNumber* row = (*method.lineNumbers)[i];
             if (row != nullptr && row->lineNumber != 0 && (first == 0 || row->lineNumber < first))
@@ -369,8 +376,8 @@ uint16_t FirstLineOf(const ClassFile& classFile) {
 
 void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                uint32_t depth) {
-    // Members go in the order of their first line when the class has line numbers, as the
-    // source had them; a member without lines stays right after the one before it.
+    // When lines are placed, members go in the order of their first line, as the source had
+    // them; a member without lines stays right after the one before it.
     List<MemberInOrder> members(32);
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
@@ -394,8 +401,9 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
             key = member.line;
         member.key = key;
     }
-    std::stable_sort(members.begin(), members.end(),
-                     [](const MemberInOrder& a, const MemberInOrder& b) { return a.key < b.key; });
+    if (printer.PlacesLines())
+        std::stable_sort(members.begin(), members.end(),
+                         [](const MemberInOrder& a, const MemberInOrder& b) { return a.key < b.key; });
     bool initialiserWritten = false;
     for (const MemberInOrder& member : members) {
         // An anonymous class's initialiser block follows its fields.
