@@ -36,6 +36,7 @@ const char kUsage[] =
     "  lines instead of placing every statement on its source line, and --labels, which ends\n"
     "  each source with a comment listing the line labels the viewer's margin shows.\n"
     "  vorlek-cli --help\n"
+    "  vorlek-cli --version\n"
     "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file.\n";
 
 void Error(const wxString& message) {
@@ -212,6 +213,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
         std::strcmp(command, "help") == 0) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::printf("vorlek-cli %s\n", VORLEK_VERSION);
         return 0;
     }
     if (std::strcmp(command, "export") == 0)
