@@ -4,7 +4,6 @@
 
 #include "app/VkAppServer.h"
 #include "app/VkFrame.h"
-#include "gui/VkDialogs.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -163,16 +162,6 @@ bool VkAppConnection::OnExecute(const wxString& path) {
         wxLogError("VkAppConnection::OnExecute: Main frame not found.");
         return true;
     }
-    if (path.empty()) {
-        if (frame->IsIconized()) {
-            frame->Iconize(false);
-        }
-        frame->Raise();
-        return true;
-    }
-    // The file may have gone since the later start checked it.
-    if (frame->OpenFile(path) != 0) {
-        VkShowError(wxString::Format("Invalid input file '%s'.", path), frame);
-    }
+    frame->HandOver(path);
     return true;
 }

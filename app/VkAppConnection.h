@@ -40,10 +40,10 @@ public:
     /// NUL); false for a format that is not text or bytes that do not decode.
     static bool DecodeText(const void* data, size_t size, uint8_t format, wxString* text);
 
-    /// Hands a received path to the main frame: an empty path raises the frame; otherwise the
-    /// path is opened in it, and an error box tells the user when the file is no longer
-    /// valid. Runs on the GUI thread and may show a modal box, so it is static: the
-    /// connection may be gone by the time the box closes. Always true.
+    /// Hands a received path to the main frame, which raises itself for an empty path and
+    /// otherwise opens the file (or queues it while a modal dialog runs). Runs on the GUI
+    /// thread and may show a modal box, so it is static: the connection may be gone by the
+    /// time the box closes. Always true.
     static bool OnExecute(const wxString& path);
 
     /// Milliseconds since 1970 at which the connection was accepted.

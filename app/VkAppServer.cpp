@@ -108,7 +108,8 @@ bool VkAppServer::Serve(const wxString& service) {
 }
 
 bool VkAppServer::OnAcceptConnection(const wxString& topic) {
-    return topic == kVkAppTopic && !IsModalDialogShown();
+    // Accepted while a modal dialog runs too: the frame queues the file until it closes.
+    return topic == kVkAppTopic;
 }
 
 void VkAppServer::OnSocketEvent(wxSocketEvent& event) {
