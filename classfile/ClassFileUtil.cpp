@@ -561,10 +561,21 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
         throw new DeserializationException(wxS("Member classes nested too deeply"));
     if (++state.loads > LoadState::kMaxLoads)
         throw new DeserializationException(wxS("Too many member classes"));
-    wxInputStream* stream = loader.Load(entryPath);
-    if (stream == nullptr)
-        return false;
-    ClassFileUtil::ReadClassFile(stream, classFile);
+    {
+        // One buffer per thread serves every class file it reads; it is read through before
+        // the member classes are loaded, so the recursion can reuse it.
+        thread_local ByteBuffer bytes;
+        if (!loader.LoadBytes(entryPath, bytes))
+            return false;
+        struct Release {
+            ~Release() {
+                bytes.Clear();
+                bytes.Shrink(size_t(4) << 20);
+            }
+        } release;
+        ClassFileInput input(bytes.GetData(), bytes.GetLength());
+        ClassFileUtil::DeserializeClassFile(input, classFile);
+    }
 
     AttributeInnerClasses* innerClasses = classFile.GetInnerClassesAttribute();
     if (innerClasses == nullptr || entryPath.length() < 6)
