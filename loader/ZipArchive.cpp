@@ -54,9 +54,12 @@ struct ThreadInflater {
     uint8_t scratch[kChunk]; ///< Output thrown away by Verify
 };
 
+// Made on a thread's first read, so threads that never read an archive carry nothing.
 ThreadInflater& Inflater() {
-    thread_local ThreadInflater inflater;
-    return inflater;
+    thread_local std::unique_ptr<ThreadInflater> inflater;
+    if (!inflater)
+        inflater.reset(new ThreadInflater());
+    return *inflater;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -75,8 +76,10 @@ struct ThreadDeflater {
 };
 
 ThreadDeflater& Deflater() {
-    thread_local ThreadDeflater deflater;
-    return deflater;
+    thread_local std::unique_ptr<ThreadDeflater> deflater;
+    if (!deflater)
+        deflater.reset(new ThreadDeflater());
+    return *deflater;
 }
 
 /// The name without control characters and cut to a readable length, for a one-line comment.
