@@ -262,7 +262,7 @@ void VkFrame::RefreshCommandStates() {
     tools->EnableTool(kOpenTypeId, openTypeItem->IsEnabled());
     tools->EnableTool(wxID_FIND, findItem->IsEnabled());
     bool empty = rootNotebook->GetPageCount() == 0;
-    if (emptyHint->IsShown() != empty) {
+    if (emptyHint->IsShown() != empty || rootNotebook->IsShown() == empty) {
         emptyHint->Show(empty);
         rootNotebook->Show(!empty);
         panel->Layout();

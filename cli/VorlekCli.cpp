@@ -42,6 +42,7 @@ const char kUsage[] =
     "      Writes the decompiled source of one class to standard output. FILE.class may\n"
     "      declare any class; its member classes are looked up beside it.\n"
     "  vorlek-cli --help\n"
+    "  vorlek-cli --version\n"
     "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file,\n"
     "3 when the export completed but classes failed or entries were left out (methods written as byte code\n"
     "are counted in the summary and listed by -v, and do not change the status).\n";
@@ -277,6 +278,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
         std::strcmp(command, "help") == 0) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::printf("vorlek-cli %s\n", VORLEK_VERSION);
         return 0;
     }
     if (std::strcmp(command, "export") == 0)

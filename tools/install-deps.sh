@@ -8,6 +8,7 @@ packages=(
   openjdk-17-jdk-headless ecj
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick xdotool xclip unzip zip
+  desktop-file-utils dpkg-dev file man-db
   libguava-java libcommons-lang3-java libcommons-io-java libcommons-cli-java
 )
 missing=()
