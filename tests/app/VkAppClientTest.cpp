@@ -298,3 +298,26 @@ TEST_F(HandOverTest, AFileThatVanishedAfterTheCheckIsReportedInTheFirst) {
     EXPECT_EQ(dialogs.messages[0].caption, "Error");
     EXPECT_TRUE(frame->GetCurrentLocation().empty());
 }
+
+TEST_F(HandOverTest, OversizedMessagesLeaveTheWindowUsableAndItsMemoryBounded) {
+    using shell_testing::LengthBytes;
+    DialogCapture dialogs;
+    const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
+    const std::string connect = shell_testing::ConnectFrame("Vorlek");
+    const std::string hostile[] = {
+        "\x0a" + LengthBytes(0xffffffffu) + "Vorlek",               // an 11-byte claim of a 4 GiB topic
+        connect + "\x01\x11" + LengthBytes(0xfffffff0u) + "/tmp/x", // a huge execute claim
+        connect + "\x01\x11" + LengthBytes(1u << 20) + std::string(1 << 20, 'a'), // 1 MiB sent
+    };
+    ASSERT_TRUE(shell_testing::ResetPeakMemory());
+    for (const std::string& bytes : hostile) {
+        std::string reply;
+        EXPECT_TRUE(shell_testing::SendAndAwaitClose(socketPath, bytes, &reply));
+    }
+    EXPECT_TRUE(frame->GetCurrentLocation().empty());
+    EXPECT_NE(RunSecond({kSimpleClass}), Vorlek::kRunning);
+    EXPECT_TRUE(frame->GetCurrentLocation().EndsWith("|fixtures/Simple.class"))
+        << frame->GetCurrentLocation();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_LT(shell_testing::ProcessStatusKb("VmHWM"), 200 * 1024);
+}
