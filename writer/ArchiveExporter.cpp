@@ -488,6 +488,8 @@ void ArchiveExporter::RunJob(Job& job) {
     {
         BufferOutputStream stream(text);
         CountingPrinter printer(stream);
+        printer.SetLinePlacement(linePlacement);
+        printer.SetLabelListing(labelListing);
         try {
             Decompiler::DecompileClass(jobLoader, printer, job.entryPath);
             job.failedMethods = printer.errors;

@@ -50,6 +50,12 @@ public:
     /// output is the same whatever the number of threads.
     void SetThreads(uint32_t threads);
     void SetClassObserver(ClassObserver observer) { classObserver = std::move(observer); }
+    /// The export printer's line placement (on by default) and label listing (off); see
+    /// JarSourcePrinter. Call before Open.
+    void SetPrinterSettings(bool placeLines, bool listLabels) {
+        linePlacement = placeLines;
+        labelListing = listLabels;
+    }
     /// Finished sources held for the writer at most (bytes, compressed); for tests.
     void SetBufferLimit(size_t bytes) { bufferLimit = bytes; }
 
@@ -108,6 +114,8 @@ private:
     uint32_t threads = 1;
     size_t bufferLimit = size_t(64) << 20;
     ClassObserver classObserver;
+    bool linePlacement = true; ///< See SetPrinterSettings
+    bool labelListing = false; ///< See SetPrinterSettings
 
     std::unique_ptr<JarLoader> ownLoader; ///< When loader does not read this archive
     JarLoader* archive = nullptr;         ///< The archive loader every read goes through

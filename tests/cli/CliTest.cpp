@@ -77,7 +77,7 @@ TEST(Cli, RejectsInvalidInputFilesWithTheCheckThatFailed) {
 }
 
 TEST(Cli, PrintsAClassFileOrAnArchiveEntryAsTheExportWritesIt) {
-    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class");
+    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class", true);
     CliRun file = Cli(testing_support::FixturePath("g", "fixtures/writer/Deep.class").insert(0, "print "));
     EXPECT_EQ(0, file.status) << file.err;
     EXPECT_EQ(expected, file.out);
@@ -147,7 +147,7 @@ std::vector<std::string> FilesStartingWith(const std::string& directory, const s
 } // namespace
 
 TEST(Cli, PrintsAClassFileWhateverItsNameAndFindsItsMembersBesideIt) {
-    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class");
+    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class", true);
     // A renamed file, one whose folder does not match its package, and names that are not
     // valid UTF-8, which must reach the file system as the same bytes.
     for (const std::string& name : {std::string("Renamed.class"), std::string("download (1).class"),

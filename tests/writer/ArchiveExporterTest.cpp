@@ -157,7 +157,7 @@ TEST_F(ArchiveExporterTest, WritesSourcesForTopLevelClassesAndCopiesEverythingEl
               names);
     EXPECT_EQ("archive comment", comment);
     EXPECT_EQ("Manifest-Version: 1.0\r\n\r\n", items[1].data);
-    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class"), items[2].data);
+    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class", true), items[2].data);
     EXPECT_NE(std::string::npos, items[2].data.find("class Innermost")) << items[2].data;
     EXPECT_NE(std::string::npos, items[3].data.find("public class Member")) << items[3].data;
     // The class raised before anything was printed: its file says why.
@@ -383,7 +383,7 @@ TEST_F(ArchiveExporterTest, EveryClassEndsUpInExactlyOneSource) {
     EXPECT_EQ((std::vector<std::string>{"fixtures/writer/Deep.java", "p/Outer.java",
                                         "META-INF/versions/11/fixtures/writer/Deep.java", "p/Outer$Loose.java"}),
               Names(exported.items));
-    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class"), exported.items[0].data);
+    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class", true), exported.items[0].data);
     EXPECT_EQ(exported.items[0].data, exported.items[2].data);
     EXPECT_NE(std::string::npos, exported.items[3].data.find("Loose")) << exported.items[3].data;
     EXPECT_EQ(std::string::npos, exported.items[1].data.find("Loose")) << exported.items[1].data;
