@@ -3,6 +3,8 @@
 
     tools/line-alignment.py CLASSES_DIR DECOMPILED_DIR [--list N]
 
+--list N names up to N entries off their line and N entries without a label.
+
 CLASSES_DIR holds class files (a jar unpacked, or javac's output directory); DECOMPILED_DIR
 holds the sources decompiled from them, one .java file a top-level class, as
 `vorlek-cli export --labels` writes them into its .src.zip (unzipped) or
@@ -308,6 +310,7 @@ def main(argv):
     total = on_line = labelled = missing_files = classes = 0
     have_labels = False
     misses = []
+    unlabelled = []
     sources = {}
     for root, _, files in os.walk(classes_dir):
         for name in sorted(files):
@@ -362,6 +365,8 @@ def main(argv):
                     misses.append('%s:%d %s %r' % (top, line, method, row.strip()[:80]))
                 if labels is not None and line in labels:
                     labelled += 1
+                elif labels is not None and len(unlabelled) < listing:
+                    unlabelled.append('%s:%d %s' % (top, line, method))
     if total == 0:
         print('no line-number-table entries found under %s' % classes_dir)
         return 1
@@ -374,6 +379,8 @@ def main(argv):
         print('with a label: not measured (no "// line labels:" listing; export with --labels)')
     for miss in misses:
         print('  off: ' + miss)
+    for entry in unlabelled:
+        print('  no label: ' + entry)
     return 0
 
 
