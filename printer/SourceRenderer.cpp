@@ -531,6 +531,9 @@ uint16_t RenderItems(PtrList<JavaSourceBufferBase>& items, RenderTarget& target,
         default:
             break;
         }
+        // Braces that close take their marks before a trailing blank line, above.
+        if (sized != nullptr && item->kind != CloseBrace && item->kind != CloseOptionalBrace)
+            ItemMarks(out, sized->lineMarks, sized->floatingMarks, memory);
     }
     out.Flush();
     return largestLine;
