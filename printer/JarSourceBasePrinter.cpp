@@ -7,5 +7,7 @@ JarSourceBasePrinter::JarSourceBasePrinter(const wxString& indentation)
     : SourceRecordingPrinter(true, indentation) {}
 
 BufferPrinter* JarSourceBasePrinter::CreateBuffer() {
-    return new JarSourceBufferPrinter(indentation);
+    auto* buffer = new JarSourceBufferPrinter(indentation);
+    ContinueIn(*buffer);
+    return buffer;
 }

@@ -28,5 +28,7 @@ void JavaSourceBasePrinter::StartOfClass(const wxString& classFile, uint16_t maj
 }
 
 BufferPrinter* JavaSourceBasePrinter::CreateBuffer() {
-    return new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
+    auto* buffer = new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
+    ContinueIn(*buffer);
+    return buffer;
 }

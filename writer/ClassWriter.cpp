@@ -54,9 +54,85 @@ bool HasDeprecatedAnnotation(const Base& owner, const ClassFile& classFile) {
     return false;
 }
 
+// A declaration's type is one whole type: a descriptor that is empty, starts no type or
+// goes on after it would print a declaration without its type ("public static  x;").
 void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
                const wxString& signature) {
-    SignatureWriter::WriteSignature(printer, referenceMap, classFile, signature, signature.length(), 0);
+    uint32_t end =
+        SignatureWriter::WriteSignature(printer, referenceMap, classFile, signature, signature.length(), 0);
+    if (end == 0 || end != signature.length())
+        throw new SignatureFormatException(signature);
+}
+
+// A method descriptor: "(", field types, ")", then a field type or V, and nothing more.
+bool IsMethodDescriptor(const wxString& descriptor) {
+    size_t length = descriptor.length();
+    size_t i = 0;
+    auto type = [&](bool mayBeVoid) {
+        while (i < length && descriptor[i] == wxT('['))
+            ++i;
+        if (i >= length)
+            return false;
+        wxUniChar c = descriptor[i];
+        if (c == wxT('L')) {
+            size_t end = descriptor.find(wxT(';'), i);
+            if (end == wxString::npos || end == i + 1)
+                return false;
+            i = end + 1;
+            return true;
+        }
+        ++i;
+        return wxString(wxT("BCDFIJSZ")).Find(c) != wxNOT_FOUND || (mayBeVoid && c == wxT('V'));
+    };
+    if (length == 0 || descriptor[0] != wxT('('))
+        return false;
+    ++i;
+    while (i < length && descriptor[i] != wxT(')'))
+        if (!type(false))
+            return false;
+    if (i >= length)
+        return false;
+    ++i;
+    return type(true) && i == length;
+}
+
+// The name of a pool entry for an error message, whatever the entry holds.
+wxString NameForMessage(const ConstantPool& pool, uint32_t index) {
+    try {
+        return wxT("'") + ShortenForMessage(pool.GetConstantUtf8Text(index)) + wxT("'");
+    } catch (Exception* e) {
+        delete e;
+        return wxString::Format(wxT("#%u"), index);
+    }
+}
+
+// A member that cannot be written: its marked comment, spaced as a declaration of its own.
+// A method's place starts as a method does; every one ends as a field does, so that a
+// method after it keeps its blank line and the mark is never read as that method's own.
+void WriteErrorMember(BasePrinter& printer, const wxString& reason, bool asField) {
+    if (asField)
+        printer.StartOfField();
+    else
+        printer.StartOfMethod();
+    ClassWriter::WriteErrorComment(printer, reason);
+    printer.EndOfField();
+}
+
+// Writes one member through write into a buffer of its own, appended when it is complete.
+// A member that cannot be written leaves the marked comment with what and the reason in its
+// place, and the class goes on with the next member.
+template <class Write>
+void WriteContained(BasePrinter& printer, const wxString& what, bool asField, const Write& write) {
+    std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
+    try {
+        write(*buffer);
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        buffer.reset();
+        WriteErrorMember(printer, what + wxT(": ") + DescribeFailure(*e), asField);
+        return;
+    }
+    printer.AppendBuffer(buffer.get());
 }
 
 const wxString& SignatureOrDescriptor(const ClassFile& classFile, const FieldOrMethod& member) {
@@ -121,19 +197,53 @@ void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, Class
         printer.End();
         return;
     }
-    if (!classFile.packageName.empty()) {
-        wxString package = classFile.packageName;
-        package.Replace(wxT("/"), wxT("."));
-        printer.StartOfPackage();
-        printer.PrintKeyword(0, wxT("package"));
-        printer.Print(0, wxT(" "));
-        printer.Print(0, package);
-        printer.Print(0, wxT(";"));
-        printer.EndOfStatement();
-        printer.EndOfPackage();
+    // The unit goes to a buffer first: a class whose declaration cannot be written at all
+    // still gives a document, one that says why it holds no code.
+    std::unique_ptr<BufferPrinter> unit(printer.CreateBuffer());
+    try {
+        if (!classFile.packageName.empty()) {
+            wxString package = classFile.packageName;
+            package.Replace(wxT("/"), wxT("."));
+            unit->StartOfPackage();
+            unit->PrintKeyword(0, wxT("package"));
+            unit->Print(0, wxT(" "));
+            unit->Print(0, package);
+            unit->Print(0, wxT(";"));
+            unit->EndOfStatement();
+            unit->EndOfPackage();
+        }
+        ReferenceWriter::WriteImports(*unit, referenceMap, classFile);
+        WriteClassDeclaration(*unit, referenceMap, classFile);
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        unit.reset();
+        WriteErrorComment(printer, wxT("class ") + ShortenForMessage(classFile.thisClassName) + wxT(": ") +
+                                       DescribeFailure(*e));
+        printer.End();
+        return;
     }
-    ReferenceWriter::WriteImports(printer, referenceMap, classFile);
-    WriteClassDeclaration(printer, referenceMap, classFile);
+    printer.AppendBuffer(unit.get());
+    printer.End();
+}
+
+void ClassWriter::WriteErrorComment(BasePrinter& printer, const wxString& reason) {
+    // One line: a reason read from a class file may hold line breaks of its own.
+    wxString line = reason;
+    for (wxString::iterator it = line.begin(); it != line.end(); ++it)
+        if (*it < wxUniChar(0x20))
+            *it = wxUniChar(' ');
+    printer.StartOfComment();
+    printer.StartOfError();
+    printer.PrintBuffer(0, wxT("// ERROR //"), 11);
+    printer.EndOfError();
+    printer.Print(0, wxT(" ") + line);
+    printer.EndOfComment();
+}
+
+void ClassWriter::WriteFailedClass(Printer& printer, const wxString& entryPath, const wxString& reason) {
+    printer.Start();
+    WriteErrorComment(printer,
+                      wxT("Can not decompile '") + ShortenForMessage(entryPath) + wxT("': ") + reason);
     printer.End();
 }
 
@@ -334,19 +444,37 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
 
 void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                uint32_t depth) {
+    const ConstantPool& pool = classFile.constantPool;
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
             !RecordMembers::IsComponentField(classFile, *field))
-            WriteField(printer, referenceMap, classFile, *field);
+            WriteContained(printer, wxT("field ") + NameForMessage(pool, field->nameIndex), true,
+                           [&](BasePrinter& out) { WriteField(out, referenceMap, classFile, *field); });
     if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
-        WriteAnonymousInitialiser(printer, referenceMap, classFile);
+        WriteContained(printer, wxT("initialiser"), false,
+                       [&](BasePrinter& out) { WriteAnonymousInitialiser(out, referenceMap, classFile); });
     for (Method* method : classFile.methods)
         if (!IsHiddenMethod(classFile, method))
-            WriteMethod(printer, referenceMap, classFile, *method);
-    for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
-            member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
-            WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
+            WriteContained(printer,
+                           wxT("method ") + NameForMessage(pool, method->nameIndex) + wxT(" ") +
+                               NameForMessage(pool, method->descriptorIndex),
+                           false,
+                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, classFile, *method); });
+    for (ClassFile* member : classFile.innerClasses) {
+        if (member == nullptr || (member->accessFlags & kSynthetic) != 0 ||
+            !member->anonymousTypeSignature.empty() || !IsMemberOf(classFile, *member))
+            continue;
+        wxString what = wxT("member class '") + ShortenForMessage(member->thisClassName) + wxT("'");
+        if (!member->failure.empty()) {
+            WriteErrorMember(printer, what + wxT(": ") + member->failure, false);
+            continue;
+        }
+        WriteContained(printer, what, false, [&](BasePrinter& out) {
+            WriteClassDeclaration(out, referenceMap, *member, depth + 1);
+        });
+    }
+    for (const wxString* failed : classFile.unreadMembers)
+        WriteErrorMember(printer, wxT("member class ") + *failed, false);
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -577,6 +705,11 @@ void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& reference
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                               Method& method) {
     const ConstantPool& pool = classFile.constantPool;
+    // The header is printed from the descriptor's parts; one that does not parse would give a
+    // header without a type or parameters.
+    const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
+    if (!IsMethodDescriptor(descriptor))
+        throw new SignatureFormatException(descriptor);
     // The body is written first, into a block of its own: the error marker goes before the
     // header, so whether the body fails must be known before anything of the method is out.
     std::unique_ptr<BufferPrinter> block;
@@ -693,6 +826,11 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
 void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap,
                                    const ClassFile& classFile, const Base& owner) {
     for (const Attribute* attribute : owner.attributes) {
+        if (const auto* unreadable = dynamic_cast<const AttributeUnreadable*>(attribute)) {
+            WriteErrorComment(printer, NameForMessage(classFile.constantPool, unreadable->nameIndex) +
+                                           wxT(": ") + unreadable->reason);
+            continue;
+        }
         if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
             continue;
