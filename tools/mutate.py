@@ -14,7 +14,7 @@ entry names, damaged zip structure), runs `vorlek-cli print` on every class and
               .java, or a .java whose braces do not close
 
 The same seed gives the same inputs. The run stops making new inputs once its time budget is
-spent. Exit status 1 when a sanitizer report, crash, slow or memory run was seen (and, with
+spent (seven tenths of it for classes). Exit status 1 when a sanitizer report, crash, slow or memory run was seen (and, with
 --strict-output, an output finding), 0 otherwise.
 
   tools/mutate.py --cli build-asan/vorlek-cli --seeds build/fixtures/g --classes 2000 \\
@@ -289,7 +289,10 @@ def main():
     if not seeds:
         sys.exit("mutate: no class files under %s" % " ".join(args.seeds))
     work = tempfile.mkdtemp(prefix="vorlek-mutate-")
-    deadline = time.monotonic() + args.budget if args.budget > 0 else None
+    # Classes get seven tenths of the budget, jars the rest, so that a short run tries both.
+    begin = time.monotonic()
+    class_deadline = begin + 0.7 * args.budget if args.budget > 0 else None
+    deadline = begin + args.budget if args.budget > 0 else None
     counts = {"class runs": 0, "jar runs": 0, "printed": 0, "exported": 0, "sanitizer": 0, "crash": 0, "slow": 0, "memory": 0,
               "output": 0}
     worst = {"seconds": 0.0, "rss": 0}
@@ -331,7 +334,7 @@ def main():
         return status
 
     def class_job(i):
-        if deadline is not None and time.monotonic() > deadline:
+        if class_deadline is not None and time.monotonic() > class_deadline:
             return
         rng = random.Random("class-%d-%d" % (args.seed, i))
         path, relative = seeds[rng.randrange(len(seeds))]
