@@ -7,7 +7,8 @@ JarSourceBasePrinter::JarSourceBasePrinter(const wxString& indentation)
     : SourceRecordingPrinter(true, indentation) {}
 
 BufferPrinter* JarSourceBasePrinter::CreateBuffer() {
-    auto* buffer = new JarSourceBufferPrinter(indentation);
+    JarSourceBufferPrinter* buffer = new JarSourceBufferPrinter(indentation);
+    buffer->SetLinePlacement(linePlacement);
     ContinueIn(*buffer);
     return buffer;
 }

@@ -28,7 +28,8 @@ void JavaSourceBasePrinter::StartOfClass(const wxString& classFile, uint16_t maj
 }
 
 BufferPrinter* JavaSourceBasePrinter::CreateBuffer() {
-    auto* buffer = new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
+    JavaSourceBufferPrinter* buffer = new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
+    buffer->SetLinePlacement(linePlacement);
     ContinueIn(*buffer);
     return buffer;
 }

@@ -78,21 +78,21 @@ TEST(MemberContainment, ACutOffMemberClassFileIsMarkedWhereTheMemberClassesStand
     std::string package = dir + "/fixtures/safety";
     std::string from = std::string(VORLEK_FIXTURE_DIR) + "/g/fixtures/safety/";
     ASSERT_EQ(0, std::system(("mkdir -p '" + package + "' && cp '" + from + "Members.class' '" + from +
-                              "Members$Other.class' '" + package + "/'")
+                              "Members$Kept.class' '" + package + "/'")
                                  .c_str()));
     {
-        std::ifstream nested(from + "Members$Nested.class", std::ios::binary);
+        std::ifstream nested(from + "Members$Cut.class", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(nested)), std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 40u);
-        std::ofstream(package + "/Members$Nested.class", std::ios::binary).write(bytes.data(), 40);
+        std::ofstream(package + "/Members$Cut.class", std::ios::binary).write(bytes.data(), 40);
     }
     DirectoryLoader loader(wxString::FromUTF8(dir));
     std::string text = writer_testing::DecompileEntry(loader, "fixtures/safety/Members.class");
     std::system(("rm -rf '" + dir + "'").c_str());
-    for (const char* part : {"public class Members", "int before", "int after()", "static class Other",
-                             "void run()", "// ERROR // member class 'fixtures/safety/Members$Nested': "})
+    for (const char* part : {"public class Members", "int before", "int after()", "static class Kept",
+                             "void run()", "// ERROR // member class 'fixtures/safety/Members$Cut': "})
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
-    EXPECT_FALSE(Contains(text, "class Nested")) << text;
+    EXPECT_FALSE(Contains(text, "class Cut")) << text;
 }
 
 // The super class name is no type: the declaration cannot be written, the document says why.
