@@ -12,11 +12,16 @@ namespace {
 /// Receives a rendering as plain text: styles, labels and the margin have no place in a file.
 class TextStreamRenderTarget : public RenderTarget {
 public:
-    explicit TextStreamRenderTarget(wxTextOutputStream& text) : text(text) {}
+    TextStreamRenderTarget(wxTextOutputStream& text, wxOutputStream& stream) : text(text), stream(stream) {}
 
     uint32_t GetLength() override { return length; }
     void AppendText(const char* utf8, uint32_t count) override {
-        text.WriteString(wxString::FromUTF8(utf8, count));
+        // ASCII text with Unix line ends is its own UTF-8 encoding: written as it is, without
+        // the two conversions of the text stream (the indentation of a deep nest is most of it).
+        if (text.GetMode() == wxEOL_UNIX && IsAscii(utf8, count))
+            stream.Write(utf8, count);
+        else
+            text.WriteString(wxString::FromUTF8(utf8, count));
         length += count;
     }
     void SetStyle(uint32_t, uint32_t, int) override {}
@@ -25,7 +30,15 @@ public:
     void Finish() override {}
 
 private:
+    static bool IsAscii(const char* bytes, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+                return false;
+        return true;
+    }
+
     wxTextOutputStream& text;
+    wxOutputStream& stream; ///< The stream under text
     uint32_t length = 0;
 };
 
@@ -38,7 +51,7 @@ void JarSourcePrinter::Start() {}
 
 bool JarSourcePrinter::End() {
     LineAlignment::Align(items);
-    TextStreamRenderTarget target(text);
+    TextStreamRenderTarget target(text, stream);
     SourceRenderer::Render(items, target, nullptr);
     text.Flush();
     ResetDocument();
