@@ -1,8 +1,11 @@
 // Styles and rendering of the Java source page.
 #include "gui/VkJavaSourcePage.h"
 
+#include "app/VkFrame.h"
 #include "classfile/Decompiler.h"
 #include "printer/JavaSourcePrinter.h"
+
+#include <wx/fileconf.h>
 
 #include <memory>
 
@@ -40,8 +43,22 @@ const int kJumpMarker = 1;
 
 VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderManager,
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
-    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook) {
+    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame) {
     DefineStyles();
+    Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
+}
+
+void VkJavaSourcePage::OnZoom(wxStyledTextEvent& event) {
+    event.Skip();
+    SetMarginWidth(kLineNumberMargin, GetLineNumberMarginWidth());
+}
+
+int VkJavaSourcePage::GetLineNumberMarginWidth() {
+    if (widestLabel.empty())
+        return 0;
+    // Room for the widest label and a few pixels between the numbers and the text; the
+    // label's width already follows the zoom.
+    return TextWidth(wxSTC_STYLE_LINENUMBER, widestLabel) + 11;
 }
 
 void VkJavaSourcePage::DefineStyles() {
@@ -84,7 +101,10 @@ void VkJavaSourcePage::DefineStyles() {
 }
 
 JavaSourcePrinter* VkJavaSourcePage::CreatePrinter() {
-    return new JavaSourcePrinter(this, &pendingLinks);
+    JavaSourcePrinter* printer = new JavaSourcePrinter(this, &pendingLinks);
+    wxFileConfig* config = owner != nullptr ? owner->GetConfig() : nullptr;
+    printer->SetLinePlacement(config == nullptr || config->ReadBool("Decompilation/AlignLines", true));
+    return printer;
 }
 
 void VkJavaSourcePage::Decompile(Loader* loader, const wxString& entry, unsigned& major, unsigned& minor) {
@@ -111,13 +131,13 @@ void VkJavaSourcePage::LabelLine(uint16_t sourceLine, uint32_t position) {
     VkTextWithLinksPage::LabelLine(sourceLine, position);
 }
 
-void VkJavaSourcePage::SetLineNumberMargin(const wxString& widestLabel) {
-    if (widestLabel.empty()) {
-        SetMarginWidth(kLineNumberMargin, 0);
-        return;
-    }
-    // Room for the widest label and a few pixels between the numbers and the text.
-    SetMarginWidth(kLineNumberMargin, TextWidth(wxSTC_STYLE_LINENUMBER, widestLabel) + 11);
+void VkJavaSourcePage::AddLineEntry(uint16_t sourceLine, uint32_t position) {
+    VkTextWithLinksPage::AddLineEntry(sourceLine, position);
+}
+
+void VkJavaSourcePage::SetLineNumberMargin(const wxString& widest) {
+    widestLabel = widest;
+    SetMarginWidth(kLineNumberMargin, GetLineNumberMarginWidth());
 }
 
 void VkJavaSourcePage::Finish() {
