@@ -3,8 +3,10 @@
 
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariables.h"
+#include "analysis/InvokeDynamic.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
+#include "classfile/ClassHierarchy.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"
@@ -150,8 +152,9 @@ wxString ReturnDescriptor(const wxString& descriptor) {
 class Analysis {
 public:
     Analysis(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
-             List<Instruction*>* typedInstructions)
+             List<Instruction*>* typedInstructions, ClassHierarchy* hierarchy)
         : classFile(classFile), method(method), nameGenerator(nameGenerator), typed(typedInstructions),
+          hierarchy(hierarchy),
           pool(classFile->constantPool), variables(method->localVariables) {
         if (method->code != nullptr) {
             code = method->code->GetData();
@@ -178,6 +181,14 @@ private:
     void NarrowFromComparison(Instruction* value1, Instruction* value2, int32_t slot);
     void PropagateStores();
     void SettleTypes();
+    /// The class type for a variable that holds values of several reference types: the most
+    /// specific accessible supertype of every stored value that every use accepts; empty
+    /// when the hierarchy does not show one.
+    wxString InferReferenceType(const LocalVariable* row);
+    /// Adds to required the types the uses of row's loads in the operands of node need;
+    /// false when a use needs exactly Object or something no class type gives.
+    bool CollectUses(Instruction* node, const LocalVariable* row, wxArrayString& required);
+    bool IsLoadOf(Instruction* node, const LocalVariable* row) const;
     void TypeIntConstants();
     void TypeConditionalValues();
     void AssignExceptionSlots();
@@ -205,6 +216,7 @@ private:
     Method* method;
     VariableNameGenerator* nameGenerator;
     List<Instruction*>* typed;
+    ClassHierarchy* hierarchy; ///< Null when the supertypes of classes are not known
     ConstantPool& pool;
     LocalVariables& variables;
     const uint8_t* code = nullptr;
@@ -540,9 +552,10 @@ void Analysis::HandleAStore(AStore* store) {
         variables.Extend(latest, offset);
     } else if (latest->signatureIndex == kTypeIntLike || IsSingleLetterPrimitive(TypeOf(latest))) {
         addRow();
-    } else if (hasTable && type != kTypeOpen && StartsNewRange(slot, offset)) {
-        // javac's own temporaries (no table row) share slots between statements, an Iterator
-        // of one loop and an array of the next: one Object variable would not compile.
+    } else if (type != kTypeOpen && StartsNewRange(slot, offset)) {
+        // Slots are shared between statements (javac's own temporaries, and without a table
+        // every local), an Iterator of one loop and an array of the next: one Object
+        // variable would not compile.
         addRow();
     } else {
         if (type != kTypeOpen)
@@ -784,6 +797,13 @@ void Analysis::SettleTypes() {
     int32_t object = -1;
     for (uint32_t i = 0; i < variables.GetCount(); ++i) {
         LocalVariable* row = variables.Get(i);
+        if (row->signatureIndex == kTypeMixedReference && row->nameIndex == -1) {
+            wxString inferred = InferReferenceType(row);
+            if (!inferred.IsEmpty()) {
+                row->signatureIndex = Utf8(wxS("L") + inferred + wxS(";"));
+                continue;
+            }
+        }
         if (row->signatureIndex == kTypeOpen || row->signatureIndex == kTypeMixedReference) {
             if (row->signatureIndex == kTypeMixedReference)
                 hasMixedReference = true;
@@ -810,6 +830,180 @@ void Analysis::SettleTypes() {
     uint32_t classIndex = pool.FindOrAddClass(pool.FindOrAddUtf8(className));
     ret->valueref =
         new CheckCast(ret->valueref->lineNumber, ret->valueref->offset, int32_t(classIndex), ret->valueref);
+}
+
+bool Analysis::IsLoadOf(Instruction* node, const LocalVariable* row) const {
+    return node != nullptr && node->opcode == kAload && static_cast<IndexInstruction*>(node)->index == row->index &&
+           Find(static_cast<IndexInstruction*>(node)) == row;
+}
+
+namespace {
+
+// The class a reference-type descriptor names; empty for arrays and primitives.
+wxString ClassOfDescriptor(const wxString& descriptor) {
+    if (descriptor.length() < 3 || descriptor[0] != wxS('L') || descriptor.Last() != wxS(';'))
+        return wxString();
+    return descriptor.Mid(1, descriptor.length() - 2);
+}
+
+} // namespace
+
+bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayString& required) {
+    // A value whose use needs a descriptor: a class type is a requirement, Object an exact
+    // one (an argument declared Object would pick another overload for a narrower type), and
+    // an array or primitive one no class type meets.
+    auto need = [&](const wxString& descriptor) {
+        if (descriptor == kObjectDescriptor)
+            return false;
+        wxString name = ClassOfDescriptor(descriptor);
+        if (name.IsEmpty())
+            return false;
+        required.Add(name);
+        return true;
+    };
+    auto needArguments = [&](PtrList<Instruction>& args, const wxArrayString& parameterTypes) {
+        for (uint32_t i = 0; i < args.GetCount(); ++i)
+            if (IsLoadOf(args[i], row) && (i >= parameterTypes.GetCount() || !need(parameterTypes[i])))
+                return false;
+        return true;
+    };
+    auto ownerOf = [&](uint32_t classIndex) { return pool.GetConstantClassName(classIndex); };
+    switch (node->opcode) {
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokeinterface:
+    case kInvokestatic: {
+        auto* invoke = static_cast<InvokeInstruction*>(node);
+        ConstantMethodref* reference = pool.GetConstantMethodref(uint32_t(invoke->index));
+        if (reference == nullptr)
+            return false;
+        if (node->opcode != kInvokestatic && IsLoadOf(static_cast<InvokeNoStaticInstruction*>(node)->objectref, row))
+            required.Add(ownerOf(reference->classIndex));
+        return needArguments(invoke->args, ParametersOf(uint32_t(invoke->index)));
+    }
+    case INVOKENEW: {
+        auto* creation = static_cast<InvokeNew*>(node);
+        return needArguments(creation->args, ParametersOf(uint32_t(creation->methodIndex)));
+    }
+    case kInvokedynamic: {
+        auto* site = static_cast<InvokeDynamic*>(node);
+        if (site->kind == InvokeDynamic::kConcat || site->kind == InvokeDynamic::kConcatPlain)
+            return true; // any value prints the same in a concatenation
+        for (uint32_t i = 0; i < site->args.GetCount(); ++i)
+            if (IsLoadOf(site->args[i], row) && i < site->parameterSignatures.GetCount() &&
+                site->parameterSignatures[i] != kObjectDescriptor && !need(site->parameterSignatures[i]))
+                return false;
+        return true;
+    }
+    case kGetfield:
+    case kPutfield:
+    case kPutstatic: {
+        ConstantFieldref* field = pool.GetConstantFieldref(uint32_t(static_cast<IndexInstruction*>(node)->index));
+        if (field == nullptr)
+            return false;
+        if (node->opcode != kPutstatic && IsLoadOf(static_cast<GetField*>(node)->objectref, row))
+            required.Add(ownerOf(field->classIndex));
+        Instruction* value = node->opcode == kPutfield   ? static_cast<PutField*>(node)->valueref
+                             : node->opcode == kPutstatic ? static_cast<PutStatic*>(node)->valueref
+                                                          : nullptr;
+        if (!IsLoadOf(value, row))
+            return true;
+        const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(field->nameAndTypeIndex);
+        return nameAndType != nullptr && need(pool.GetConstantUtf8Text(nameAndType->descriptorIndex));
+    }
+    case XRETURN:
+        return !IsLoadOf(static_cast<ReturnInstruction*>(node)->valueref, row) ||
+               need(ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex)));
+    case kAthrow:
+        if (IsLoadOf(static_cast<AThrow*>(node)->value, row))
+            required.Add(wxS("java/lang/Throwable"));
+        return true;
+    case kAastore: {
+        auto* store = static_cast<AAStore*>(node);
+        if (IsLoadOf(store->arrayref, row))
+            return false;
+        if (!IsLoadOf(store->valueref, row))
+            return true;
+        wxString arrayType =
+            store->arrayref != nullptr ? store->arrayref->GetReturnedSignature(&pool, &variables) : wxString();
+        return arrayType.StartsWith(wxS("[")) && need(arrayType.Mid(1));
+    }
+    case kAstore: {
+        // Copied into another variable: that one's declared type, when it has one.
+        auto* store = static_cast<AStore*>(node);
+        if (!IsLoadOf(store->valueref, row))
+            return true;
+        LocalVariable* target = FindForAccess(store);
+        if (target == row)
+            return true;
+        if (target == nullptr || target->signatureIndex <= 0)
+            return false;
+        return need(TypeOf(target));
+    }
+    case ARRAYLOAD:
+    case kArraylength:
+    case TERNARYOP: {
+        // The value stands where an array, or a type decided elsewhere, is expected.
+        List<Instruction**> slots(4);
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (IsLoadOf(*slot, row))
+                return false;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+wxString Analysis::InferReferenceType(const LocalVariable* row) {
+    if (hierarchy == nullptr || typed == nullptr)
+        return wxString();
+    wxArrayString stored;
+    for (Instruction* node : *typed) {
+        if (node->opcode != kAstore || FindForAccess(static_cast<AStore*>(node)) != row)
+            continue;
+        Instruction* value = static_cast<AStore*>(node)->valueref;
+        if (value != nullptr && value->opcode == kAconstNull)
+            continue;
+        wxString name = ClassOfDescriptor(value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString());
+        if (name.IsEmpty())
+            return wxString();
+        if (stored.Index(name) == wxNOT_FOUND)
+            stored.Add(name);
+    }
+    if (stored.IsEmpty())
+        return wxString();
+    wxArrayString required;
+    bool fits = true;
+    for (Instruction* statement : method->instructions)
+        ForEachNode(statement, [&](Instruction* node) {
+            if (fits && !CollectUses(node, row, required))
+                fits = false;
+        });
+    if (!fits)
+        return wxString();
+    // Supertypes of the first value nearest first: the first that holds every value, meets
+    // every use and can be named here is the most specific one.
+    wxArrayString candidates;
+    hierarchy->CollectSupertypes(stored[0], candidates);
+    for (const wxString& candidate : candidates) {
+        if (candidate == wxS("java/lang/Object"))
+            continue;
+        const ClassHierarchy::TypeInfo* info = hierarchy->Find(candidate);
+        int slash = candidate.Find(wxS('/'), true);
+        wxString package = slash == wxNOT_FOUND ? wxString() : candidate.Left(size_t(slash));
+        if (info == nullptr || ((info->accessFlags & 0x0001) == 0 && package != classFile->packageName))
+            continue;
+        bool all = true;
+        for (size_t i = 0; all && i < stored.GetCount(); ++i)
+            all = hierarchy->IsSubtype(stored[i], candidate);
+        for (size_t i = 0; all && i < required.GetCount(); ++i)
+            all = hierarchy->IsSubtype(candidate, required[i]);
+        if (all)
+            return candidate;
+    }
+    return wxString();
 }
 
 void Analysis::TypeConstant(Instruction* node, const wxString& type) {
@@ -1215,8 +1409,8 @@ wxString GetSignatureFromTypesBitField(uint16_t types) {
 }
 
 void AnalyzeLocalVariables(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
-                           List<Instruction*>* typedInstructions) {
-    Analysis analysis(classFile, method, nameGenerator, typedInstructions);
+                           List<Instruction*>* typedInstructions, ClassHierarchy* hierarchy) {
+    Analysis analysis(classFile, method, nameGenerator, typedInstructions, hierarchy);
     analysis.Run();
 }
 

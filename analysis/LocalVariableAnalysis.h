@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class ClassFile;
+class ClassHierarchy;
 class LocalVariables;
 class Method;
 class VariableNameGenerator;
@@ -24,9 +25,10 @@ wxString GetSignatureFromTypesBitField(uint16_t types);
 /// Gives every local slot access of method a variable with a type and a name, types int
 /// constants from their use and assigns slots to caught exceptions. typedInstructions is the
 /// list the builder collected (null for a method without code). UTF-8 constants are appended
-/// to the pool for every generated name and type. Raises the program's exceptions.
+/// to the pool for every generated name and type. hierarchy, when given, types a variable
+/// that holds several classes by their common supertype. Raises the program's exceptions.
 void AnalyzeLocalVariables(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
-                           List<Instruction*>* typedInstructions);
+                           List<Instruction*>* typedInstructions, ClassHierarchy* hierarchy = nullptr);
 
 /// Gives each DupStore statement of the structured statements (recursively) a variable
 /// named tmp<offset>_<value offset> and replaces it by a declaration statement that owns it.

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class ClassHierarchy;
 class EnumSwitchMaps;
 
 /// One class file: constant pool, members, attributes, a few derived names, and the member
@@ -78,6 +79,9 @@ public:
     /// The switch maps of the unit being decompiled, shared by its classes; not owned, null
     /// when the analysis has no loader to read them with.
     EnumSwitchMaps* enumSwitchMaps = nullptr;
+    /// The supertypes of the classes the unit meets, shared by its classes; not owned, null
+    /// when the analysis has no loader to read them with.
+    ClassHierarchy* hierarchy = nullptr;
 
     /// For an enum: one object creation per constant, in declaration order, taken from the
     /// array that initialises the synthetic values field; owned. Empty for other classes.

@@ -7,8 +7,10 @@
 #include "analysis/SyntheticAccess.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
+#include "classfile/ClassHierarchy.h"
 #include "classfile/ClassFileUtil.h"
 #include "classfile/EnumSwitchMaps.h"
+#include "loader/JdkImageLoader.h"
 #include "loader/Loader.h"
 #include "printer/Printer.h"
 #include "structure/CompilerScaffolding.h"
@@ -19,6 +21,8 @@
 #include "writer/FieldNameGenerator.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+
+#include <wx/log.h>
 
 #include <memory>
 
@@ -36,6 +40,7 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticA
         if (member == nullptr)
             continue;
         member->enumSwitchMaps = classFile.enumSwitchMaps;
+        member->hierarchy = classFile.hierarchy;
         // A member class that cannot be analysed (nested too deep among them) is written as
         // its reason; the rest of the unit goes on.
         try {
@@ -132,6 +137,29 @@ void MarkNonSealed(const ClassFile& unit, ClassFile& classFile, Loader* loader, 
 
 } // namespace
 
+namespace {
+
+// The installed JDK's runtime image, opened on first use and kept for the process (reading
+// its index takes a while); null when the machine has none or it cannot be read. Its loads
+// are positioned reads, so every thread may use it.
+Loader* PlatformLoader() {
+    static std::unique_ptr<JdkImageLoader> image = []() -> std::unique_ptr<JdkImageLoader> {
+        wxString path = JdkImageLoader::FindPlatformImage();
+        if (path.IsEmpty())
+            return nullptr;
+        try {
+            return std::make_unique<JdkImageLoader>(path);
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            wxLogDebug(wxS("PlatformLoader: '%s': %s"), path, e->GetMessage());
+            return nullptr;
+        }
+    }();
+    return image.get();
+}
+
+} // namespace
+
 void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath) {
     std::unique_ptr<ClassFile> classFile(new ClassFile());
     ClassFileUtil::LoadClassFile(loader, entryPath, *classFile);
@@ -140,6 +168,11 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     ReferenceMap referenceMap;
     EnumSwitchMaps switchMaps(loader);
     classFile->enumSwitchMaps = &switchMaps;
+    ClassHierarchy hierarchy;
+    hierarchy.AddLoader(&loader);
+    if (Loader* platform = PlatformLoader())
+        hierarchy.AddLoader(platform);
+    classFile->hierarchy = &hierarchy;
     AnalyseClass(referenceMap, *classFile, &loader);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
@@ -242,7 +275,7 @@ void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile,
     }
     List<Instruction*> typedInstructions(10);
     BuildInstructionList(&classFile, &method, &typedInstructions);
-    AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions);
+    AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions, classFile.hierarchy);
     if (access != nullptr)
         access->Rewrite(classFile, method);
     ReconstructExpressions(&classFile, &method);

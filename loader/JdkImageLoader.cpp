@@ -18,6 +18,9 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -194,8 +197,16 @@ uint8_t* JdkImageLoader::ReadAt(uint64_t offset, uint64_t size) {
     if (offset > fileLength || size > fileLength - offset || size > kMaxResourceSize)
         return nullptr;
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size > 0 ? size : 1]);
-    if (file.Seek(wxFileOffset(offset)) == wxInvalidOffset || uint64_t(file.Read(bytes.get(), size)) != size)
-        return nullptr;
+    // A positioned read leaves the file's offset alone: threads may load at the same time.
+    uint64_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(file.fd(), bytes.get() + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return nullptr;
+        done += uint64_t(got);
+    }
     return bytes.release();
 }
 
