@@ -36,14 +36,22 @@ bool IsDupLoadOf(const Instruction* node, const DupStore* dupStore) {
            static_cast<const DupLoad*>(node)->dupStore == dupStore;
 }
 
-const wxString& MemberName(ConstantPool& constants, int32_t methodIndex) {
+ConstantNameAndType& MemberNameAndType(ConstantPool& constants, int32_t methodIndex) {
     ConstantMethodref* reference = constants.GetConstantMethodref(static_cast<uint32_t>(methodIndex));
     if (reference == nullptr)
         throw new Exception(wxS("ReconstructExpressions: missing method reference"));
     ConstantNameAndType* nameAndType = constants.GetConstantNameAndType(reference->nameAndTypeIndex);
     if (nameAndType == nullptr)
         throw new Exception(wxS("ReconstructExpressions: missing name and type"));
-    return constants.GetConstantUtf8Text(nameAndType->nameIndex);
+    return *nameAndType;
+}
+
+const wxString& MemberName(ConstantPool& constants, int32_t methodIndex) {
+    return constants.GetConstantUtf8Text(MemberNameAndType(constants, methodIndex).nameIndex);
+}
+
+const wxString& MemberDescriptor(ConstantPool& constants, int32_t methodIndex) {
+    return constants.GetConstantUtf8Text(MemberNameAndType(constants, methodIndex).descriptorIndex);
 }
 
 const wxString& MemberClass(ConstantPool& constants, int32_t methodIndex) {
@@ -204,13 +212,21 @@ struct Concatenation {
         return constants.GetConstantClassName(static_cast<uint32_t>(creation->classIndex)) == builderClass;
     }
 
+    // A builder made with a first text; new StringBuilder(16) only sets the capacity.
+    bool IsCreationWithText(InvokeNew* creation) {
+        if (creation->args.GetCount() != 1)
+            return false;
+        const wxString& descriptor = MemberDescriptor(constants, creation->methodIndex);
+        return descriptor == wxS("(Ljava/lang/String;)V") || descriptor == wxS("(Ljava/lang/CharSequence;)V");
+    }
+
     // 0: not a concatenation; 1: an empty builder; 2: a builder holding a value.
     int Recognise(Instruction* node, int depth) {
         CheckDepth(depth);
-        if (IsCreation(node))
-            return static_cast<InvokeNew*>(node)->args.GetCount() == 1
-                       ? 2
-                       : (static_cast<InvokeNew*>(node)->args.IsEmpty() ? 1 : 0);
+        if (IsCreation(node)) {
+            InvokeNew* creation = static_cast<InvokeNew*>(node);
+            return IsCreationWithText(creation) ? 2 : (creation->args.IsEmpty() ? 1 : 0);
+        }
         if (IsAppend(node))
             return Recognise(static_cast<Invokevirtual*>(node)->objectref, depth + 1) != 0 ? 2 : 0;
         return 0;
@@ -235,10 +251,17 @@ struct Concatenation {
         }
         Invokevirtual* append = static_cast<Invokevirtual*>(node);
         Instruction* argument = append->args.RemoveAt(0);
+        // append(int) of a char value (javac needs no instruction for (int) c) writes its
+        // code, where the + of a char writes the character: the conversion is kept.
+        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
+            argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
+            argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
         if (Recognise(append->objectref, depth + 1) == 1)
             return argument;
         Instruction* left = Take(append->objectref, depth + 1);
-        return new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityPrimary,
+        // A concatenation binds like the + it is made of: (a + "s").length() keeps its
+        // parentheses, and so does a numeric sum on its right.
+        return new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityAdditive,
                                              wxS("Ljava/lang/String;"), wxS("+"), left, argument);
     }
 };
@@ -264,7 +287,13 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     Concatenation concatenation{constants, owner};
     if (concatenation.Recognise(call->objectref, 0) != 2)
         return;
-    *slot = concatenation.Take(call->objectref, 0);
+    Instruction* text = concatenation.Take(call->objectref, 0);
+    // A builder of one value is that value's text: the writer prints it as "" + value.
+    if (text->opcode != BINARYOP || static_cast<BinaryOperatorInstruction*>(text)->operator_ != wxS("+") ||
+        static_cast<BinaryOperatorInstruction*>(text)->signature != wxS("Ljava/lang/String;"))
+        text = new BinaryOperatorInstruction(call->lineNumber, call->offset, kPriorityAdditive,
+                                             wxS("Ljava/lang/String;"), wxS("+"), nullptr, text);
+    *slot = text;
     delete call;
 }
 

@@ -3,24 +3,30 @@
 # javac against the original jar, and reports the share of top-level classes whose source
 # compiles and the number of methods written as byte code (their "// Byte code:" listings).
 #
-# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-k] IN.jar...
+# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-k] [-b] [-p CLASSPATH] IN.jar...
 #   -c  the vorlek-cli to use (default: build/vorlek-cli)
 #   -k  keep the work directory (its path is printed)
+#   -b  a source holding a method shown as byte code counts as failed, even when it compiles
+#   -p  more jars to compile against (the jar's dependencies), ':'-separated
 # Needs javac, javap, unzip. The jars are only read.
 set -euo pipefail
 
 cli=build/vorlek-cli
 keep=0
-while getopts "c:k" option; do
+strict=0
+extra=
+while getopts "c:kbp:" option; do
   case $option in
     c) cli=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    b) strict=1 ;;
+    p) extra=$OPTARG ;;
+    *) sed -n '2,11p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -eq 0 ]; then
-  sed -n '2,9p' "$0"
+  sed -n '2,11p' "$0"
   exit 2
 fi
 for tool in javac javap unzip; do
@@ -60,7 +66,7 @@ for jar in "$@"; do
   while [ -s "$dir/remaining.txt" ]; do
     round=$((round + 1))
     (cd "$dir" && javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
-      -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
+      -cp "$jar${extra:+:$extra}" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
     grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.$round.log" | sed 's/:[0-9]*: error$//' | sort -u \
       >"$dir/round.txt" || true
     if [ ! -s "$dir/round.txt" ]; then
@@ -74,7 +80,10 @@ for jar in "$@"; do
     grep -vxF -f "$dir/round.txt" "$dir/remaining.txt" >"$dir/next.txt" || true
     mv "$dir/next.txt" "$dir/remaining.txt"
   done
-  failed=$(wc -l <"$dir/failed.txt")
+  if [ "$strict" -eq 1 ]; then
+    (grep -rlF '// Byte code:' "$dir/src" --include='*.java' || true) >>"$dir/failed.txt"
+  fi
+  failed=$(sort -u "$dir/failed.txt" | wc -l)
   compiled=$((classes - failed))
   # Every method shown as byte code starts its listing so, whether its analysis or its
   # writing failed.
