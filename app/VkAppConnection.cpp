@@ -2,7 +2,6 @@
 #include "app/VkAppConnection.h"
 
 #include "app/VkFrame.h"
-#include "gui/VkDialogs.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -14,17 +13,6 @@ bool VkAppConnection::OnExecute(const wxString&, const void* data, size_t size, 
         wxLogError("VkAppConnection::OnExecute: Main frame not found.");
         return true;
     }
-    const wxString path = GetTextFromData(data, size, format);
-    if (path.empty()) {
-        if (frame->IsIconized()) {
-            frame->Iconize(false);
-        }
-        frame->Raise();
-        return true;
-    }
-    // The file may have gone since the later start checked it.
-    if (frame->OpenFile(path) != 0) {
-        VkShowError(wxString::Format("Invalid input file '%s'.", path), frame);
-    }
+    frame->HandOver(GetTextFromData(data, size, format));
     return true;
 }

@@ -82,9 +82,7 @@ wxConnectionBase* VkAppServer::OnAcceptConnection(const wxString& topic) {
     if (topic != kVkAppTopic) {
         return nullptr;
     }
-    if (IsModalDialogShown()) {
-        return nullptr;
-    }
+    // Accepted while a modal dialog runs too: the frame queues the file until it closes.
     return new VkAppConnection();
 }
 

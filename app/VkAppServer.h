@@ -13,9 +13,9 @@ extern const wxChar* const kVkAppService;
 /// Name of the single-instance checker's lock.
 extern const wxChar* const kVkAppInstanceName;
 
-/// Accepts hand-over connections from later starts of the program. Connections are refused
-/// for a foreign topic and while any modal dialog runs, so a handed-over file is dropped
-/// rather than opened behind a dialog the user is answering.
+/// Accepts hand-over connections from later starts of the program; a foreign topic is
+/// refused. A file handed over while a modal dialog runs is queued by the frame and opened
+/// when the dialog closes, so nothing handed over is lost.
 class VkAppServer : public wxServer {
 public:
     VkAppServer();

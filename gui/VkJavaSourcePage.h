@@ -31,6 +31,12 @@ public:
     /// Bit of a style number that marks text found by the find panel.
     static const int kHighlightBit = 16;
 
+    /// The margin's width for the widest label at the current zoom.
+    int GetLineNumberMarginWidth();
+
 private:
     void DefineStyles();
+    void OnZoom(wxStyledTextEvent& event);
+
+    wxString widestLabel; ///< The widest line label; the margin is sized to it at every zoom
 };

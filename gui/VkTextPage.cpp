@@ -7,6 +7,17 @@ VkTextPage::VkTextPage(wxWindow* notebook, const wxString& location, VkFrame* fr
     : wxStyledTextCtrl(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, location) {
     if (frame != nullptr)
         SetDropTarget(new VkDnDFile(frame));
+    // The focus shows as the caret's line, highlighted only while the page has the focus.
+    SetCaretLineBackground(wxColour(128, 128, 128));
+    SetCaretLineBackAlpha(40);
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        SetCaretLineVisible(true);
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        SetCaretLineVisible(false);
+    });
 }
 
 void VkTextPage::SetPageText(const wxString& text) {

@@ -25,7 +25,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corpus-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 find "$dir" -maxdepth 1 -name '*.jar' -type f | sort >"$work/jars.txt"
-classpath=$(paste -sd: "$work/jars.txt")
+classpath="$dir/*"
 export cli classpath work
 check() {
   local jar=$1 name

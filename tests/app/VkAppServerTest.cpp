@@ -133,7 +133,7 @@ TEST(VkAppServer, RefusesAForeignTopic) {
     EXPECT_EQ(HandOverFromAnotherProcess("t4", "", "Vorlek"), 0);
 }
 
-TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
+TEST(VkAppServer, AcceptsWhileAModalDialogRuns) {
     PrivateEnvironment env;
     VkAppServer server;
     ASSERT_TRUE(server.Serve("t5"));
@@ -161,9 +161,8 @@ TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
     dialog.ShowModal();
     ASSERT_TRUE(started);
     EXPECT_TRUE(shownWhileModal);
-    EXPECT_EQ(child.code, 1);
+    EXPECT_EQ(child.code, 0) << "the running instance takes the file and queues it";
     EXPECT_FALSE(server.IsModalDialogShown());
-    // Once the dialog is gone the same request goes through.
     EXPECT_EQ(HandOverFromAnotherProcess("t5", ""), 0);
 }
 

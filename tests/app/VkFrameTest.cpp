@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
 #include <memory>
+#include <set>
 
 using gui_testing::DialogCapture;
 using gui_testing::Pump;
@@ -41,7 +43,10 @@ TEST_F(FrameTest, HasTheWindowPropertiesOfTheMainFrame) {
     EXPECT_EQ(frame->GetTitle(), "Tessaly");
     EXPECT_EQ(frame->GetName(), "frame");
     EXPECT_EQ(frame->GetMinSize(), wxSize(410, 160));
-    EXPECT_EQ(frame->GetSize(), wxSize(600, 400));
+    // A first start (no remembered size) takes about two thirds of the screen.
+    wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_NEAR(frame->GetSize().x, screen.width * 2 / 3, 2);
+    EXPECT_NEAR(frame->GetSize().y, screen.height * 2 / 3, 2);
     ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
     EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetSize(), wxSize(16, 16));
     EXPECT_TRUE(frame->GetWindowStyle() & wxRESIZE_BORDER);
@@ -56,24 +61,31 @@ TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
     } items[] = {
         {0, wxID_OPEN, "&Open File...\tCtrl+O", true},
         {0, wxID_SAVE, "&Save source\tCtrl+S", false},
-        {0, VkFrame::kSaveJarSourcesId, "&Save JAR sources\tCtrl+Alt+S", false},
+        {0, VkFrame::kSaveJarSourcesId, "Save &JAR sources\tCtrl+Alt+S", false},
         {0, wxID_CLOSE, "&Close\tCtrl+W", false},
         {0, wxID_EXIT, "E&xit\tAlt+X", true},
         {1, wxID_COPY, "&Copy\tCtrl+C", false},
         {1, wxID_PASTE, "Paste Log\tCtrl+V", true},
         {1, wxID_SELECTALL, "Select &All\tCtrl+A", false},
         {1, wxID_FIND, "&Find...\tCtrl+F", false},
-        {2, wxID_BACKWARD, "Back\tAlt+Left", false},
-        {2, wxID_FORWARD, "Forward\tAlt+Right", false},
-        {2, VkFrame::kOpenTypeId, "Open Type\tCtrl+Shift+T", false},
-        {3, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
-        {3, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
-        {3, wxID_ABOUT, "About...\tF1", true},
+        {1, VkFrame::kFindNextId, "Find &Next\tF3", true},
+        {1, VkFrame::kFindPreviousId, "Find Pre&vious\tShift+F3", true},
+        {2, wxID_ZOOM_IN, "Zoom &In\tCtrl++", true},
+        {2, wxID_ZOOM_OUT, "Zoom &Out\tCtrl+-", true},
+        {2, wxID_ZOOM_100, "&Normal Size\tCtrl+0", true},
+        {3, wxID_BACKWARD, "Back\tAlt+Left", false},
+        {3, wxID_FORWARD, "Forward\tAlt+Right", false},
+        {3, VkFrame::kOpenTypeId, "Open Type\tCtrl+Shift+T", false},
+        {3, VkFrame::kNextTabId, "&Next Tab\tCtrl+PgDn", true},
+        {3, VkFrame::kPreviousTabId, "&Previous Tab\tCtrl+PgUp", true},
+        {4, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
+        {4, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
+        {4, wxID_ABOUT, "About...\tF1", true},
     };
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
-    const char* titles[] = {"&File", "&Edit", "&Navigate", "&Help"};
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    const char* titles[] = {"&File", "&Edit", "&View", "&Navigate", "&Help"};
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
     for (const Item& item : items) {
         wxMenuItem* found = bar->GetMenu(item.menu)->FindItem(item.id);
@@ -82,11 +94,19 @@ TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
         EXPECT_EQ(found->IsEnabled(), item.enabled) << item.label;
     }
     // Separators sit where the menus group their commands.
-    size_t separators[] = {3, 2, 1, 1};
-    for (int i = 0; i < 4; ++i) {
+    size_t separators[] = {4, 2, 0, 2, 1};
+    for (int i = 0; i < 5; ++i) {
         size_t count = 0;
-        for (wxMenuItem* entry : bar->GetMenu(i)->GetMenuItems())
+        std::set<wxChar> mnemonics;
+        for (wxMenuItem* entry : bar->GetMenu(i)->GetMenuItems()) {
             count += entry->IsSeparator() ? 1 : 0;
+            wxString label = entry->GetItemLabel().BeforeFirst('\t');
+            int amp = label.Find('&');
+            if (amp != wxNOT_FOUND && static_cast<size_t>(amp) + 1 < label.length()) {
+                EXPECT_TRUE(mnemonics.insert(wxTolower(label[static_cast<size_t>(amp) + 1])).second)
+                    << "mnemonic of " << label << " used twice in " << titles[i];
+            }
+        }
         EXPECT_EQ(count, separators[i]) << titles[i];
     }
     wxAcceleratorEntry* back = bar->FindItem(wxID_BACKWARD)->GetAccel();
