@@ -201,7 +201,17 @@ int32_t LdcFactory(FactoryContext& c, int32_t offset) {
     return op == kLdc ? 1 : 2;
 }
 
+/// Whether a jump lands in (from, to]: code there is reached without what runs at from.
+bool JumpsInto(FactoryContext& c, int32_t from, int32_t to) {
+    for (int32_t at = from + 1; at <= to; ++at)
+        if (IsJumpTarget(c, at))
+            return true;
+    return false;
+}
+
 /// iload: ++i and --i compile to iinc then iload on one line; the pair becomes one PREINC.
+/// Only when no jump lands between them: ecj's for (...; i < j; i++, j--) ends its body with
+/// iinc j, and the test it jumps to on entry loads i and then j.
 void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
     auto load = std::make_unique<ILoad>(c.lineNumber, offset, slot);
     PtrList<Instruction>& statements = *c.statements;
@@ -209,7 +219,8 @@ void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
         Instruction* last = statements.GetLast();
         if (last->opcode == kIinc) {
             IInc* increment = static_cast<IInc*>(last);
-            if (increment->index == slot && increment->lineNumber == c.lineNumber) {
+            if (increment->index == slot && increment->lineNumber == c.lineNumber &&
+                !JumpsInto(c, increment->offset, offset)) {
                 statements.RemoveAt(statements.GetCount() - 1);
                 List<Instruction*>& typed = *c.typedInstructions;
                 if (!typed.IsEmpty() && typed.GetLast() == increment)
@@ -1238,7 +1249,7 @@ int32_t FindLastValueInstructionOffset(const uint8_t* code, uint32_t codeLength,
         uint8_t op = code[offset];
         bool producesValue =
             !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
-              op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
+              op == kPutstatic || op == kPutfield || op == kAthrow ||
               op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
         if (producesValue)
             last = offset;
