@@ -985,10 +985,35 @@ void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& label
     StructureRegionAt(list, context, bounds, depth);
 }
 
+// javac writes the true arm of a conditional used as a condition, (a ? true : b), as a jump
+// over a goto to where the whole condition holds:
+//   if (c) goto X; goto Y; X: ... => if (!c) goto Y; X: ...
+// which is the form the short-circuit conditions are rebuilt from. The goto must be reached
+// from the branch alone.
+void FoldBranchesOverGotos(PtrList<Instruction>& list) {
+    for (uint32_t i = 0; i + 2 < list.GetCount(); ++i) {
+        Instruction* branch = list[i];
+        Instruction* jump = list[i + 1];
+        if (!IsSimpleBranch(branch) || !IsGoto(jump) || GetBranchTarget(branch) != jump->offset + 3 ||
+            GetBranchTarget(jump) <= jump->offset)
+            continue;
+        bool reached = false;
+        for (const Instruction* other : list)
+            reached = reached || ((IsGoto(other) || IsConditionalBranch(other)) &&
+                                  GetBranchTarget(other) == jump->offset);
+        if (reached)
+            continue;
+        InvertCondition(branch);
+        static_cast<BranchInstruction*>(branch)->branch = GetBranchTarget(jump) - branch->offset;
+        delete list.RemoveAt(i + 1);
+    }
+}
+
 void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     CheckDepth(depth);
     MakeEmptySynchronizedBlocks(list);
     RewriteTryClassLiterals(list, classFile);
+    FoldBranchesOverGotos(list);
     AggregateConditions(list);
     ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken

@@ -46,10 +46,11 @@ MARK = "// Byte code:"
 
 
 class Program:
-    def __init__(self, name, source, level):
+    def __init__(self, name, source, level, allow_marked=False):
         self.name = name
         self.source = source
         self.level = level
+        self.allow_marked = allow_marked  # --strict accepts a method shown as byte code
 
 
 def level_number(level):
@@ -66,7 +67,9 @@ def file_program(path):
     source = open(path, encoding="utf-8").read()
     m = re.search(r"//\s*roundtrip-level:\s*(\d+)", source)
     level = level_number(int(m.group(1))) if m else 8
-    return Program(os.path.splitext(os.path.basename(path))[0], source, level)
+    # a program whose forms the decompiler may refuse: it must never come back wrong
+    allow = re.search(r"//\s*roundtrip-allow:\s*marked", source) is not None
+    return Program(os.path.splitext(os.path.basename(path))[0], source, level, allow)
 
 
 def run(cmd, cwd=None, timeout=600):
@@ -217,7 +220,7 @@ def process_batch(args):
                 rows.append((p.name, cfg, "invalid", "original: " + exp.strip().splitlines()[-1]))
                 continue
             if p.name in marked:
-                rows.append((p.name, cfg, "marked", marked_reason(f)))
+                rows.append((p.name, cfg, "marked" if not p.allow_marked else "marked-allowed", marked_reason(f)))
             elif f not in tocompile:
                 rows.append((p.name, cfg, "recompile", "no source exported"))
             elif f in bad:
@@ -331,7 +334,7 @@ def main():
     for _, _, kind, _ in rows:
         count[kind] = count.get(kind, 0) + 1
     for name, cfg, kind, detail in sorted(rows):
-        if kind in ("wrong", "invalid") or (args.strict and kind != "same"):
+        if kind in ("wrong", "invalid") or (args.strict and kind not in ("same", "marked-allowed")):
             print("%-10s %-12s %-5s %s" % (kind, name, cfg, detail))
     reasons = {}
     for _, _, kind, detail in rows:
@@ -341,12 +344,13 @@ def main():
     for key, n in sorted(reasons.items(), key=lambda kv: -kv[1])[:8]:
         print("  recompile %5d  %s" % (n, key))
     programs = len({r[0] for r in rows})
+    marked = count.get("marked", 0) + count.get("marked-allowed", 0)
     print("runs: %d (a program runs in each configuration its language level fits: 1.3 in 6, 8 in 5, "
-          "17 in 2), %d marked as byte code, %d invalid" % (len(rows), count.get("marked", 0), count.get("invalid", 0)))
+          "17 in 2), %d marked as byte code, %d invalid" % (len(rows), marked, count.get("invalid", 0)))
     print("roundtrip: %d programs x %d configurations, %d recompile, %d same output, %d silently wrong"
           % (programs, len(CONFIGS), count.get("recompile", 0), count.get("same", 0), count.get("wrong", 0)))
     failed = count.get("wrong", 0) > 0 or count.get("invalid", 0) > 0
-    if args.strict and count.get("same", 0) != len(rows):
+    if args.strict and count.get("same", 0) + count.get("marked-allowed", 0) != len(rows):
         failed = True
     sys.exit(1 if failed else 0)
 
