@@ -145,10 +145,6 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         0);
     if (slot == nullptr)
         return false;
-    uint32_t valueIndex = i + 2;
-    while (valueIndex < list.GetCount() && list[valueIndex]->offset < second)
-        ++valueIndex;
-    RefuseJumpsIntoConditional(list, i - 1, valueIndex, test->offset, second);
     // A conditional in the first value of another: javac's gotos of both first values jump to
     // the outer join, so this one's second value is the next store, which goes on as the
     // outer first value.
@@ -168,6 +164,10 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         delete list.RemoveAt(i - 1);
         return true;
     }
+    uint32_t valueIndex = i + 2;
+    while (valueIndex < list.GetCount() && list[valueIndex]->offset < second)
+        ++valueIndex;
+    RefuseJumpsIntoConditional(list, i - 1, valueIndex, test->offset, second);
     list.RemoveAt(i - 1);
     Instruction* value1 = store->objectref;
     store->objectref = nullptr;
