@@ -262,7 +262,7 @@ void VkFrame::RefreshCommandStates() {
     tools->EnableTool(kOpenTypeId, openTypeItem->IsEnabled());
     tools->EnableTool(wxID_FIND, findItem->IsEnabled());
     bool empty = rootNotebook->GetPageCount() == 0;
-    if (emptyHint->IsShown() != empty) {
+    if (emptyHint->IsShown() != empty || rootNotebook->IsShown() == empty) {
         emptyHint->Show(empty);
         rootNotebook->Show(!empty);
         panel->Layout();
@@ -481,8 +481,8 @@ void VkFrame::OnBlinkTimer(wxTimerEvent&) {
 
 void VkFrame::OnClose(wxCloseEvent& event) {
     SaveLayout();
-    // A check still waiting for the web site is waited for (at most its timeout), and its
-    // answer stored, before the frame goes.
+    // A check still waiting for the web site is cancelled, not waited for; an answer that
+    // already came is stored before the frame goes.
     updateThread.Finish();
     event.Skip();
 }

@@ -1,8 +1,11 @@
 // Styles and rendering of the Java source page.
 #include "gui/VkJavaSourcePage.h"
 
+#include "app/VkFrame.h"
 #include "classfile/Decompiler.h"
 #include "printer/JavaSourcePrinter.h"
+
+#include <wx/fileconf.h>
 
 #include <memory>
 
@@ -40,7 +43,7 @@ const int kJumpMarker = 1;
 
 VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderManager,
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
-    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook) {
+    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame) {
     DefineStyles();
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
 }
@@ -98,7 +101,10 @@ void VkJavaSourcePage::DefineStyles() {
 }
 
 JavaSourcePrinter* VkJavaSourcePage::CreatePrinter() {
-    return new JavaSourcePrinter(this, &pendingLinks);
+    JavaSourcePrinter* printer = new JavaSourcePrinter(this, &pendingLinks);
+    wxFileConfig* config = owner != nullptr ? owner->GetConfig() : nullptr;
+    printer->SetLinePlacement(config == nullptr || config->ReadBool("Decompilation/AlignLines", true));
+    return printer;
 }
 
 void VkJavaSourcePage::Decompile(Loader* loader, const wxString& entry, unsigned& major, unsigned& minor) {
@@ -123,6 +129,10 @@ void VkJavaSourcePage::SetStyle(uint32_t start, uint32_t length, int style) {
 
 void VkJavaSourcePage::LabelLine(uint16_t sourceLine, uint32_t position) {
     VkTextWithLinksPage::LabelLine(sourceLine, position);
+}
+
+void VkJavaSourcePage::AddLineEntry(uint16_t sourceLine, uint32_t position) {
+    VkTextWithLinksPage::AddLineEntry(sourceLine, position);
 }
 
 void VkJavaSourcePage::SetLineNumberMargin(const wxString& widest) {

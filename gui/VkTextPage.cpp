@@ -24,6 +24,14 @@ void VkTextPage::SetPageText(const wxString& text) {
     SetText(text);
 }
 
+wxString VkTextPage::MarkNulCharacters(const wxString& text) {
+    if (text.find(wxUniChar(0)) == wxString::npos)
+        return text;
+    wxString marked(text);
+    marked.Replace(wxString(wxUniChar(0)), wxString(kNulMark));
+    return marked;
+}
+
 void VkTextPage::SetSearchAnchor(int position) {
     SetSelection(position, position);
     SearchAnchor();

@@ -5,11 +5,15 @@
 #include "gui/VkDnDFile.h"
 #include "gui/VkRootNotebook.h"
 #include "loader/MemoryLoader.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
 #include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -253,6 +257,92 @@ TEST_F(FrameTest, PastesTheClipboardTextIntoTheMemoryLoader) {
     wxTheClipboard->Close();
     frame->ProcessWindowEvent(paste);
     EXPECT_FALSE(memory.CanLoad("clipboard-2.log")) << "no text, nothing stored";
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadBack(wxFileConfig& config, const char* key) {
+    return std::string(config.Read(key, wxString()).utf8_str());
+}
+
+TEST(VkFrameState, SizeSashZoomAndRecentFilesSurviveARestart) {
+    DialogCapture dialogs;
+    std::string dir = testing_support::MakeTempDir();
+    wxString configPath = wxString::FromUTF8(dir + "/vorlek.cfg");
+    // Eleven logs: the list keeps the ten most recent, newest first.
+    std::vector<wxString> logs;
+    for (int i = 0; i < 11; ++i) {
+        logs.push_back(wxString::FromUTF8(dir + "/trace" + std::to_string(i) + ".log"));
+        gui_testing::WriteFile(std::string(logs.back().utf8_str()), "at x.Y.z(Y.java:1)\n");
+    }
+    {
+        wxFileConfig config(wxEmptyString, wxEmptyString, configPath, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        VkFrame* frame = new VkFrame(&config);
+        frame->Show();
+        Pump();
+        frame->SetSize(wxRect(40, 30, 720, 510));
+        for (const wxString& log : logs)
+            ASSERT_EQ(frame->OpenFile(log), 0);
+        frame->SetZoom(3);
+        frame->SetSashPosition(222);
+        Pump();
+        frame->Close(true);
+        Pump();
+    }
+    wxFileConfig config(wxEmptyString, wxEmptyString, configPath, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(ReadBack(config, "Window/Width"), "720");
+    EXPECT_EQ(ReadBack(config, "Window/Height"), "510");
+    VkFrame* frame = new VkFrame(&config);
+    frame->Show();
+    Pump();
+    EXPECT_EQ(frame->GetSize(), wxSize(720, 510));
+    EXPECT_EQ(frame->GetPosition(), wxPoint(40, 30));
+    EXPECT_EQ(frame->GetZoom(), 3);
+    EXPECT_EQ(frame->GetSashPosition(), 222);
+    wxFileHistory& recent = frame->GetRecentFiles();
+    ASSERT_EQ(recent.GetCount(), 10u);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(recent.GetHistoryFile(i), logs[10 - i]) << i;
+    wxMenuItem* recentItem = frame->GetMenuBar()->FindItem(VkFrame::kRecentFileId);
+    ASSERT_NE(recentItem, nullptr) << "the Recent Files menu lists them";
+    EXPECT_NE(recentItem->GetItemLabelText().Find("trace10.log"), wxNOT_FOUND);
+
+    // Choosing a file that has gone drops it with a note; a file still there opens.
+    ASSERT_TRUE(wxRemoveFile(logs[10]));
+    wxCommandEvent first(wxEVT_MENU, VkFrame::kRecentFileId);
+    frame->ProcessWindowEvent(first);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].message.find("trace10.log"), std::string::npos);
+    EXPECT_EQ(recent.GetCount(), 9u);
+    EXPECT_EQ(frame->GetRootNotebook()->GetPageCount(), 0u);
+    frame->ProcessWindowEvent(first);
+    Pump();
+    EXPECT_EQ(frame->GetRootNotebook()->GetPageCount(), 1u);
+    EXPECT_EQ(recent.GetHistoryFile(0), logs[9]);
+    frame->Destroy();
+    Pump();
+    wxFileName::Rmdir(wxString::FromUTF8(dir), wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST_F(FrameTest, TheEmptyWindowShowsAHintUntilAPageIsOpen) {
+    wxStaticText* hint = frame->GetEmptyHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->IsShown());
+    EXPECT_NE(hint->GetLabel().Find("Paste Log"), wxNOT_FOUND);
+    EXPECT_NE(hint->GetLabel().Find("drop"), wxNOT_FOUND);
+    EXPECT_FALSE(frame->GetRootNotebook()->IsShown());
+    frame->GetLoaderManager().GetMemoryLoader();
+    wxString name = frame->GetLoaderManager().GetMemoryLoader().AddText("text");
+    frame->GetRootNotebook()->OpenLocation("memory|" + name);
+    Pump();
+    EXPECT_FALSE(hint->IsShown());
+    EXPECT_TRUE(frame->GetRootNotebook()->IsShown());
+    wxCommandEvent close(wxEVT_MENU, wxID_CLOSE);
+    frame->ProcessWindowEvent(close);
+    Pump();
+    EXPECT_TRUE(hint->IsShown());
 }
 
 } // namespace
