@@ -344,8 +344,22 @@ struct MemberInOrder {
     uint16_t key;    ///< Line it is sorted by: its own, or its predecessor's
 };
 
-uint16_t FirstLineOf(const Method& method) {
+/// isConstructor: javac gives a constructor's first instruction, its super() or this()
+/// call, the line of its header, and its field initialisers their own, earlier lines.
+uint16_t FirstLineOf(const Method& method, bool isConstructor) {
     uint16_t first = 0;
+    if (isConstructor && method.lineNumbers != nullptr) {
+        uint32_t firstPc = 0xFFFFFFFFu;
+        for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+            const LineNumber* row = (*method.lineNumbers)[i];
+            if (row != nullptr && row->lineNumber != 0 && row->startPc < firstPc) {
+                firstPc = row->startPc;
+                first = row->lineNumber;
+            }
+        }
+        if (first != 0)
+            return first;
+    }
     // The statements that are left: a static initialiser whose first values went into
     // field declarations starts where the rest of it does.
     if (method.code != nullptr && !method.failed)
@@ -365,7 +379,7 @@ uint16_t FirstLineOf(const Method& method) {
 uint16_t FirstLineOf(const ClassFile& classFile) {
     uint16_t first = 0;
     for (const Method* method : classFile.methods) {
-        uint16_t line = method != nullptr ? FirstLineOf(*method) : 0;
+        uint16_t line = method != nullptr ? FirstLineOf(*method, false) : 0;
         if (line != 0 && (first == 0 || line < first))
             first = line;
     }
@@ -390,7 +404,10 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     uint32_t fieldCount = members.GetCount();
     for (Method* method : classFile.methods)
         if (!IsHiddenMethod(classFile, method))
-            members.Add(MemberInOrder{1, method, FirstLineOf(*method), members.GetCount(), 0});
+            members.Add(MemberInOrder{
+                1, method,
+                FirstLineOf(*method, classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")),
+                members.GetCount(), 0});
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
@@ -421,6 +438,17 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     }
     if (!initialiserWritten && (classFile.anonymousCreationKnown || classFile.localClassDeclarable))
         WriteAnonymousInitialiser(printer, referenceMap, classFile);
+    // The lines of methods not written by themselves still label the class's text: lambda
+    // bodies printed where they are created, a static initialiser whose values went into the
+    // declarations, the constructor javac adds on the class's line.
+    if (!printer.PlacesLines())
+        return;
+    const ConstantPool& pool = classFile.constantPool;
+    for (Method* method : classFile.methods)
+        if (method != nullptr && method->lineNumbers != nullptr && IsHiddenMethod(classFile, method) &&
+            ((method->accessFlags & kSyntheticOrBridge) == 0 ||
+             pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$"))))
+            MarkUnprintedLines(printer, *method, true);
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -643,7 +671,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
-void ClassWriter::MarkUnprintedLines(BufferPrinter& body, const Method& method) {
+void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating) {
     if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
         return;
     List<uint16_t> printed(64);
@@ -661,9 +689,11 @@ void ClassWriter::MarkUnprintedLines(BufferPrinter& body, const Method& method) 
         uint16_t line = recorded[i];
         if ((i > 0 && recorded[i - 1] == line) || std::binary_search(printed.begin(), printed.end(), line))
             continue;
-        // Code after the last printed line is the implicit return at the closing brace; code
-        // before it lost its place to the rewriting of the statements.
-        body.PrintLineMark(line, line < highest);
+        // The last line after every printed one is the implicit return at the closing brace;
+        // other code lost its place to the rewriting of the statements (a jump at the end of
+        // a try block is at that block's closing brace, a declaration on its statement).
+        bool last = !floating && i + 1 == recorded.GetCount() && line > highest;
+        body.PrintLineMark(line, !last);
     }
 }
 
