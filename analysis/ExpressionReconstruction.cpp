@@ -212,6 +212,18 @@ struct Concatenation {
         return constants.GetConstantClassName(static_cast<uint32_t>(creation->classIndex)) == builderClass;
     }
 
+    // The appends of the chain ending in node, outermost first, into appends; returns the
+    // builder creation at its bottom, or null when node is no builder of this class. The chain
+    // is walked once, without recursion: a concatenation of thousands of parts is one chain.
+    InvokeNew* Chain(Instruction* node, List<Invokevirtual*>& appends) {
+        while (IsAppend(node)) {
+            Invokevirtual* append = static_cast<Invokevirtual*>(node);
+            appends.Add(append);
+            node = append->objectref;
+        }
+        return IsCreation(node) ? static_cast<InvokeNew*>(node) : nullptr;
+    }
+
     // A builder made with a first text; new StringBuilder(16) only sets the capacity.
     bool IsCreationWithText(InvokeNew* creation) {
         if (creation->args.GetCount() != 1)
@@ -220,49 +232,61 @@ struct Concatenation {
         return descriptor == wxS("(Ljava/lang/String;)V") || descriptor == wxS("(Ljava/lang/CharSequence;)V");
     }
 
-    // 0: not a concatenation; 1: an empty builder; 2: a builder holding a value.
-    int Recognise(Instruction* node, int depth) {
-        CheckDepth(depth);
-        if (IsCreation(node)) {
-            InvokeNew* creation = static_cast<InvokeNew*>(node);
-            return IsCreationWithText(creation) ? 2 : (creation->args.IsEmpty() ? 1 : 0);
-        }
-        if (IsAppend(node))
-            return Recognise(static_cast<Invokevirtual*>(node)->objectref, depth + 1) != 0 ? 2 : 0;
-        return 0;
+    // Whether the chain holds some text: a builder created with one value, or appended to.
+    bool HoldsText(InvokeNew* creation, const List<Invokevirtual*>& appends) {
+        if (creation == nullptr || creation->args.GetCount() > 1)
+            return false;
+        return IsCreationWithText(creation) || !appends.IsEmpty();
     }
 
-    // Takes the text of a recognised builder out of node (left for the caller to delete).
-    Instruction* Take(Instruction* node, int depth) {
-        CheckDepth(depth);
-        if (node->opcode == INVOKENEW) {
-            InvokeNew* creation = static_cast<InvokeNew*>(node);
-            Instruction* value = creation->args.RemoveAt(0);
-            if (value->opcode == kInvokestatic) {
-                Invokestatic* call = static_cast<Invokestatic*>(value);
-                if (call->args.GetCount() == 1 && MemberName(constants, call->index) == wxS("valueOf") &&
-                    MemberClass(constants, call->index) == wxS("java/lang/String")) {
-                    Instruction* inner = call->args.RemoveAt(0);
-                    delete call;
-                    return inner;
-                }
-            }
-            return value;
-        }
-        Invokevirtual* append = static_cast<Invokevirtual*>(node);
+    // An append's argument. append(int) of a char value (javac needs no instruction for
+    // (int) c) writes its code, where the + of a char writes the character: the conversion
+    // is kept.
+    Instruction* TakeAppended(Invokevirtual* append) {
         Instruction* argument = append->args.RemoveAt(0);
-        // append(int) of a char value (javac needs no instruction for (int) c) writes its
-        // code, where the + of a char writes the character: the conversion is kept.
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
             argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
             argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
-        if (Recognise(append->objectref, depth + 1) == 1)
-            return argument;
-        Instruction* left = Take(append->objectref, depth + 1);
-        // A concatenation binds like the + it is made of: (a + "s").length() keeps its
-        // parentheses, and so does a numeric sum on its right.
-        return new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityAdditive,
-                                             wxS("Ljava/lang/String;"), wxS("+"), left, argument);
+        return argument;
+    }
+
+    // The text a builder was created with: new StringBuilder(String.valueOf(x)) holds x.
+    Instruction* TakeInitialText(InvokeNew* creation) {
+        Instruction* value = creation->args.RemoveAt(0);
+        if (value->opcode == kInvokestatic) {
+            Invokestatic* call = static_cast<Invokestatic*>(value);
+            if (call->args.GetCount() == 1 && MemberName(constants, call->index) == wxS("valueOf") &&
+                MemberClass(constants, call->index) == wxS("java/lang/String")) {
+                Instruction* inner = call->args.RemoveAt(0);
+                delete call;
+                return inner;
+            }
+        }
+        return value;
+    }
+
+    // Takes the text of a recognised builder out of its chain (the chain's nodes are left for
+    // the caller to delete), as a left-leaning + of the parts in append order. A concatenation
+    // binds like the + it is made of: (a + "s").length() keeps its parentheses, and so does a
+    // numeric sum on its right. A builder of one value is that value's text, a + with no left
+    // operand, which the writer prints as "" + value.
+    Instruction* Take(InvokeNew* creation, List<Invokevirtual*>& appends) {
+        uint32_t next = appends.GetCount();
+        Instruction* text;
+        if (!IsCreationWithText(creation))
+            text = TakeAppended(appends[--next]);
+        else
+            text = TakeInitialText(creation);
+        if (next == 0)
+            return new BinaryOperatorInstruction(creation->lineNumber, creation->offset, kPriorityAdditive,
+                                                 wxS("Ljava/lang/String;"), wxS("+"), nullptr, text);
+        while (next > 0) {
+            Invokevirtual* append = appends[--next];
+            Instruction* argument = TakeAppended(append);
+            text = new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityAdditive,
+                                                 wxS("Ljava/lang/String;"), wxS("+"), text, argument);
+        }
+        return text;
     }
 };
 
@@ -285,15 +309,11 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     if (owner != wxS("java/lang/StringBuilder") && owner != wxS("java/lang/StringBuffer"))
         return;
     Concatenation concatenation{constants, owner};
-    if (concatenation.Recognise(call->objectref, 0) != 2)
+    List<Invokevirtual*> appends(16);
+    InvokeNew* creation = concatenation.Chain(call->objectref, appends);
+    if (!concatenation.HoldsText(creation, appends))
         return;
-    Instruction* text = concatenation.Take(call->objectref, 0);
-    // A builder of one value is that value's text: the writer prints it as "" + value.
-    if (text->opcode != BINARYOP || static_cast<BinaryOperatorInstruction*>(text)->operator_ != wxS("+") ||
-        static_cast<BinaryOperatorInstruction*>(text)->signature != wxS("Ljava/lang/String;"))
-        text = new BinaryOperatorInstruction(call->lineNumber, call->offset, kPriorityAdditive,
-                                             wxS("Ljava/lang/String;"), wxS("+"), nullptr, text);
-    *slot = text;
+    *slot = concatenation.Take(creation, appends);
     delete call;
 }
 
