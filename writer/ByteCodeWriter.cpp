@@ -82,86 +82,92 @@ wxString TwoByteOperand(const ConstantPool& pool, const CodeReader& reader, unsi
 
 } // namespace
 
+wxString ByteCodeWriter::FormatOperands(const ConstantPool& pool, const AttributeCode::Code& code,
+                                        uint32_t& offset) {
+    CodeReader reader(code);
+    unsigned opcode = code[offset];
+    int operandLength = OpcodeOperandLengths[opcode];
+    wxString operands;
+    if (opcode == kInvokedynamic) {
+        // The call site's constant, then two bytes that are always zero.
+        operands = wxString::Format(wxT(" %d"), static_cast<int>(reader.U2(offset + 1)));
+        reader.U2(offset + 3);
+        offset += 5;
+    } else if (operandLength == 1) {
+        uint32_t operand = reader.U1(offset + 1);
+        if (opcode == kNewarray)
+            operands = wxT(" ") + wxString(operand < 16 ? kNewArrayTypes[operand] : wxT("<illegal type>"));
+        else
+            operands = wxString::Format(wxT(" %u"), operand);
+        offset += 2;
+    } else if (operandLength == 2) {
+        operands = wxT(" ") + TwoByteOperand(pool, reader, opcode, offset);
+        offset += 3;
+    } else if (opcode == kTableswitch) {
+        uint32_t position = (offset + 4) & ~3u;
+        int32_t displacement = reader.S4(position);
+        operands = wxString::Format(wxT("\tdefault:+%d -> %d"), displacement,
+                                    static_cast<int32_t>(offset) + displacement);
+        int64_t low = reader.S4(position + 4);
+        int64_t high = reader.S4(position + 8);
+        position += 12;
+        // Every key reads four checked bytes, so a hostile range ends at the code's end.
+        for (int64_t key = low; key <= high; ++key, position += 4) {
+            int32_t target = reader.S4(position);
+            operands += wxString::Format(wxT(", %d:+%d->%d"), static_cast<int32_t>(key), target,
+                                         static_cast<int32_t>(offset) + target);
+        }
+        offset = position;
+    } else if (opcode == kLookupswitch) {
+        uint32_t position = (offset + 4) & ~3u;
+        int32_t displacement = reader.S4(position);
+        operands = wxString::Format(wxT("\tdefault:+%d->%d"), displacement,
+                                    static_cast<int32_t>(offset) + displacement);
+        uint32_t pairs = static_cast<uint32_t>(reader.S4(position + 4));
+        position += 8;
+        for (uint32_t i = 0; i < pairs; ++i, position += 8) {
+            int32_t key = reader.S4(position);
+            int32_t target = reader.S4(position + 4);
+            operands +=
+                wxString::Format(wxT(", %d:+%d->%d"), key, target, static_cast<int32_t>(offset) + target);
+        }
+        offset = position;
+    } else if (opcode == kInvokeinterface) {
+        operands = wxString::Format(wxT(" %d %u %u"), static_cast<int>(reader.U2(offset + 1)),
+                                    reader.U1(offset + 3), reader.U1(offset + 4));
+        offset += 5;
+    } else if (opcode == kWide) {
+        offset += reader.U1(offset + 1) == kIinc ? 6 : 4;
+    } else if (opcode == kMultianewarray) {
+        operands =
+            wxString::Format(wxT(" %d %u"), static_cast<int>(reader.U2(offset + 1)), reader.U1(offset + 3));
+        offset += 4;
+    } else if (operandLength > 0) {
+        for (int i = 1; i <= operandLength; ++i)
+            operands += wxString::Format(wxT(" %u"), reader.U1(offset + i));
+        offset += operandLength + 1;
+    } else {
+        // No operands, or no instruction at all: one byte either way.
+        offset += 1;
+    }
+    return operands;
+}
+
 void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classFile, const Method& method) {
     if (method.code == nullptr)
         return;
     const AttributeCode::Code& code = *method.code;
     const ConstantPool& pool = classFile.constantPool;
-    CodeReader reader(code);
     printer.StartOfComment();
     printer.Print(0, wxT("// Byte code:"));
     uint32_t length = code.GetSize();
     uint32_t offset = 0;
     while (offset < length) {
-        unsigned opcode = code[offset];
         printer.NewCommentLine();
         printer.Print(0, wxString::Format(wxT("//   %u: "), offset));
+        unsigned opcode = code[offset];
         printer.PrintString(0, OpcodeMnemonics[opcode]);
-        int operandLength = OpcodeOperandLengths[opcode];
-        wxString operands;
-        if (opcode == kInvokedynamic) {
-            // The call site's constant, then two bytes that are always zero.
-            operands = wxString::Format(wxT(" %d"), static_cast<int>(reader.U2(offset + 1)));
-            reader.U2(offset + 3);
-            offset += 5;
-        } else if (operandLength == 1) {
-            uint32_t operand = reader.U1(offset + 1);
-            if (opcode == kNewarray)
-                operands =
-                    wxT(" ") + wxString(operand < 16 ? kNewArrayTypes[operand] : wxT("<illegal type>"));
-            else
-                operands = wxString::Format(wxT(" %u"), operand);
-            offset += 2;
-        } else if (operandLength == 2) {
-            operands = wxT(" ") + TwoByteOperand(pool, reader, opcode, offset);
-            offset += 3;
-        } else if (opcode == kTableswitch) {
-            uint32_t position = (offset + 4) & ~3u;
-            int32_t displacement = reader.S4(position);
-            operands = wxString::Format(wxT("\tdefault:+%d -> %d"), displacement,
-                                        static_cast<int32_t>(offset) + displacement);
-            int64_t low = reader.S4(position + 4);
-            int64_t high = reader.S4(position + 8);
-            position += 12;
-            // Every key reads four checked bytes, so a hostile range ends at the code's end.
-            for (int64_t key = low; key <= high; ++key, position += 4) {
-                int32_t target = reader.S4(position);
-                operands += wxString::Format(wxT(", %d:+%d->%d"), static_cast<int32_t>(key), target,
-                                             static_cast<int32_t>(offset) + target);
-            }
-            offset = position;
-        } else if (opcode == kLookupswitch) {
-            uint32_t position = (offset + 4) & ~3u;
-            int32_t displacement = reader.S4(position);
-            operands = wxString::Format(wxT("\tdefault:+%d->%d"), displacement,
-                                        static_cast<int32_t>(offset) + displacement);
-            uint32_t pairs = static_cast<uint32_t>(reader.S4(position + 4));
-            position += 8;
-            for (uint32_t i = 0; i < pairs; ++i, position += 8) {
-                int32_t key = reader.S4(position);
-                int32_t target = reader.S4(position + 4);
-                operands +=
-                    wxString::Format(wxT(", %d:+%d->%d"), key, target, static_cast<int32_t>(offset) + target);
-            }
-            offset = position;
-        } else if (opcode == kInvokeinterface) {
-            operands = wxString::Format(wxT(" %d %u %u"), static_cast<int>(reader.U2(offset + 1)),
-                                        reader.U1(offset + 3), reader.U1(offset + 4));
-            offset += 5;
-        } else if (opcode == kWide) {
-            offset += reader.U1(offset + 1) == kIinc ? 6 : 4;
-        } else if (opcode == kMultianewarray) {
-            operands = wxString::Format(wxT(" %d %u"), static_cast<int>(reader.U2(offset + 1)),
-                                        reader.U1(offset + 3));
-            offset += 4;
-        } else if (operandLength > 0) {
-            for (int i = 1; i <= operandLength; ++i)
-                operands += wxString::Format(wxT(" %u"), reader.U1(offset + i));
-            offset += operandLength + 1;
-        } else {
-            // No operands, or no instruction at all: one byte either way.
-            offset += 1;
-        }
+        wxString operands = FormatOperands(pool, code, offset);
         if (!operands.empty())
             printer.Print(0, operands);
     }
