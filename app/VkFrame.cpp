@@ -2,13 +2,19 @@
 #include "app/VkFrame.h"
 
 #include "app/VkAboutDialog.h"
+#include "gui/VkCodePanels.h"
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
 #include "gui/VkFindPanel.h"
+#include "gui/VkJavaSourcePage.h"
 #include "gui/VkLocation.h"
+#include "gui/VkMemberNavigation.h"
 #include "gui/VkOpenTypeDialog.h"
 #include "gui/VkRootNotebook.h"
+#include "gui/VkPageMenu.h"
 #include "gui/VkSaveJarSourcesDialog.h"
+#include "gui/VkSearchDialog.h"
+#include "gui/VkTree.h"
 #include "loader/FileUtil.h"
 #include "loader/MemoryLoader.h"
 #include "util/Exception.h"
@@ -36,8 +42,10 @@ VkFrame::VkFrame(wxFileConfig* config)
     SetIcon(wxIcon(vorlek16_xpm));
     panel = new wxPanel(this);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
-    sizer->Add(rootNotebook, 1, wxEXPAND);
+    codePanels = new VkCodePanels(panel, &loaderManager);
+    rootNotebook = new VkRootNotebook(codePanels->GetNotebookParent(), this, &loaderManager);
+    codePanels->SetNotebook(rootNotebook);
+    sizer->Add(codePanels, 1, wxEXPAND);
     findPanel = new VkFindPanel(panel, rootNotebook);
     sizer->Add(findPanel, 0, wxEXPAND);
     panel->SetSizer(sizer);
@@ -95,6 +103,16 @@ void VkFrame::CreateMenus() {
     forwardItem = navigate->Append(wxID_FORWARD, "Forward\tAlt+Right");
     navigate->AppendSeparator();
     openTypeItem = navigate->Append(kOpenTypeId, "Open Type\tCtrl+Shift+T");
+    navigate->AppendSeparator();
+    navigate->Append(kGoToDeclarationId, "Go to Declaration\tF12");
+    navigate->Append(kFindUsagesId, "Find Usages\tAlt+F7");
+
+    wxMenu* search = new wxMenu;
+    search->Append(kSearchId, "&Search...\tCtrl+Shift+F");
+
+    wxMenu* view = new wxMenu;
+    byteCodeItem = view->AppendCheckItem(kByteCodeViewId, "&Byte Code");
+    outlineItem = view->AppendCheckItem(kOutlineId, "&Outline");
 
     wxMenu* help = new wxMenu;
     help->Append(kPostSuggestionsId, "Post S&uggestions\tCtrl+U");
@@ -106,6 +124,8 @@ void VkFrame::CreateMenus() {
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
     bar->Append(navigate, "&Navigate");
+    bar->Append(search, "&Search");
+    bar->Append(view, "&View");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
@@ -269,6 +289,31 @@ void VkFrame::OpenType() {
         rootNotebook->OpenClass(name);
 }
 
+VkSearchDialog* VkFrame::GetSearchDialog() {
+    if (searchDialog == nullptr)
+        searchDialog = new VkSearchDialog(this);
+    return searchDialog;
+}
+
+void VkFrame::GoToDeclaration() {
+    VkTextWithLinksPage* page = rootNotebook->GetCurrentInnermostClassPage();
+    if (page != nullptr)
+        VkMemberNavigation::GoToDeclaration(this, page, page->GetCurrentPos());
+}
+
+void VkFrame::FindUsages() {
+    VkTree* tree = dynamic_cast<VkTree*>(FindFocus());
+    if (tree != nullptr) {
+        wxString name = VkPageMenu::SelectedClass(tree);
+        if (!name.empty())
+            GetSearchDialog()->ShowUsages(name, wxString(), wxString());
+        return;
+    }
+    VkTextWithLinksPage* page = rootNotebook->GetCurrentInnermostClassPage();
+    if (page != nullptr)
+        VkMemberNavigation::FindUsages(this, page, page->GetCurrentPos());
+}
+
 wxString VkFrame::GetSiteAddress() const {
     wxString site = VkUpdateThread::GetSite(config);
     while (site.EndsWith("/"))
@@ -343,6 +388,25 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
         break;
     case kOpenTypeId:
         OpenType();
+        break;
+    case kSearchId:
+        GetSearchDialog()->Show();
+        GetSearchDialog()->Raise();
+        GetSearchDialog()->GetText()->SetFocus();
+        break;
+    case kGoToDeclarationId:
+        GoToDeclaration();
+        break;
+    case kFindUsagesId:
+        FindUsages();
+        break;
+    case kByteCodeViewId:
+        codePanels->ShowByteCode(!codePanels->IsByteCodeShown());
+        byteCodeItem->Check(codePanels->IsByteCodeShown());
+        break;
+    case kOutlineId:
+        codePanels->ShowOutline(!codePanels->IsOutlineShown());
+        outlineItem->Check(codePanels->IsOutlineShown());
         break;
     case wxID_ABOUT:
         ShowAbout();

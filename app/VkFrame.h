@@ -11,7 +11,9 @@ class wxFileConfig;
 class wxMenuItem;
 class wxPanel;
 class wxToolBarToolBase;
+class VkCodePanels;
 class VkFindPanel;
+class VkSearchDialog;
 class VkRootNotebook;
 
 /// The program's only top-level window. It owns the loader manager and the root notebook,
@@ -26,6 +28,11 @@ public:
         kReportBugsId = 6004,
         kNewVersionId = 6005,
         kBlinkTimerId = 6006,
+        kSearchId = 6030,
+        kFindUsagesId = 6031,
+        kGoToDeclarationId = 6032,
+        kByteCodeViewId = 6033,
+        kOutlineId = 6034,
     };
 
     /// config is the application's configuration (not owned; may be null in tests).
@@ -49,6 +56,13 @@ public:
     /// Shows the open type dialog and opens the chosen class.
     void OpenType();
     VkFindPanel* GetFindPanel() const { return findPanel; }
+    /// The search dialog, created on first use and kept (hidden when closed).
+    VkSearchDialog* GetSearchDialog();
+    VkCodePanels* GetCodePanels() const { return codePanels; }
+    /// Go to declaration and find usages on the current class page's caret, or (usages) on
+    /// the class selected in a focused archive tree.
+    void GoToDeclaration();
+    void FindUsages();
 
     LoaderManager& GetLoaderManager() { return loaderManager; }
     VkRootNotebook* GetRootNotebook() const { return rootNotebook; }
@@ -75,6 +89,8 @@ public:
     wxMenuItem* backItem = nullptr;
     wxMenuItem* forwardItem = nullptr;
     wxMenuItem* openTypeItem = nullptr;
+    wxMenuItem* byteCodeItem = nullptr;
+    wxMenuItem* outlineItem = nullptr;
 
 private:
     void CreateMenus();
@@ -94,6 +110,8 @@ private:
     wxPanel* panel;              ///< Holds the root notebook in a vertical box sizer
     VkRootNotebook* rootNotebook;
     VkFindPanel* findPanel;                      ///< Below the root notebook, hidden until Find
+    VkCodePanels* codePanels;                    ///< The root notebook, byte code view and outline
+    VkSearchDialog* searchDialog = nullptr;      ///< Child window, created on first use
     wxFileConfig* config;                        ///< The application's configuration (not owned)
     wxToolBarToolBase* newVersionTool = nullptr; ///< Added when a newer version is announced
     wxTimer blinkTimer;                          ///< Makes the new-version tool blink

@@ -1,7 +1,9 @@
 // Styles and rendering of the Java source page.
 #include "gui/VkJavaSourcePage.h"
 
+#include "app/VkFrame.h"
 #include "classfile/Decompiler.h"
+#include "gui/VkMemberNavigation.h"
 #include "printer/JavaSourcePrinter.h"
 
 #include <memory>
@@ -42,6 +44,26 @@ VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderMana
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
     : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook) {
     DefineStyles();
+    Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
+}
+
+void VkJavaSourcePage::OnLeftDown(wxMouseEvent& event) {
+    if (!event.ControlDown()) {
+        event.Skip();
+        return;
+    }
+    int position = PositionFromPoint(event.GetPosition());
+    if (GetMemberLinkAt(position) == nullptr) {
+        event.Skip(); // a type link's hot spot follows it as before
+        return;
+    }
+    SetSelection(position, position);
+    // After the click: opening the declaration may switch or close this page.
+    CallAfter([this, position] {
+        VkFrame* owner = dynamic_cast<VkFrame*>(wxGetTopLevelParent(this));
+        if (owner != nullptr)
+            VkMemberNavigation::GoToDeclaration(owner, this, position);
+    });
 }
 
 void VkJavaSourcePage::DefineStyles() {

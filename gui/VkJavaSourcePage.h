@@ -33,4 +33,6 @@ public:
 
 private:
     void DefineStyles();
+    /// Ctrl+click on a member's name goes to its declaration.
+    void OnLeftDown(wxMouseEvent& event);
 };

@@ -417,20 +417,20 @@ void ClassCatalog::CollectTopLevelClasses(wxArrayString& outLocations, wxArraySt
         }
 }
 
-bool ClassCatalog::DeclaresThroughInterfaces(const ClassSummary& summary, const wxString& name,
-                                             const wxString& descriptor, uint32_t depth,
-                                             wxString& declaring) const {
+bool ClassCatalog::DeclaresThroughInterfaces(const ClassLookup& lookup, const ClassSummary& summary,
+                                             const wxString& name, const wxString& descriptor, uint32_t depth,
+                                             wxString& declaring) {
     if (depth > kMaxHierarchyDepth)
         return false;
     for (const wxString& interfaceName : summary.interfaces) {
-        const ClassSummary* interface = FindClass(interfaceName);
+        const ClassSummary* interface = lookup(interfaceName);
         if (interface == nullptr)
             continue;
         if (interface->FindMember(name, descriptor) >= 0) {
             declaring = interface->name;
             return true;
         }
-        if (DeclaresThroughInterfaces(*interface, name, descriptor, depth + 1, declaring))
+        if (DeclaresThroughInterfaces(lookup, *interface, name, descriptor, depth + 1, declaring))
             return true;
     }
     return false;
@@ -439,11 +439,17 @@ bool ClassCatalog::DeclaresThroughInterfaces(const ClassSummary& summary, const 
 wxString ClassCatalog::ResolveDeclaringClass(const wxString& owner, const wxString& name,
                                              const wxString& descriptor, bool isField) const {
     (void)isField; // fields and methods are looked up alike: own class, supers, interfaces
+    return ResolveDeclaringClass([this](const wxString& className) { return FindClass(className); }, owner,
+                                 name, descriptor);
+}
+
+wxString ClassCatalog::ResolveDeclaringClass(const ClassLookup& lookup, const wxString& owner,
+                                             const wxString& name, const wxString& descriptor) {
     wxString current = owner;
     wxString unknown; // the first super class the catalogue does not hold
     List<const ClassSummary*> visited(8);
     for (uint32_t depth = 0; depth <= kMaxHierarchyDepth && !current.empty(); ++depth) {
-        const ClassSummary* summary = FindClass(current);
+        const ClassSummary* summary = lookup(current);
         if (summary == nullptr) {
             unknown = current;
             break;
@@ -456,7 +462,7 @@ wxString ClassCatalog::ResolveDeclaringClass(const wxString& owner, const wxStri
     // Default methods and interface constants come after the super classes.
     wxString declaring;
     for (const ClassSummary* summary : visited)
-        if (DeclaresThroughInterfaces(*summary, name, descriptor, 0, declaring))
+        if (DeclaresThroughInterfaces(lookup, *summary, name, descriptor, 0, declaring))
             return declaring;
     return unknown;
 }
@@ -498,8 +504,10 @@ void ClassCatalog::SearchNames(const SearchPattern& pattern, unsigned scopes,
             wxString java = JavaName(summary->name);
             int dot = java.Find(wxS('.'), true);
             wxString simple = java.Mid(dot == wxNOT_FOUND ? 0 : size_t(dot) + 1);
-            if (pattern.Matches(simple))
+            if (pattern.Matches(simple)) {
                 AddResult(results, *summary, -1, 0, java);
+                results.GetLast()->declaration = true;
+            }
         }
         if ((scopes & (kMethods | kFields)) == 0)
             continue;
@@ -510,9 +518,11 @@ void ClassCatalog::SearchNames(const SearchPattern& pattern, unsigned scopes,
             if (member->isField ? (scopes & kFields) == 0
                                 : (scopes & kMethods) == 0 || (member->accessFlags & kBridge) != 0)
                 continue;
-            if (pattern.Matches(member->name))
+            if (pattern.Matches(member->name)) {
                 AddResult(results, *summary, int32_t(i), member->firstLine,
                           FormatMember(member->name, member->descriptor, summary->name));
+                results.GetLast()->declaration = true;
+            }
         }
     }
 }

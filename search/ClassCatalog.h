@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 
 class ClassFile;
 class SearchPattern;
@@ -49,6 +50,12 @@ public:
     wxString ResolveDeclaringClass(const wxString& owner, const wxString& name, const wxString& descriptor,
                                    bool isField) const;
 
+    /// Finds the summary of a class by internal name, null when there is none.
+    using ClassLookup = std::function<const ClassSummary*(const wxString&)>;
+    /// The same walk over the classes lookup supplies.
+    static wxString ResolveDeclaringClass(const ClassLookup& lookup, const wxString& owner,
+                                          const wxString& name, const wxString& descriptor);
+
     /// Classes, methods and fields whose name matches, in catalogue order.
     void SearchNames(const SearchPattern& pattern, unsigned scopes, PtrList<SearchResult>& results) const;
     /// String constants that match, one result per place that loads it.
@@ -83,8 +90,9 @@ private:
     struct Work;
     void AddResult(PtrList<SearchResult>& results, const ClassSummary& summary, int32_t member, uint16_t line,
                    const wxString& text) const;
-    bool DeclaresThroughInterfaces(const ClassSummary& summary, const wxString& name,
-                                   const wxString& descriptor, uint32_t depth, wxString& declaring) const;
+    static bool DeclaresThroughInterfaces(const ClassLookup& lookup, const ClassSummary& summary,
+                                          const wxString& name, const wxString& descriptor, uint32_t depth,
+                                          wxString& declaring);
 
     wxArrayString locations;
     PtrList<ClassSummary> classes;          ///< Owned, in location order then entry order

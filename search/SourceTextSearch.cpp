@@ -128,6 +128,8 @@ void SourceTextSearch::Work() {
     for (uint32_t i = next++; i < GetTotal() && !cancelled; i = next++) {
         const wxString& location = locations[i];
         const wxString& entry = entries[i];
+        if (classObserver)
+            classObserver(entry);
         wxString key = SourceTextCache::Key(location, entry);
         const SourceText* source = cache != nullptr ? cache->Get(key) : nullptr;
         std::unique_ptr<SourceText> uncached;

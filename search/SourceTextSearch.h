@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -56,6 +57,11 @@ public:
     SourceTextSearch(const SourceTextSearch&) = delete;
     SourceTextSearch& operator=(const SourceTextSearch&) = delete;
 
+    /// Called on a worker thread with each class's entry before it is searched.
+    using ClassObserver = std::function<void(const wxString&)>;
+    /// Call before Start.
+    void SetClassObserver(ClassObserver observer) { classObserver = std::move(observer); }
+
     /// Starts threads workers (at least one).
     void Start(uint32_t threads);
     /// Asks the workers to stop after the class each is on; returns at once.
@@ -82,6 +88,7 @@ private:
     void Work();
 
     std::unique_ptr<SearchPattern> pattern;
+    ClassObserver classObserver;
     wxArrayString locations;
     wxArrayString entries;
     SourceTextCache* cache;

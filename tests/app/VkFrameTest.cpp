@@ -66,14 +66,19 @@ TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
         {2, wxID_BACKWARD, "Back\tAlt+Left", false},
         {2, wxID_FORWARD, "Forward\tAlt+Right", false},
         {2, VkFrame::kOpenTypeId, "Open Type\tCtrl+Shift+T", false},
-        {3, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
-        {3, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
-        {3, wxID_ABOUT, "About...\tF1", true},
+        {2, VkFrame::kGoToDeclarationId, "Go to Declaration\tF12", true},
+        {2, VkFrame::kFindUsagesId, "Find Usages\tAlt+F7", true},
+        {3, VkFrame::kSearchId, "&Search...\tCtrl+Shift+F", true},
+        {4, VkFrame::kByteCodeViewId, "&Byte Code", true},
+        {4, VkFrame::kOutlineId, "&Outline", true},
+        {5, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
+        {5, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
+        {5, wxID_ABOUT, "About...\tF1", true},
     };
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
-    const char* titles[] = {"&File", "&Edit", "&Navigate", "&Help"};
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(bar->GetMenuCount(), 6u);
+    const char* titles[] = {"&File", "&Edit", "&Navigate", "&Search", "&View", "&Help"};
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
     for (const Item& item : items) {
         wxMenuItem* found = bar->GetMenu(item.menu)->FindItem(item.id);
@@ -82,8 +87,8 @@ TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
         EXPECT_EQ(found->IsEnabled(), item.enabled) << item.label;
     }
     // Separators sit where the menus group their commands.
-    size_t separators[] = {3, 2, 1, 1};
-    for (int i = 0; i < 4; ++i) {
+    size_t separators[] = {3, 2, 2, 0, 0, 1};
+    for (int i = 0; i < 6; ++i) {
         size_t count = 0;
         for (wxMenuItem* entry : bar->GetMenu(i)->GetMenuItems())
             count += entry->IsSeparator() ? 1 : 0;
