@@ -4,6 +4,7 @@
 #include "app/VkAppClient.h"
 #include "app/VkAppServer.h"
 #include "app/VkFrame.h"
+#include "app/VkUpdateThread.h"
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
 #include "loader/FileUtil.h"
@@ -12,16 +13,48 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgout.h>
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_SWITCH, "h", "help", "displays this help", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "version", "prints the version", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_PARAM, nullptr, nullptr, "input file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
+wxString VersionText() {
+    return wxString::Format("vorlek %s (core %s)\n", VkUpdateThread::kVersion, VkUpdateThread::kCoreVersion);
+}
 } // namespace
+
+int VkApp::startupStatus = -1;
+
+wxString VkApp::GetUsage() {
+    wxCmdLineParser parser(kCommandLine);
+    parser.SetLogo("vorlek: a viewer of Java class files, archives and stack-trace logs.");
+    return parser.GetUsageString();
+}
+
+bool VkApp::RunWithoutDisplay(int argc, char** argv, int& status) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        bool help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
+        bool version = std::strcmp(argv[i], "--version") == 0;
+        if (!help && !version)
+            continue;
+        wxString text = help ? GetUsage() : VersionText();
+        std::fputs(text.utf8_str(), stdout);
+        status = 0;
+        return true;
+    }
+    return false;
+}
 
 bool VkApp::OnInit() {
     return Startup(argc, argv);
@@ -37,13 +70,22 @@ bool VkApp::Startup(int argCount, wxChar** args) {
     frame = nullptr;
     server = nullptr;
     instanceChecker = nullptr;
+    startupStatus = -1;
     wxCmdLineParser parser(kCommandLine, argCount, args);
     int result = parser.Parse(true);
-    if (result > 0)
+    if (result > 0) {
+        startupStatus = 1;
         return false;
+    }
     if (result < 0 || parser.Found("h")) {
         if (result == 0)
             parser.Usage();
+        startupStatus = 0;
+        return false;
+    }
+    if (parser.Found("version")) {
+        wxMessageOutput::Get()->Output(VersionText());
+        startupStatus = 0;
         return false;
     }
 
@@ -52,6 +94,7 @@ bool VkApp::Startup(int argCount, wxChar** args) {
         input = FileUtil::NormalizePath(parser.GetParam(0));
         if (!FileUtil::CheckFile(input)) {
             VkShowError(wxString::Format("Invalid input file '%s'", input), nullptr);
+            startupStatus = 1;
             return false;
         }
     }
@@ -61,8 +104,18 @@ bool VkApp::Startup(int argCount, wxChar** args) {
     instanceChecker = new wxSingleInstanceChecker();
     instanceChecker->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder());
     if (instanceChecker->IsAnotherRunning()) {
-        if (!VkAppClient::HandOver(kVkAppService, input))
-            wxLogDebug("VkApp::OnInit: Failed to connect the existing instance.");
+        if (VkAppClient::HandOver(kVkAppService, input)) {
+            startupStatus = 0;
+            return false;
+        }
+        wxLogDebug("VkApp::OnInit: Failed to connect the existing instance.");
+        // The user asked for something that will not happen: say so where it can be seen.
+        if (input.empty())
+            std::fputs("vorlek: another instance runs but could not be reached.\n", stderr);
+        else
+            std::fprintf(stderr, "vorlek: another instance runs but could not be reached; '%s' was not opened.\n",
+                         static_cast<const char*>(input.utf8_str()));
+        startupStatus = 1;
         return false;
     }
     server = new VkAppServer();

@@ -28,12 +28,23 @@ public:
     /// by ".cfg".
     static wxString ConfigPathBeside(const wxString& executable, const wxString& currentDirectory);
 
+    /// Answers --help and --version before the toolkit needs a display; true (with the exit
+    /// status) when one of them was given.
+    static bool RunWithoutDisplay(int argc, char** argv, int& status);
+    /// The usage text of the command line.
+    static wxString GetUsage();
+    /// The exit status a start-up that ends the process chose (0 help shown or file handed
+    /// over, 1 a failure), or -1 while the process runs its frame.
+    static int GetStartupStatus() { return startupStatus; }
+
     wxFileConfig* GetConfig() const { return config; }
     /// The frame the last successful start-up created (it destroys itself when closed).
     VkFrame* GetFrame() const { return frame; }
 
 private:
     void OpenConfig(const wxString& path);
+
+    static int startupStatus; ///< See GetStartupStatus
 
     wxFileConfig* config = nullptr; ///< Owned; written back when deleted
     VkFrame* frame = nullptr;       ///< Not owned: a top-level window owns itself

@@ -8,6 +8,8 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/socket.h>
+#include <wx/time.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -60,32 +62,124 @@ bool IsPrivateBase(const wxString& path) {
 
 } // namespace
 
-VkAppServer::VkAppServer() {
+VkAppServer::VkAppServer() : timeoutTimer(this) {
     modalCounter.Register();
+    Bind(wxEVT_SOCKET, &VkAppServer::OnSocketEvent, this);
+    Bind(wxEVT_TIMER, &VkAppServer::OnTimer, this);
 }
 
 VkAppServer::~VkAppServer() {
+    connections.Clear();
+    if (listener != nullptr) {
+        listener->Notify(false);
+        listener->Destroy();
+        unlink(socketPath.fn_str());
+    }
     modalCounter.Unregister();
 }
 
 bool VkAppServer::Serve(const wxString& service) {
     const wxString path = GetServicePath(service);
-    if (path.empty()) {
+    if (path.empty() || listener != nullptr) {
         return false;
     }
-    // The toolkit removes whatever is left at the path (a crashed instance's socket) before
-    // binding, and binds under umask 077.
-    return Create(path);
+    // Only one instance gets past the instance checker, so a socket at the path is a crashed
+    // instance's; anything else there is left alone and the bind fails.
+    struct stat info;
+    if (lstat(path.fn_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+        unlink(path.fn_str());
+    }
+    wxUNIXaddress address;
+    address.Filename(path);
+    const mode_t mask = umask(077);
+    wxSocketServer* server = new wxSocketServer(address, wxSOCKET_NOWAIT);
+    umask(mask);
+    if (!server->IsOk()) {
+        wxLogDebug("VkAppServer::Serve: Cannot listen on '%s'.", path);
+        server->Destroy();
+        return false;
+    }
+    listener = server;
+    socketPath = path;
+    listener->SetEventHandler(*this);
+    listener->SetNotify(wxSOCKET_CONNECTION_FLAG);
+    listener->Notify(true);
+    return true;
 }
 
-wxConnectionBase* VkAppServer::OnAcceptConnection(const wxString& topic) {
-    if (topic != kVkAppTopic) {
-        return nullptr;
+bool VkAppServer::OnAcceptConnection(const wxString& topic) {
+    // Accepted while a modal dialog runs too: the frame queues the file until it closes.
+    return topic == kVkAppTopic;
+}
+
+void VkAppServer::OnSocketEvent(wxSocketEvent& event) {
+    if (event.GetSocketEvent() == wxSOCKET_CONNECTION) {
+        if (listener == nullptr || event.GetSocket() != listener) {
+            return;
+        }
+        wxSocketBase* socket = listener->Accept(false);
+        if (socket == nullptr) {
+            return;
+        }
+        if (connections.GetCount() >= kMaxConnections) {
+            wxLogDebug("VkAppServer::OnSocketEvent: Too many connections; one more is closed.");
+            socket->Destroy();
+            return;
+        }
+        const uintptr_t id = nextId++;
+        socket->SetFlags(wxSOCKET_NOWAIT);
+        socket->SetClientData(reinterpret_cast<void*>(id));
+        socket->SetEventHandler(*this);
+        socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
+        socket->Notify(true);
+        connections.Add(new VkAppConnection(socket, this));
+        connectionIds.Add(id);
+        if (!timeoutTimer.IsRunning()) {
+            timeoutTimer.Start(1000);
+        }
+        return;
     }
-    if (IsModalDialogShown()) {
-        return nullptr;
+    // Events of a connection closed before they were handled find no identifier.
+    const uintptr_t id = reinterpret_cast<uintptr_t>(event.GetClientData());
+    const int index = IndexOf(id);
+    if (index < 0) {
+        return;
     }
-    return new VkAppConnection();
+    wxArrayString paths;
+    const bool open = event.GetSocketEvent() != wxSOCKET_LOST && connections.Get(index)->Receive(&paths);
+    if (!open) {
+        Close(id);
+    }
+    // Opening a file can show a modal box whose loop handles further socket events, so no
+    // connection is touched from here on.
+    for (const wxString& path : paths) {
+        VkAppConnection::OnExecute(path);
+    }
+}
+
+void VkAppServer::OnTimer(wxTimerEvent&) {
+    const long long now = wxGetLocalTimeMillis().GetValue();
+    for (uint32_t i = connections.GetCount(); i > 0; --i) {
+        if (now - connections.Get(i - 1)->GetStartTime() > kConnectionTimeout) {
+            wxLogDebug("VkAppServer::OnTimer: A connection open too long is closed.");
+            Close(connectionIds.Get(i - 1));
+        }
+    }
+    if (connections.GetCount() == 0) {
+        timeoutTimer.Stop();
+    }
+}
+
+void VkAppServer::Close(uintptr_t id) {
+    const int index = IndexOf(id);
+    if (index >= 0) {
+        connectionIds.RemoveAt(static_cast<uint32_t>(index));
+        delete connections.RemoveAt(static_cast<uint32_t>(index));
+    }
+}
+
+int VkAppServer::IndexOf(uintptr_t id) const {
+    return connectionIds.IndexOf(id);
 }
 
 bool VkAppServer::IsModalDialogShown() const {

@@ -14,6 +14,7 @@
 #include "gui/VkPageMenu.h"
 #include "gui/VkSaveJarSourcesDialog.h"
 #include "gui/VkSearchDialog.h"
+#include "gui/VkTextPage.h"
 #include "gui/VkTree.h"
 #include "loader/FileUtil.h"
 #include "loader/MemoryLoader.h"
@@ -21,15 +22,19 @@
 
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/stc/stc.h>
 #include <wx/toolbar.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "resources/newversion16.xpm"
@@ -38,7 +43,8 @@
 
 VkFrame::VkFrame(wxFileConfig* config)
     : wxFrame(nullptr, kFrameId, "Tessaly", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
-      updateThread(this, config), config(config), blinkTimer(this, kBlinkTimerId) {
+      updateThread(this, config), config(config), blinkTimer(this, kBlinkTimerId), keyRouter(this),
+      modalWatch(this), recentFiles(kRecentFileCount, kRecentFileId) {
     SetIcon(wxIcon(vorlek16_xpm));
     panel = new wxPanel(this);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
@@ -46,6 +52,12 @@ VkFrame::VkFrame(wxFileConfig* config)
     rootNotebook = new VkRootNotebook(codePanels->GetNotebookParent(), this, &loaderManager);
     codePanels->SetNotebook(rootNotebook);
     sizer->Add(codePanels, 1, wxEXPAND);
+    // The first thing a new user sees: how to get something to read.
+    emptyHint = new wxStaticText(panel, wxID_ANY,
+                                 "Open a class file, a JAR archive or a log with File, Open File (Ctrl+O),\n"
+                                 "drop files on this window, or paste a stack trace with Edit, Paste Log (Ctrl+V).",
+                                 wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "emptyHint");
+    sizer->Add(emptyHint, 1, wxALIGN_CENTRE_HORIZONTAL | wxTOP, 60);
     findPanel = new VkFindPanel(panel, rootNotebook);
     sizer->Add(findPanel, 0, wxEXPAND);
     panel->SetSizer(sizer);
@@ -58,9 +70,9 @@ VkFrame::VkFrame(wxFileConfig* config)
     else
         updateThread.StartIfDue();
 
-    SetSize(600, 400);
     SetMinSize(wxSize(410, 160));
-    Centre(wxBOTH);
+    RestoreLayout();
+    modalWatch.Register();
 
     Bind(wxEVT_MENU, &VkFrame::OnCommand, this);
     Bind(wxEVT_UPDATE_UI, &VkFrame::OnUpdateTool, this, wxID_BACKWARD);
@@ -71,9 +83,12 @@ VkFrame::VkFrame(wxFileConfig* config)
     Bind(wxEVT_TIMER, &VkFrame::OnBlinkTimer, this, kBlinkTimerId);
     Bind(wxEVT_CLOSE_WINDOW, &VkFrame::OnClose, this);
     Bind(VK_EVT_UPDATE_CHECKED, &VkFrame::OnUpdateChecked, this, kFrameId);
+    Bind(wxEVT_STC_ZOOM, &VkFrame::OnPageZoomed, this);
+    RefreshCommandStates();
 }
 
 VkFrame::~VkFrame() {
+    modalWatch.Unregister();
     blinkTimer.Stop();
     // The pages refer to the loader manager: destroy them while it still exists.
     panel->DestroyChildren();
@@ -84,9 +99,12 @@ void VkFrame::CreateMenus() {
     file->Append(wxID_OPEN, "&Open File...\tCtrl+O");
     file->AppendSeparator();
     saveSourceItem = file->Append(wxID_SAVE, "&Save source\tCtrl+S");
-    saveJarSourcesItem = file->Append(kSaveJarSourcesId, "&Save JAR sources\tCtrl+Alt+S");
+    saveJarSourcesItem = file->Append(kSaveJarSourcesId, "Save &JAR sources\tCtrl+Alt+S");
     file->AppendSeparator();
     closeItem = file->Append(wxID_CLOSE, "&Close\tCtrl+W");
+    file->AppendSeparator();
+    recentMenu = new wxMenu;
+    file->AppendSubMenu(recentMenu, "Recent &Files");
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit\tAlt+X");
 
@@ -97,6 +115,16 @@ void VkFrame::CreateMenus() {
     selectAllItem = edit->Append(wxID_SELECTALL, "Select &All\tCtrl+A");
     edit->AppendSeparator();
     findItem = edit->Append(wxID_FIND, "&Find...\tCtrl+F");
+    edit->Append(kFindNextId, "Find &Next\tF3");
+    edit->Append(kFindPreviousId, "Find Pre&vious\tShift+F3");
+
+    wxMenu* view = new wxMenu;
+    view->Append(wxID_ZOOM_IN, "Zoom &In\tCtrl++");
+    view->Append(wxID_ZOOM_OUT, "Zoom &Out\tCtrl+-");
+    view->Append(wxID_ZOOM_100, "&Normal Size\tCtrl+0");
+    view->AppendSeparator();
+    byteCodeItem = view->AppendCheckItem(kByteCodeViewId, "&Byte Code");
+    outlineItem = view->AppendCheckItem(kOutlineId, "Out&line");
 
     wxMenu* navigate = new wxMenu;
     backItem = navigate->Append(wxID_BACKWARD, "Back\tAlt+Left");
@@ -104,15 +132,14 @@ void VkFrame::CreateMenus() {
     navigate->AppendSeparator();
     openTypeItem = navigate->Append(kOpenTypeId, "Open Type\tCtrl+Shift+T");
     navigate->AppendSeparator();
+    navigate->Append(kNextTabId, "&Next Tab\tCtrl+PgDn");
+    navigate->Append(kPreviousTabId, "&Previous Tab\tCtrl+PgUp");
+    navigate->AppendSeparator();
     navigate->Append(kGoToDeclarationId, "Go to Declaration\tF12");
     navigate->Append(kFindUsagesId, "Find Usages\tAlt+F7");
 
     wxMenu* search = new wxMenu;
     search->Append(kSearchId, "&Search...\tCtrl+Shift+F");
-
-    wxMenu* view = new wxMenu;
-    byteCodeItem = view->AppendCheckItem(kByteCodeViewId, "&Byte Code");
-    outlineItem = view->AppendCheckItem(kOutlineId, "&Outline");
 
     wxMenu* help = new wxMenu;
     help->Append(kPostSuggestionsId, "Post S&uggestions\tCtrl+U");
@@ -123,15 +150,24 @@ void VkFrame::CreateMenus() {
     wxMenuBar* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
+    bar->Append(view, "&View");
     bar->Append(navigate, "&Navigate");
     bar->Append(search, "&Search");
-    bar->Append(view, "&View");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
     for (wxMenuItem* item : {saveSourceItem, saveJarSourcesItem, closeItem, copyItem, selectAllItem, findItem,
                              backItem, forwardItem, openTypeItem})
         item->Enable(false);
+
+    if (config != nullptr) {
+        wxString path = config->GetPath();
+        config->SetPath("/RecentFiles");
+        recentFiles.Load(*config);
+        config->SetPath(path);
+    }
+    recentFiles.UseMenu(recentMenu);
+    recentFiles.AddFilesToMenu(recentMenu);
 }
 
 void VkFrame::CreateTools() {
@@ -162,6 +198,7 @@ int VkFrame::OpenFile(const wxString& input) {
         return -1;
     switch (FileUtil::GetFileKind(path)) {
     case FileUtil::kClassFile: {
+        recentFiles.AddFileToHistory(path);
         wxString root;
         wxString entry;
         try {
@@ -177,9 +214,11 @@ int VkFrame::OpenFile(const wxString& input) {
         break;
     }
     case FileUtil::kArchive:
+        recentFiles.AddFileToHistory(path);
         rootNotebook->OpenLocation(VkLocation::ArchiveLocation(path));
         break;
     case FileUtil::kLogFile: {
+        recentFiles.AddFileToHistory(path);
         wxUniChar separator = wxFileName::GetPathSeparator();
         int last = path.Find(separator, true);
         wxString root = last == wxNOT_FOUND ? wxString(".") + separator : path.Left(last + 1);
@@ -209,6 +248,19 @@ void VkFrame::CurrentLocationChanged(const wxString& location) {
     }
     openTypeItem->Enable(true);
     RefreshCommandStates();
+    // Navigation the user did not start in an archive's tree leaves the focus in the page, so
+    // the next key (Alt+Left, Page Down) acts on what was just opened.
+    VkTree* tree = dynamic_cast<VkTree*>(FindFocus());
+    if (tree == nullptr || tree->IsSelectingEntry())
+        FocusCurrentPage();
+}
+
+void VkFrame::FocusCurrentPage() {
+    if (modalWatch.running > 0)
+        return; // the dialog keeps the focus
+    wxWindow* page = rootNotebook->GetCurrentInnermostPage();
+    if (dynamic_cast<VkTextPage*>(page) != nullptr)
+        page->SetFocus();
 }
 
 void VkFrame::RefreshCommandStates() {
@@ -226,6 +278,13 @@ void VkFrame::RefreshCommandStates() {
     tools->EnableTool(wxID_FORWARD, forwardItem->IsEnabled());
     tools->EnableTool(kOpenTypeId, openTypeItem->IsEnabled());
     tools->EnableTool(wxID_FIND, findItem->IsEnabled());
+    bool empty = rootNotebook->GetPageCount() == 0;
+    if (emptyHint->IsShown() != empty || codePanels->IsShown() == empty) {
+        emptyHint->Show(empty);
+        codePanels->Show(!empty);
+        rootNotebook->Show(!empty);
+        panel->Layout();
+    }
 }
 
 void VkFrame::GoBack() {
@@ -237,6 +296,7 @@ void VkFrame::GoBack() {
     if (!currentLocation.empty())
         rootNotebook->OpenLocation(currentLocation);
     RefreshCommandStates();
+    FocusCurrentPage();
 }
 
 void VkFrame::GoForward() {
@@ -248,6 +308,7 @@ void VkFrame::GoForward() {
     if (!currentLocation.empty())
         rootNotebook->OpenLocation(currentLocation);
     RefreshCommandStates();
+    FocusCurrentPage();
 }
 
 void VkFrame::OpenWithDialog() {
@@ -279,12 +340,22 @@ void VkFrame::OpenType() {
     {
         wxBusyCursor busy;
         loaderManager.CollectClassNames(classNames);
+        wxArrayString nested;
+        loaderManager.CollectNestedClassNames(nested);
+        for (const wxString& name : nested)
+            classNames.Add(name);
+        classNames.Sort();
     }
     VkOpenTypeDialog dialog(this, classNames);
     dialog.CentreOnParent();
     if (dialog.ShowModal() != wxID_OK)
         return;
     wxString name = dialog.GetSelectedClassName();
+    // A member class is shown inside its outer class's page, as a link to it would be.
+    size_t slash = name.find_last_of('/');
+    size_t dollar = name.find('$', slash == wxString::npos ? 0 : slash + 1);
+    if (dollar != wxString::npos)
+        name = name.Left(dollar) + ".class";
     if (!name.empty())
         rootNotebook->OpenClass(name);
 }
@@ -386,6 +457,28 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
     case wxID_FIND:
         findPanel->Open();
         break;
+    case kFindNextId:
+    case kFindPreviousId:
+        if (findPanel->GetComboBox()->GetValue().empty())
+            findPanel->Open();
+        else if (event.GetId() == kFindNextId)
+            findPanel->FindNext();
+        else
+            findPanel->FindPrevious();
+        break;
+    case kNextTabId:
+    case kPreviousTabId:
+        SwitchTab(FindFocus(), event.GetId() == kNextTabId);
+        break;
+    case wxID_ZOOM_IN:
+        Zoom(+1);
+        break;
+    case wxID_ZOOM_OUT:
+        Zoom(-1);
+        break;
+    case wxID_ZOOM_100:
+        Zoom(0);
+        break;
     case kOpenTypeId:
         OpenType();
         break;
@@ -412,7 +505,10 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
         ShowAbout();
         break;
     default:
-        event.Skip();
+        if (event.GetId() >= kRecentFileId && event.GetId() < kRecentFileId + kRecentFileCount)
+            OpenRecentFile(static_cast<size_t>(event.GetId() - kRecentFileId));
+        else
+            event.Skip();
         break;
     }
 }
@@ -446,8 +542,166 @@ void VkFrame::OnBlinkTimer(wxTimerEvent&) {
 }
 
 void VkFrame::OnClose(wxCloseEvent& event) {
-    // A check still waiting for the web site is waited for (at most its timeout), and its
-    // answer stored, before the frame goes.
+    SaveLayout();
+    // A check still waiting for the web site is cancelled, not waited for; an answer that
+    // already came is stored before the frame goes.
     updateThread.Finish();
     event.Skip();
+}
+
+// ---- Tabs and zoom ----
+
+namespace {
+
+/// Calls visit on every text page below window (the pages of archive pages included).
+template <typename Visit> void ForEachTextPage(wxWindow* window, Visit visit, int depth = 0) {
+    if (depth > 16)
+        return;
+    for (wxWindow* child : window->GetChildren()) {
+        if (VkTextPage* page = dynamic_cast<VkTextPage*>(child))
+            visit(page);
+        else
+            ForEachTextPage(child, visit, depth + 1);
+    }
+}
+
+} // namespace
+
+void VkFrame::SwitchTab(wxWindow* window, bool forward) {
+    VkNotebook* notebook = nullptr;
+    for (wxWindow* w = window; w != nullptr && w != this && notebook == nullptr; w = w->GetParent())
+        notebook = dynamic_cast<VkNotebook*>(w);
+    if (notebook == nullptr)
+        notebook = rootNotebook;
+    int count = static_cast<int>(notebook->GetPageCount());
+    if (count < 2)
+        return;
+    int selection = notebook->GetSelection();
+    notebook->SetSelection(static_cast<size_t>((selection + (forward ? 1 : count - 1)) % count));
+}
+
+void VkFrame::Zoom(int step) {
+    SetZoom(step == 0 ? 0 : zoom + step);
+}
+
+void VkFrame::SetZoom(int level) {
+    zoom = std::max(int(kMinZoom), std::min(int(kMaxZoom), level));
+    ForEachTextPage(rootNotebook, [this](VkTextPage* page) {
+        if (page->GetZoom() != zoom)
+            page->SetZoom(zoom);
+    });
+}
+
+void VkFrame::OnPageZoomed(wxEvent& event) {
+    event.Skip();
+    // Ctrl+wheel zooms the page under the pointer; every other page follows it.
+    VkTextPage* page = dynamic_cast<VkTextPage*>(event.GetEventObject());
+    if (page != nullptr && page->GetZoom() != zoom)
+        SetZoom(page->GetZoom());
+}
+
+// ---- Hand-over ----
+
+int VkFrame::ModalWatch::Enter(wxDialog*) {
+    ++running;
+    return wxID_NONE;
+}
+
+void VkFrame::ModalWatch::Exit(wxDialog*) {
+    if (running > 0 && --running == 0 && !frame->queuedHandOvers.empty())
+        frame->CallAfter(&VkFrame::OpenQueuedHandOvers);
+}
+
+void VkFrame::HandOver(const wxString& path) {
+    if (modalWatch.running > 0) {
+        // Opened behind the dialog the user is answering, the file would go unnoticed (and
+        // the dialog may be about something the open changes).
+        queuedHandOvers.Add(path);
+        return;
+    }
+    if (path.empty()) {
+        if (IsIconized())
+            Iconize(false);
+        Raise();
+        return;
+    }
+    // The file may have gone since the later start checked it.
+    if (OpenFile(path) != 0)
+        VkShowError(wxString::Format("Invalid input file '%s'.", path), this);
+}
+
+void VkFrame::OpenQueuedHandOvers() {
+    while (!queuedHandOvers.empty() && modalWatch.running == 0) {
+        wxString path = queuedHandOvers[0];
+        queuedHandOvers.RemoveAt(0);
+        HandOver(path);
+    }
+}
+
+// ---- Recent files and the remembered layout ----
+
+void VkFrame::OpenRecentFile(size_t index) {
+    if (index >= recentFiles.GetCount())
+        return;
+    wxString path = recentFiles.GetHistoryFile(index);
+    if (!wxFileName::FileExists(path)) {
+        recentFiles.RemoveFileFromHistory(index);
+        VkShowError(wxString::Format("The file '%s' no longer exists; it was removed from the recent files.", path),
+                    this);
+        return;
+    }
+    if (OpenFile(path) != 0)
+        VkShowError(wxString::Format("Invalid input file '%s'.", path), this);
+}
+
+void VkFrame::RestoreLayout() {
+    int display = wxDisplay::GetFromWindow(this);
+    wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    // A first start takes about two thirds of the screen, at least the size of old.
+    wxSize size(std::max(600, screen.width * 2 / 3), std::max(400, screen.height * 2 / 3));
+    size.DecTo(screen.GetSize());
+    wxRect rect(wxPoint(-1, -1), size);
+    bool maximized = false;
+    if (config != nullptr) {
+        long width = config->ReadLong("Window/Width", 0);
+        long height = config->ReadLong("Window/Height", 0);
+        if (width >= 410 && height >= 160 && width <= 16384 && height <= 16384)
+            rect = wxRect(int(config->ReadLong("Window/X", -1)), int(config->ReadLong("Window/Y", -1)),
+                          int(width), int(height));
+        maximized = config->ReadBool("Window/Maximized", false);
+        long sash = config->ReadLong("Window/Sash", sashPosition);
+        if (sash >= 20 && sash <= 4096)
+            sashPosition = int(sash);
+        SetZoom(int(config->ReadLong("View/Zoom", 0)));
+    }
+    SetSize(rect.GetSize());
+    // A remembered position counts only when the window's top left lies on some screen now.
+    if (rect.x >= 0 && rect.y >= 0 && wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND)
+        Move(rect.GetTopLeft());
+    else
+        Centre(wxBOTH);
+    if (maximized)
+        Maximize(true);
+}
+
+void VkFrame::SaveLayout() {
+    if (config == nullptr)
+        return;
+    bool maximized = IsMaximized();
+    config->Write("Window/Maximized", maximized);
+    if (!maximized && !IsIconized()) {
+        wxRect rect = GetRect();
+        config->Write("Window/X", long(rect.x));
+        config->Write("Window/Y", long(rect.y));
+        config->Write("Window/Width", long(rect.width));
+        config->Write("Window/Height", long(rect.height));
+    }
+    config->Write("Window/Sash", long(sashPosition));
+    config->Write("View/Zoom", long(zoom));
+    config->DeleteGroup("/RecentFiles");
+    wxString path = config->GetPath();
+    config->SetPath("/RecentFiles");
+    recentFiles.Save(*config);
+    config->SetPath(path);
+    config->Flush();
 }

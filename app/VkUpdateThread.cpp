@@ -6,17 +6,14 @@
 #include <wx/mstream.h>
 #include <wx/time.h>
 
+#include <curl/curl.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <netdb.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <mutex>
 
 #ifndef VORLEK_UPDATE_SITE
-#define VORLEK_UPDATE_SITE "http://vorlek.example.org"
+#define VORLEK_UPDATE_SITE "https://vorlek.example.org"
 #endif
 
 wxDEFINE_EVENT(VK_EVT_UPDATE_CHECKED, wxCommandEvent);
@@ -35,93 +32,67 @@ wxString& DefaultSite() {
 }
 
 const char* const kUpdatePath = "/vorlek/update/";
-/// Upper bound of a response's status line and headers.
-const size_t kMaxHeaderSize = 16 * 1024;
+/// Longest wait of the transfer loop before it looks at the cancel flag again.
+const int kPollMilliseconds = 50;
 
-/// Milliseconds left until `deadline`, at least 0.
-int Remaining(const wxLongLong& deadline) {
-    const wxLongLong left = deadline - wxGetLocalTimeMillis();
-    return left > 0 ? static_cast<int>(left.GetValue()) : 0;
+/// What the transfer callbacks learn of the response.
+struct Response {
+    int status = -1;              ///< Code of the last status line, -1 before one arrived
+    bool badStatus = false;       ///< A status line that is not well formed arrived
+    bool headersDone = false;     ///< The blank line after the headers arrived
+    size_t headerSize = 0;        ///< Bytes of status lines and headers so far
+    bool overflow = false;        ///< More body than kMaxBodySize arrived
+    wxMemoryBuffer* body;         ///< Receives the body
+    std::atomic<bool>* cancelled; ///< Set when the check is to stop
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    Response* response = static_cast<Response*>(user);
+    const size_t length = size * count;
+    response->headerSize += length;
+    if (response->headerSize > VkUpdateThread::kMaxHeaderSize) {
+        return 0; // stops the transfer
+    }
+    if (length >= 5 && memcmp(data, "HTTP/", 5) == 0) {
+        // A new response begins (after an interim 1xx one, say).
+        response->headersDone = false;
+        if (!VkUpdateThread::ParseStatusLine(data, length, &response->status)) {
+            response->badStatus = true;
+            return 0;
+        }
+    } else if ((length == 2 && memcmp(data, "\r\n", 2) == 0) || (length == 1 && data[0] == '\n')) {
+        response->headersDone = response->status >= 200;
+    }
+    return length;
 }
 
-/// Waits until `fd` is ready for `events` or the deadline passes.
-bool WaitFor(int fd, short events, const wxLongLong& deadline) {
-    for (;;) {
-        pollfd ready{fd, events, 0};
-        const int rc = poll(&ready, 1, Remaining(deadline));
-        if (rc > 0) {
-            return true;
-        }
-        if (rc == 0 || errno != EINTR) {
-            return false;
-        }
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    Response* response = static_cast<Response*>(user);
+    const size_t length = size * count;
+    if (response->body->GetDataLen() + length > VkUpdateThread::kMaxBodySize) {
+        response->overflow = true;
+        return 0;
     }
+    response->body->AppendData(data, length);
+    return length;
 }
 
-/// A non-blocking TCP connection to one of the host's addresses, or -1.
-int ConnectTo(const wxString& host, unsigned short port, const wxLongLong& deadline) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const wxString service = wxString::Format("%u", static_cast<unsigned>(port));
-    if (getaddrinfo(host.utf8_str(), service.utf8_str(), &hints, &found) != 0) {
-        return -1;
-    }
-    int fd = -1;
-    for (addrinfo* address = found; address != nullptr && fd < 0 && Remaining(deadline) > 0;
-         address = address->ai_next) {
-        fd = socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                    address->ai_protocol);
-        if (fd < 0) {
-            continue;
-        }
-        int error = 0;
-        socklen_t length = sizeof(error);
-        if (connect(fd, address->ai_addr, address->ai_addrlen) != 0 &&
-            (errno != EINPROGRESS || !WaitFor(fd, POLLOUT, deadline) ||
-             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    freeaddrinfo(found);
-    return fd;
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Response*>(user)->cancelled->load() ? 1 : 0;
 }
 
-/// The Content-Length of a response's headers, or -1 when absent or unreadable.
-long ContentLength(const char* headers, size_t size) {
-    static const char kName[] = "content-length:";
-    const size_t nameLength = sizeof(kName) - 1;
-    const char* const end = headers + size;
-    for (const char* line = headers; line < end;) {
-        const char* next = static_cast<const char*>(memchr(line, '\n', end - line));
-        next = next != nullptr ? next + 1 : end;
-        if (static_cast<size_t>(next - line) > nameLength && strncasecmp(line, kName, nameLength) == 0) {
-            const char* digits = line + nameLength;
-            while (digits < next && (*digits == ' ' || *digits == '\t')) {
-                ++digits;
-            }
-            long value = 0;
-            bool any = false;
-            for (; digits < next && *digits >= '0' && *digits <= '9'; ++digits) {
-                if (value > 100000000L) {
-                    return -1;
-                }
-                value = value * 10 + (*digits - '0');
-                any = true;
-            }
-            return any ? value : -1;
-        }
-        line = next;
-    }
-    return -1;
+/// libcurl's global state, set up once before the first transfer (not thread-safe itself).
+bool InitCurl() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
 }
 
 } // namespace
 
 VkUpdateThread::VkUpdateThread(wxWindow* frame, wxConfigBase* config)
-    : wxThread(wxTHREAD_JOINABLE), frame(frame), config(config), port(80) {}
+    : wxThread(wxTHREAD_JOINABLE), frame(frame), config(config) {}
 
 VkUpdateThread::~VkUpdateThread() {
     // A joinable thread must be joined before its object goes, even once its answer is in.
@@ -146,17 +117,18 @@ wxString VkUpdateThread::GetPageAddress(wxConfigBase* config, const wxString& pa
     return site + path;
 }
 
-bool VkUpdateThread::ParseSite(const wxString& site, wxString* host, unsigned short* port) {
-    wxString rest;
-    if (!site.Lower().StartsWith("http://", &rest)) {
+bool VkUpdateThread::ParseSite(const wxString& site, wxString* host, unsigned short* port, bool* secure) {
+    const wxString lower = site.Lower();
+    const bool https = lower.StartsWith("https://");
+    if (!https && !lower.StartsWith("http://")) {
         return false;
     }
-    rest = site.Mid(7);
+    wxString rest = site.Mid(https ? 8 : 7);
     while (rest.EndsWith("/")) {
         rest.RemoveLast();
     }
     wxString name = rest;
-    unsigned long number = 80;
+    unsigned long number = https ? 443 : 80;
     const int colon = rest.Find(':', true);
     if (colon != wxNOT_FOUND) {
         name = rest.Left(colon);
@@ -166,11 +138,14 @@ bool VkUpdateThread::ParseSite(const wxString& site, wxString* host, unsigned sh
             return false;
         }
     }
-    if (name.empty() || name.find_first_of("/?#@ \t[]") != wxString::npos) {
+    if (name.empty() || name.find_first_of("/?#@ \t[]%\\") != wxString::npos) {
         return false;
     }
     *host = name;
     *port = static_cast<unsigned short>(number);
+    if (secure != nullptr) {
+        *secure = https;
+    }
     return true;
 }
 
@@ -178,8 +153,92 @@ void VkUpdateThread::SetDefaultSite(const wxString& site) {
     DefaultSite() = site;
 }
 
+namespace {
+
+/// Splits a version into its numbers, leading zeros dropped; false when it is not made of
+/// dot-separated decimal numbers.
+bool SplitVersion(const wxString& version, wxArrayString* numbers) {
+    const wxArrayString parts = wxSplit(version, '.', '\0');
+    if (parts.empty()) {
+        return false;
+    }
+    for (const wxString& part : parts) {
+        if (part.empty() || part.find_first_not_of("0123456789") != wxString::npos) {
+            return false;
+        }
+        const size_t first = part.find_first_not_of('0');
+        numbers->Add(first == wxString::npos ? wxString() : part.Mid(first));
+    }
+    return true;
+}
+
+/// Compares two numbers written without leading zeros, of any length: <0, 0 or >0.
+int CompareNumbers(const wxString& a, const wxString& b) {
+    if (a.length() != b.length()) {
+        return a.length() < b.length() ? -1 : 1;
+    }
+    return a.compare(b);
+}
+
+} // namespace
+
 bool VkUpdateThread::IsNewerVersion(const wxString& version) {
-    return !version.empty() && version != kVersion;
+    wxArrayString announced;
+    wxArrayString running;
+    if (!SplitVersion(version, &announced) || !SplitVersion(kVersion, &running)) {
+        return false;
+    }
+    const size_t count = std::max(announced.size(), running.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int order = CompareNumbers(i < announced.size() ? announced[i] : wxString(),
+                                         i < running.size() ? running[i] : wxString());
+        if (order != 0) {
+            return order > 0;
+        }
+    }
+    return false;
+}
+
+bool VkUpdateThread::ParseStatusLine(const char* line, size_t size, int* status) {
+    // "HTTP/1.x DDD[ reason]" or "HTTP/2 DDD[ reason]", ended by CRLF (or a bare LF).
+    size_t end = size;
+    if (end > 0 && line[end - 1] == '\n') {
+        --end;
+    }
+    if (end > 0 && line[end - 1] == '\r') {
+        --end;
+    }
+    size_t at = 0;
+    if (end >= 9 && memcmp(line, "HTTP/1.", 7) == 0 && (line[7] == '0' || line[7] == '1')) {
+        at = 8;
+    } else if (end >= 7 && memcmp(line, "HTTP/2", 6) == 0) {
+        at = 6;
+    } else {
+        return false;
+    }
+    if (line[at] != ' ' || end < at + 4) {
+        return false;
+    }
+    int code = 0;
+    for (size_t i = at + 1; i < at + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return false;
+        }
+        code = code * 10 + (line[i] - '0');
+    }
+    if (end > at + 4 && line[at + 4] != ' ') {
+        return false;
+    }
+    for (size_t i = at + 4; i < end; ++i) {
+        if (static_cast<unsigned char>(line[i]) < 0x20 && line[i] != '\t') {
+            return false;
+        }
+    }
+    if (code < 100) {
+        return false;
+    }
+    *status = code;
+    return true;
 }
 
 bool VkUpdateThread::KnowsNewerVersion() const {
@@ -195,9 +254,12 @@ bool VkUpdateThread::StartIfDue() {
     if (wxGetLocalTime() - lastCheck <= kCheckInterval) {
         return false;
     }
-    if (!ParseSite(GetSite(config), &host, &port)) {
+    wxString host;
+    unsigned short port = 0;
+    if (!ParseSite(GetSite(config), &host, &port) || !InitCurl()) {
         return false;
     }
+    url = GetPageAddress(config, kUpdatePath);
     if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
         wxLogDebug("VkUpdateThread::StartIfDue: Cannot start the update thread.");
         return false;
@@ -218,106 +280,102 @@ bool VkUpdateThread::ApplyResult() {
     return hasVersion && IsNewerVersion(version);
 }
 
+void VkUpdateThread::Cancel() {
+    cancelled = true;
+}
+
 void VkUpdateThread::Finish() {
     if (!started || joined) {
         return;
     }
+    Cancel();
     Wait();
     joined = true;
     ApplyResult();
 }
 
-int VkUpdateThread::HttpGet(const wxString& host, unsigned short port, const char* path, wxMemoryBuffer* body,
-                            bool* complete) {
+int VkUpdateThread::HttpGet(const wxString& url, wxMemoryBuffer* body, bool* complete) {
     *complete = false;
-    const wxLongLong deadline = wxGetLocalTimeMillis() + kTimeout * 1000;
-    const int fd = ConnectTo(host, port, deadline);
-    if (fd < 0) {
+    Response response;
+    response.body = body;
+    response.cancelled = &cancelled;
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    if (easy == nullptr || multi == nullptr) {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
         return -1;
     }
-    // HTTP/1.0 with "Connection: close": the body is never chunked and ends with the stream.
-    const wxString hostHeader =
-        port == 80 ? host : wxString::Format("%s:%u", host, static_cast<unsigned>(port));
-    const wxString requestText =
-        wxString::Format("GET %s HTTP/1.0\r\nHost: %s\r\nUser-Agent: Vorlek/%s\r\nConnection: close\r\n\r\n",
-                         path, hostHeader, kVersion);
-    const wxScopedCharBuffer request = requestText.utf8_str();
-    size_t sent = 0;
-    while (sent < request.length()) {
-        const ssize_t n = send(fd, request.data() + sent, request.length() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && WaitFor(fd, POLLOUT, deadline)) {
-            continue;
-        } else {
-            close(fd);
-            return -1;
-        }
-    }
+    const wxScopedCharBuffer address = url.utf8_str();
+    const wxScopedCharBuffer agent = wxString::Format("Vorlek/%s", kVersion).utf8_str();
+    curl_easy_setopt(easy, CURLOPT_URL, address.data());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(kTimeout) * 1000);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.data());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &response);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_multi_add_handle(multi, easy);
 
-    // Everything up to one byte past the largest acceptable response; more is never read.
-    const size_t limit = kMaxHeaderSize + kMaxBodySize + 1;
-    wxMemoryBuffer response;
-    bool ended = false;
-    char chunk[4096];
-    while (response.GetDataLen() < limit) {
-        const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-        if (n > 0) {
-            response.AppendData(chunk, std::min(static_cast<size_t>(n), limit - response.GetDataLen()));
-        } else if (n == 0) {
-            ended = true;
+    // The multi interface never blocks for long, so a cancel is seen within one poll.
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (running > 0 && !cancelled) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             break;
-        } else if ((errno == EAGAIN || errno == EINTR) && WaitFor(fd, POLLIN, deadline)) {
-            continue;
-        } else {
+        }
+        if (running > 0 && curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
             break;
         }
     }
-    close(fd);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
 
-    const char* data = static_cast<const char*>(response.GetData());
-    const size_t size = response.GetDataLen();
-    const char* headerEnd = nullptr;
-    for (size_t i = 0; i + 3 < size && i < kMaxHeaderSize; ++i) {
-        if (memcmp(data + i, "\r\n\r\n", 4) == 0) {
-            headerEnd = data + i + 4;
-            break;
-        }
-    }
-    if (headerEnd == nullptr || size < 12 || memcmp(data, "HTTP/1.", 7) != 0 || data[8] != ' ') {
+    if (cancelled || response.badStatus || !response.headersDone || response.status < 0) {
         return -1;
     }
-    int status = 0;
-    for (int i = 9; i < 12; ++i) {
-        if (data[i] < '0' || data[i] > '9') {
-            return -1;
-        }
-        status = status * 10 + (data[i] - '0');
+    // A body cut short of its length or longer than the bound is not the whole answer.
+    *complete = result == CURLE_OK && !response.overflow;
+    if (!*complete) {
+        body->SetDataLen(0);
     }
-    const size_t headerSize = static_cast<size_t>(headerEnd - data);
-    const size_t received = size - headerSize;
-    const long declared = ContentLength(data, headerSize);
-    size_t length = received;
-    if (declared >= 0) {
-        // A body that stops short of its declared length is not the whole answer.
-        *complete =
-            static_cast<size_t>(declared) <= received && static_cast<size_t>(declared) <= kMaxBodySize;
-        length = std::min(received, static_cast<size_t>(declared));
-    } else {
-        *complete = ended && received <= kMaxBodySize;
+    return response.status;
+}
+
+bool VkUpdateThread::SleepUnlessCancelled(long milliseconds) {
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    while (!cancelled && wxGetLocalTimeMillis() < end) {
+        Sleep(20);
     }
-    body->AppendData(headerEnd, std::min(length, kMaxBodySize));
-    return status;
+    return !cancelled;
 }
 
 wxThread::ExitCode VkUpdateThread::Entry() {
     // Whatever the web site sends, nothing of it reaches the user as a message.
     wxLogNull quiet;
-    Sleep(1000);
+    if (!SleepUnlessCancelled(1000)) {
+        return 0;
+    }
 
     wxMemoryBuffer body;
     bool complete = false;
-    if (HttpGet(host, port, kUpdatePath, &body, &complete) == 200) {
+    if (HttpGet(url, &body, &complete) == 200 && !cancelled) {
         answerTime = wxGetLocalTime();
         if (complete) {
             wxMemoryInputStream text(body.GetData(), body.GetDataLen());

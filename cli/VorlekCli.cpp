@@ -33,6 +33,7 @@ const char kUsage[] =
     "  vorlek-cli print IN.jar a/b/C.class\n"
     "      Writes the decompiled source of one class to standard output.\n"
     "  vorlek-cli --help\n"
+    "  vorlek-cli --version\n"
     "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file.\n";
 
 void Error(const wxString& message) {
@@ -182,6 +183,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
         std::strcmp(command, "help") == 0) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::printf("vorlek-cli %s\n", VORLEK_VERSION);
         return 0;
     }
     if (std::strcmp(command, "export") == 0)

@@ -1,5 +1,7 @@
 # The GUI library (document views and application shell) and the vorlek executable.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui stc net adv core base)
+# The update check's HTTPS client.
+find_package(CURL 7.85 REQUIRED)
 
 file(GLOB VORLEK_GUI_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/gui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp)
@@ -11,7 +13,7 @@ if(VORLEK_GUI_SOURCES)
   target_compile_definitions(vorlek_gui PUBLIC ${wxWidgets_DEFINITIONS}
                              VORLEK_VERSION="${PROJECT_VERSION}")
   target_compile_options(vorlek_gui PUBLIC ${wxWidgets_CXX_FLAGS})
-  target_link_libraries(vorlek_gui PUBLIC vorlek_core ${wxWidgets_LIBRARIES})
+  target_link_libraries(vorlek_gui PUBLIC vorlek_core ${wxWidgets_LIBRARIES} CURL::libcurl)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/app/VkMain.cpp)
     add_executable(vorlek ${CMAKE_CURRENT_SOURCE_DIR}/app/VkMain.cpp)
     target_link_libraries(vorlek PRIVATE vorlek_gui)

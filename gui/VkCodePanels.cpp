@@ -46,17 +46,12 @@ void VkCodePanels::ShowByteCode(bool show) {
     if (show == IsByteCodeShown())
         return;
     if (show) {
-        inner->SplitVertically(notebook, byteCode, inner->GetSize().GetWidth() / 2);
+        inner->SplitVertically(notebook, byteCode, inner->GetSize().GetWidth() * 3 / 5);
     } else {
         inner->Unsplit(byteCode);
         byteCode->ShowPage(nullptr);
     }
-    shownPage = nullptr;
-    Synchronise();
-    if (IsByteCodeShown() || IsOutlineShown())
-        timer.Start(200);
-    else
-        timer.Stop();
+    Restart();
 }
 
 void VkCodePanels::ShowOutline(bool show) {
@@ -68,8 +63,13 @@ void VkCodePanels::ShowOutline(bool show) {
         Unsplit(outline);
         outline->ShowPage(nullptr);
     }
+    Restart();
+}
+
+void VkCodePanels::Restart() {
     shownPage = nullptr;
     Synchronise();
+    // The page's text may still change (a page decompiled in the background): look again.
     if (IsByteCodeShown() || IsOutlineShown())
         timer.Start(200);
     else

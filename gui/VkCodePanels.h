@@ -35,6 +35,8 @@ public:
     void Synchronise();
 
 private:
+    /// Shows the current page in the panels now shown and polls while any is.
+    void Restart();
     void OnTimer(wxTimerEvent& event);
     void OnPageCaret(wxStyledTextEvent& event);
 

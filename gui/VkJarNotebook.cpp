@@ -131,6 +131,6 @@ bool VkJarNotebook::LoadPageText(VkTextPage& page, Loader& loader, const wxStrin
         VkShowError(wxString::Format("Can not load '%s' file.", VkLocation::SimpleName(entry)), parent);
         return false;
     }
-    page.SetPageText(DecodeText(bytes.GetData(), size));
+    page.SetPageText(VkTextPage::MarkNulCharacters(DecodeText(bytes.GetData(), size)));
     return true;
 }

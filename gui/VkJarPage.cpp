@@ -1,6 +1,7 @@
 // The archive page.
 #include "gui/VkJarPage.h"
 
+#include "app/VkFrame.h"
 #include "gui/VkJarNotebook.h"
 #include "gui/VkLocation.h"
 #include "gui/VkTree.h"
@@ -15,7 +16,13 @@ VkJarPage::VkJarPage(wxWindow* rootNotebook, const wxString& location, VkFrame* 
     notebook->SetTree(tree);
     tree->FillTopLevel();
     SetMinimumPaneSize(20);
-    SplitVertically(tree, notebook, kSashPosition);
+    SplitVertically(tree, notebook, frame != nullptr ? frame->GetSashPosition() : int(kSashPosition));
+    // The sash the user sets is the one later archive pages (and the next start) open with.
+    Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this, frame](wxSplitterEvent& event) {
+        event.Skip();
+        if (frame != nullptr && event.GetEventObject() == this)
+            frame->SetSashPosition(event.GetSashPosition());
+    });
 }
 
 void VkJarPage::OpenEntry(const wxString& location) {

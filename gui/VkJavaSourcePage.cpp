@@ -45,6 +45,7 @@ VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderMana
     : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook) {
     DefineStyles();
     Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
+    Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
 }
 
 void VkJavaSourcePage::OnLeftDown(wxMouseEvent& event) {
@@ -64,6 +65,19 @@ void VkJavaSourcePage::OnLeftDown(wxMouseEvent& event) {
         if (owner != nullptr)
             VkMemberNavigation::GoToDeclaration(owner, this, position);
     });
+}
+
+void VkJavaSourcePage::OnZoom(wxStyledTextEvent& event) {
+    event.Skip();
+    SetMarginWidth(kLineNumberMargin, GetLineNumberMarginWidth());
+}
+
+int VkJavaSourcePage::GetLineNumberMarginWidth() {
+    if (widestLabel.empty())
+        return 0;
+    // Room for the widest label and a few pixels between the numbers and the text; the
+    // label's width already follows the zoom.
+    return TextWidth(wxSTC_STYLE_LINENUMBER, widestLabel) + 11;
 }
 
 void VkJavaSourcePage::DefineStyles() {
@@ -133,13 +147,9 @@ void VkJavaSourcePage::LabelLine(uint16_t sourceLine, uint32_t position) {
     VkTextWithLinksPage::LabelLine(sourceLine, position);
 }
 
-void VkJavaSourcePage::SetLineNumberMargin(const wxString& widestLabel) {
-    if (widestLabel.empty()) {
-        SetMarginWidth(kLineNumberMargin, 0);
-        return;
-    }
-    // Room for the widest label and a few pixels between the numbers and the text.
-    SetMarginWidth(kLineNumberMargin, TextWidth(wxSTC_STYLE_LINENUMBER, widestLabel) + 11);
+void VkJavaSourcePage::SetLineNumberMargin(const wxString& widest) {
+    widestLabel = widest;
+    SetMarginWidth(kLineNumberMargin, GetLineNumberMarginWidth());
 }
 
 void VkJavaSourcePage::Finish() {

@@ -31,8 +31,14 @@ public:
     /// Bit of a style number that marks text found by the find panel.
     static const int kHighlightBit = 16;
 
+    /// The margin's width for the widest label at the current zoom.
+    int GetLineNumberMarginWidth();
+
 private:
     void DefineStyles();
     /// Ctrl+click on a member's name goes to its declaration.
     void OnLeftDown(wxMouseEvent& event);
+    void OnZoom(wxStyledTextEvent& event);
+
+    wxString widestLabel; ///< The widest line label; the margin is sized to it at every zoom
 };

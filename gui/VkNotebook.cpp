@@ -95,6 +95,9 @@ bool VkNotebook::CreateClassPage(Loader* loader, const wxString& location) {
 }
 
 void VkNotebook::AddLocationPage(wxWindow* page, const wxString& title, const wxString& tooltip) {
+    // A new page opens at the zoom every other page has.
+    if (wxStyledTextCtrl* text = dynamic_cast<wxStyledTextCtrl*>(page))
+        text->SetZoom(frame->GetZoom());
     AddPage(page, title, false);
     size_t index = GetPageCount() - 1;
     SetPageToolTip(index, tooltip);

@@ -38,13 +38,13 @@ VkPattern::VkPattern(wxWindow* parent, wxListBox* listBox)
 
 wxString VkPattern::Prepare(const wxString& pattern) {
     wxString prepared;
-    wxUniChar previous = 0;
     for (wxString::const_iterator it = pattern.begin(); it != pattern.end(); ++it) {
         wxUniChar c = *it;
-        if (it != pattern.begin() && IsUpper(c) && IsUpper(previous))
+        // A capital may start the next word of the name, wherever it stands in the pattern:
+        // "ImSoMa" finds ImmutableSortedMap as "ISM" does.
+        if (it != pattern.begin() && IsUpper(c))
             prepared += kCamelMarker;
         prepared += c;
-        previous = c;
     }
     return prepared;
 }
@@ -76,8 +76,13 @@ bool VkPattern::Matches(const wxString& nameText, const wxString& preparedText) 
             if (c == kCamelMarker) {
                 while (p < patternLength && pattern[p] == kCamelMarker)
                     ++p;
+                uint32_t runStart = n;
                 while (n < nameLength && IsLower(name[n]))
                     ++n;
+                // The capital after the marker has to start a word; a lower-case run that
+                // ends the name (the "class" of a star's try) starts none.
+                if (n >= nameLength && n > runStart && p < patternLength)
+                    break;
                 continue;
             }
             if (c == '*') {

@@ -9,13 +9,13 @@ class wxListBox;
 class VkPattern : public wxTextCtrl {
 public:
     static const int kId = 6012;
-    /// Stands between two capitals of a prepared pattern: the name may have lower-case
-    /// letters there ("TZ" finds TimeZone).
+    /// Stands before every capital of a prepared pattern but the first: the name may have
+    /// lower-case letters there ("TZ" and "TiZo" find TimeZone).
     static const wxChar kCamelMarker = wxChar(1);
 
     VkPattern(wxWindow* parent, wxListBox* listBox);
 
-    /// Inserts a camel marker before each capital that follows a capital.
+    /// Inserts a camel marker before each capital after the pattern's first character.
     static wxString Prepare(const wxString& pattern);
     /// Whether the simple name begins with what the prepared pattern describes: ? is any one
     /// character, * any run of at least one character, a capital matches itself only, any

@@ -77,6 +77,12 @@ VkSaveJarSourcesDialog::VkSaveJarSourcesDialog(wxWindow* parent, JarLoader* load
     progressSizer->Add(10, 10);
     gauge = new wxGauge(progress, wxID_ANY, kGaugeRange, wxDefaultPosition, wxSize(300, 20), wxGA_HORIZONTAL);
     progressSizer->Add(gauge);
+    progressSizer->Add(5, 5);
+    // Sized for the widest count it will show, so the dialog does not have to grow.
+    countText = new wxStaticText(progress, wxID_ANY, "000000 of 000000 entries", wxDefaultPosition,
+                                 wxDefaultSize, wxST_NO_AUTORESIZE, "count");
+    countText->SetLabel(wxString());
+    progressSizer->Add(countText, 0, wxEXPAND);
     progress->SetSizer(progressSizer);
     sizer->Add(progress, 0, wxALL, 15);
 
@@ -87,6 +93,8 @@ VkSaveJarSourcesDialog::VkSaveJarSourcesDialog(wxWindow* parent, JarLoader* load
     sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 15);
 
     SetSizerAndFit(sizer);
+    // Escape is the Cancel button.
+    SetEscapeId(kCancelId);
     exporter.SetClassObserver([this](const wxString& location) { RecordClass(location); });
     Bind(wxEVT_IDLE, &VkSaveJarSourcesDialog::OnIdle, this);
     Bind(wxEVT_BUTTON, &VkSaveJarSourcesDialog::OnCancel, this, kCancelId);
@@ -137,6 +145,7 @@ void VkSaveJarSourcesDialog::OnIdle(wxIdleEvent& event) {
     uint32_t total = exporter.GetTotal();
     if (total > 0)
         gauge->SetValue(static_cast<int>(uint64_t(exporter.GetDone()) * kGaugeRange / total));
+    countText->SetLabel(wxString::Format("%u of %u entries", exporter.GetDone(), total));
     event.RequestMore();
 }
 
@@ -182,15 +191,16 @@ void VkSaveJarSourcesDialog::SaveSource(VkFrame* frame) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     bool ok;
     {
+        // Written beside the file and renamed over it at the end: a failed write keeps the
+        // earlier file and leaves no half-written one.
         wxLogNull quiet;
-        wxFFileOutputStream out(path);
-        ok = out.IsOk() && out.WriteAll(utf8.data(), utf8.length()) && out.Close();
+        wxTempFileOutputStream out(path);
+        ok = out.IsOk() && out.WriteAll(utf8.data(), utf8.length()) && out.Commit();
+        if (!ok)
+            out.Discard();
     }
-    if (!ok) {
-        wxLogNull quiet;
-        wxRemoveFile(path); // a half-written source is worse than none
+    if (!ok)
         ShowSaveError(wxString::Format("Can not write file '%s'.", path), frame);
-    }
 }
 
 void VkSaveJarSourcesDialog::SaveJarSources(VkFrame* frame) {
@@ -216,15 +226,10 @@ void VkSaveJarSourcesDialog::SaveJarSources(VkFrame* frame) {
         ShowSaveError(wxString::Format("The output file '%s' is the input file.", path), frame);
         return;
     }
+    // An existing file is replaced only by a complete export: the exporter writes beside it
+    // and renames at the end, so Cancel or a failure keeps the earlier file.
     if (!MayReplace(path, frame))
         return;
-    if (wxFileExists(path)) {
-        wxLogNull quiet;
-        if (!wxRemoveFile(path)) {
-            ShowSaveError(wxString::Format("Can not remove file '%s'.", path), frame);
-            return;
-        }
-    }
     VkSaveJarSourcesDialog dialog(frame, loader, path, frame->GetConfig());
     if (!dialog.Start())
         return;

@@ -7,6 +7,7 @@
 
 class wxFileConfig;
 class wxGauge;
+class wxStaticText;
 class JarLoader;
 class VkFrame;
 
@@ -49,6 +50,7 @@ public:
     uint32_t GetStepCount() const { return stepCount; }
     bool IsCancelled() const { return cancelled; }
     wxGauge* GetGauge() const { return gauge; }
+    wxStaticText* GetCountText() const { return countText; }
 
     /// Cancels the export: the output file is removed and the dialog ends with wxID_CANCEL.
     void CancelExport();
@@ -68,5 +70,6 @@ private:
     ArchiveExporter exporter; ///< Walks the archive and writes the output
     wxFileConfig* config;     ///< Where the class in progress is recorded (not owned, may be null)
     wxGauge* gauge = nullptr;
+    wxStaticText* countText = nullptr; ///< "done of total entries"
     uint32_t stepCount = 0;
 };

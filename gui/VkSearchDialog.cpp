@@ -127,6 +127,19 @@ VkSearchDialog::VkSearchDialog(VkFrame* frame)
     Bind(wxEVT_RADIOBOX, &VkSearchDialog::OnScopeChanged, this, kScopeId);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &VkSearchDialog::OnActivated, this, kResultsId);
     Bind(wxEVT_CLOSE_WINDOW, &VkSearchDialog::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &VkSearchDialog::OnCharHook, this);
+}
+
+void VkSearchDialog::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
+        event.Skip();
+        return;
+    }
+    // Escape stops a running search first, and closes the dialog after.
+    if (search && !search->IsCancelled())
+        CancelSearch();
+    else
+        Close();
 }
 
 VkSearchDialog::~VkSearchDialog() {

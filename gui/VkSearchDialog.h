@@ -107,6 +107,7 @@ private:
     void OnScopeChanged(wxCommandEvent& event);
     void OnActivated(wxListEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     VkFrame* frame;
     wxTextCtrl* text;

@@ -16,6 +16,12 @@ public:
     /// Replaces the whole text; pages that parse their text override it.
     virtual void SetPageText(const wxString& text);
 
+    /// Shown in place of each NUL character of a text, which the editor would otherwise
+    /// take as the end of the text.
+    static const wxChar kNulMark = 0x2400;
+    /// The text with every NUL character replaced by kNulMark.
+    static wxString MarkNulCharacters(const wxString& text);
+
     /// Where the next SearchNext/SearchPrev starts (the control's own anchor message only
     /// takes the current selection).
     void SetSearchAnchor(int position);

@@ -156,7 +156,9 @@ void VkTree::OpenItem(const wxTreeItemId& item) {
         return;
     if (IsOpenable(data->path))
         notebook->OpenLocation(VkLocation::Join(loader->GetLocation(), data->path));
-    SetFocus();
+    // Only a choice the user made in the tree keeps the focus in the tree.
+    if (!selectingEntry)
+        SetFocus();
 }
 
 wxTreeItemId VkTree::FindChild(const wxTreeItemId& parent, const wxString& path) const {
@@ -197,12 +199,15 @@ void VkTree::SelectEntry(const wxString& path) {
             return;
         if (slash == wxString::npos) {
             EnsureVisible(child);
+            bool wasSelecting = selectingEntry;
+            selectingEntry = true;
             // Still selected after its page was closed, the item would fire no event: open
             // it directly then.
             if (IsSelected(child))
                 OpenItem(child);
             else
                 SelectItem(child);
+            selectingEntry = wasSelecting;
             return;
         }
         LoadChildren(child);

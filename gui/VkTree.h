@@ -44,6 +44,10 @@ public:
     /// Lists the directory of item unless already done (also used before expanding it).
     void LoadChildren(const wxTreeItemId& item);
 
+    /// Whether the current selection change comes from SelectEntry (a link, the history, a
+    /// tab) rather than from the user in the tree.
+    bool IsSelectingEntry() const { return selectingEntry; }
+
 private:
     void AppendItems(const wxTreeItemId& parent, const wxArrayString& directories,
                      const wxArrayString& files);
@@ -55,4 +59,5 @@ private:
 
     VkJarNotebook* notebook; ///< The archive page's notebook (not owned)
     JarLoader* loader;       ///< The archive (not owned; kept by the loader manager)
+    bool selectingEntry = false; ///< Inside SelectEntry: the focus stays where it is
 };

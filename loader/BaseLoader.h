@@ -18,6 +18,11 @@ public:
     /// drive prefix. Entry paths come from class files and archives, which may be hostile.
     static bool IsSafeEntryPath(const wxString& entryPath);
 
+    /// The outer class file of a named member class path (a/B$C$D.class gives a/B.class);
+    /// empty for a top-level class, an anonymous or local class, or a name that only has a
+    /// '$' at an end of a part (a/B$.class, a/$B.class).
+    static wxString NestedClassOuter(const wxString& classPath);
+
 protected:
     wxString location; ///< The key of this loader in the loader manager
 };

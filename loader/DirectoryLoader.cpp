@@ -84,6 +84,21 @@ void DirectoryLoader::Scan(const wxString& directory, const wxString& entryPrefi
             paths.Put(entryPrefix + name, true);
 }
 
+void DirectoryLoader::CollectNestedClassNames(wxArrayString& classNames) {
+    if (!scanned) {
+        wxLogNull quiet;
+        Scan(location, wxString(), 0);
+        scanned = true;
+    }
+    paths.ForEach([&](StringToValueMap<bool>::Entry& entry) {
+        if (!entry.GetValue())
+            return;
+        wxString outer = NestedClassOuter(entry.GetKey());
+        if (!outer.empty() && paths.Get(outer))
+            classNames.Add(entry.GetKey());
+    });
+}
+
 void DirectoryLoader::CollectClassNames(wxArrayString& classNames) {
     if (!scanned) {
         wxLogNull quiet;

@@ -21,6 +21,7 @@ public:
     /// Appends the top-level class files of the tree (found by a scan done once, plus those
     /// found since by CanLoad), sorted descending; inner classes of a listed class are left out.
     void CollectClassNames(wxArrayString& classNames) override;
+    void CollectNestedClassNames(wxArrayString& classNames) override;
 
     /// Nesting bound of the scan, so that a directory link cycle cannot recurse forever.
     static constexpr int kMaxScanDepth = 64;

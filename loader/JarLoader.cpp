@@ -231,6 +231,14 @@ void JarLoader::CollectClassNames(wxArrayString& out) {
         out.Add(name);
 }
 
+void JarLoader::CollectNestedClassNames(wxArrayString& out) {
+    entries.ForEach([&](auto& entry) {
+        wxString outer = NestedClassOuter(entry.key);
+        if (!outer.empty() && entries.Contains(outer))
+            out.Add(entry.key);
+    });
+}
+
 void JarLoader::ListTopLevel(wxArrayString& subdirectories, wxArrayString& outFiles) {
     subdirectories.Clear();
     outFiles.Clear();

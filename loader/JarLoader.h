@@ -26,6 +26,7 @@ public:
 
     /// Appends every class file that is not an inner class of a class in the archive.
     void CollectClassNames(wxArrayString& classNames) override;
+    void CollectNestedClassNames(wxArrayString& classNames) override;
 
     /// The top-level directories and files (names without '/'), sorted, inner classes left out.
     void ListTopLevel(wxArrayString& subdirectories, wxArrayString& files);

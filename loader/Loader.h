@@ -27,4 +27,8 @@ public:
 
     /// Appends the entry paths of the loader's top-level class files.
     virtual void CollectClassNames(wxArrayString& classNames) = 0;
+
+    /// Appends the entry paths of the loader's named member classes (a/B$C.class, not the
+    /// anonymous a/B$1.class or the local a/B$1D.class) whose outer class file it holds.
+    virtual void CollectNestedClassNames(wxArrayString&) {}
 };

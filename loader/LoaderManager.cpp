@@ -64,6 +64,17 @@ void LoaderManager::CollectClassNames(wxArrayString& classNames) {
     classNames.Clear();
     for (uint32_t i = loaders.GetCount(); i > 0; --i)
         loaders[i - 1]->CollectClassNames(classNames);
+    SortUnique(classNames);
+}
+
+void LoaderManager::CollectNestedClassNames(wxArrayString& classNames) {
+    classNames.Clear();
+    for (uint32_t i = loaders.GetCount(); i > 0; --i)
+        loaders[i - 1]->CollectNestedClassNames(classNames);
+    SortUnique(classNames);
+}
+
+void LoaderManager::SortUnique(wxArrayString& classNames) {
     classNames.Sort();
     size_t kept = 0;
     for (size_t i = 0; i < classNames.size(); ++i)

@@ -28,6 +28,8 @@ public:
 
     /// Fills classNames (cleared first) with every loader's class names, sorted, each once.
     void CollectClassNames(wxArrayString& classNames);
+    /// Like CollectClassNames for the named member classes of every loader.
+    void CollectNestedClassNames(wxArrayString& classNames);
 
     /// The number of loaders created so far; it changes whenever a loader is added.
     uint32_t GetLoaderCount() const { return loaderCount; }
@@ -38,6 +40,9 @@ public:
     MemoryLoader& GetMemoryLoader() { return memoryLoader; }
 
 private:
+    /// Sorts the names and drops duplicates.
+    static void SortUnique(wxArrayString& classNames);
+
     StringToValueMap<Loader*> loaderMap; ///< Location to loader; not owning
     PtrList<Loader> loaders;             ///< Every created loader, in creation order; owning
     uint32_t loaderCount = 0;            ///< Loaders created so far

@@ -24,10 +24,14 @@ namespace {
 constexpr uint16_t kSynthetic = 0x1000;
 constexpr uint16_t kBridge = 0x0040;
 
-// Appends the class files under directory, entry names joined with '/'.
-void ScanDirectory(const wxString& directory, const wxString& prefix, int depth, wxArrayString& entries) {
-    if (depth > ClassCatalog::kMaxScanDepth)
+// Appends the class files under directory, entry names joined with '/'. budget counts down
+// the directories still to be read, so that a class opened from the top of a large tree does
+// not make a search read the whole disk.
+void ScanDirectory(const wxString& directory, const wxString& prefix, int depth, uint32_t& budget,
+                   wxArrayString& entries) {
+    if (depth > ClassCatalog::kMaxScanDepth || budget == 0)
         return;
+    --budget;
     wxLogNull quiet;
     wxDir dir(directory);
     if (!dir.IsOpened())
@@ -38,7 +42,7 @@ void ScanDirectory(const wxString& directory, const wxString& prefix, int depth,
             entries.Add(prefix + name);
     for (bool more = dir.GetFirst(&name, wxString(), wxDIR_DIRS); more; more = dir.GetNext(&name))
         ScanDirectory(directory + wxFileName::GetPathSeparator() + name, prefix + name + wxS("/"), depth + 1,
-                      entries);
+                      budget, entries);
 }
 
 } // namespace
@@ -185,7 +189,8 @@ void ClassCatalog::Build(const wxArrayString& newLocations, uint32_t threads) {
             wxString root = location;
             while (root.length() > 1 && root.EndsWith(wxFileName::GetPathSeparator()))
                 root.RemoveLast();
-            ScanDirectory(root, wxString(), 0, work.entries);
+            uint32_t budget = kMaxScanDirectories;
+            ScanDirectory(root, wxString(), 0, budget, work.entries);
         } else {
             std::unique_ptr<Loader> loader(CreateLoader(location));
             JarLoader* archive = dynamic_cast<JarLoader*>(loader.get());

@@ -85,6 +85,8 @@ public:
 
     static constexpr uint32_t kMaxHierarchyDepth = 64;
     static constexpr int kMaxScanDepth = 64;
+    /// Directories read at most below one directory location.
+    static constexpr uint32_t kMaxScanDirectories = 20000;
 
 private:
     struct Work;

@@ -78,6 +78,26 @@ SourceText* SourceTextSearch::Decompile(Loader& loader, const wxString& entry) {
         JavaSourcePrinter printer(&target, &links);
         Decompiler::DecompileClass(loader, printer, entry);
         source->text = target.GetText();
+        // Each declaration's line, counted on from the previous one (they come in text order).
+        const char* bytes = target.GetBytes();
+        uint32_t counted = 0;
+        uint32_t line = 0;
+        for (const VkLinkInfo* link : links) {
+            if (link->kind != VkLinkInfo::kDeclaration || link->start > target.GetLength() ||
+                link->start < counted)
+                continue;
+            line += uint32_t(std::count(bytes + counted, bytes + link->start, '\n'));
+            counted = link->start;
+            wxString internal = link->target.EndsWith(wxS(".class"))
+                                    ? link->target.Left(link->target.length() - 6)
+                                    : link->target;
+            source->declarationLines.Add(line);
+            source->declarationClasses.Add(ClassCatalog::JavaName(internal));
+            source->declarationMembers.Add(
+                link->memberName.empty()
+                    ? wxString()
+                    : ClassCatalog::FormatMember(link->memberName, link->memberDescriptor, internal));
+        }
         uint32_t count = target.GetLabelCount();
         source->labels.SetSize(count);
         for (uint32_t i = 0; i < count; ++i)
@@ -98,7 +118,11 @@ void SourceTextSearch::Match(const SearchPattern& pattern, const SourceText& sou
     wxString className =
         ClassCatalog::JavaName(entry.EndsWith(wxS(".class")) ? entry.Left(entry.length() - 6) : entry);
     size_t lineStart = 0;
+    uint32_t declaration = 0; // the next declaration not yet passed
     for (uint32_t line = 0; lineStart <= text.length(); ++line) {
+        while (declaration < source.declarationLines.GetCount() &&
+               source.declarationLines[declaration] <= line)
+            ++declaration;
         size_t lineEnd = text.find(wxS('\n'), lineStart);
         if (lineEnd == wxString::npos)
             lineEnd = text.length();
@@ -109,7 +133,8 @@ void SourceTextSearch::Match(const SearchPattern& pattern, const SourceText& sou
             SearchResult* result = out.Add(new SearchResult);
             result->location = location;
             result->entry = entry;
-            result->className = className;
+            result->className = declaration > 0 ? source.declarationClasses[declaration - 1] : className;
+            result->member = declaration > 0 ? source.declarationMembers[declaration - 1] : wxString();
             result->line = line < source.labels.GetSize() ? source.labels[line] : 0;
             result->editorLine = int32_t(line);
             result->column = uint32_t(start);

@@ -21,7 +21,12 @@ class SearchPattern;
 struct SourceText {
     wxString text;
     Array<uint16_t> labels; ///< By text line; lines past the end have no label
-    bool failed = false;    ///< The class could not be decompiled (text holds the error)
+    /// The declarations of classes and members, in text order: the text line of each, its
+    /// class's Java name and the member as result lists show it (empty for a class).
+    List<uint32_t> declarationLines;
+    wxArrayString declarationClasses;
+    wxArrayString declarationMembers;
+    bool failed = false; ///< The class could not be decompiled (text holds the error)
 };
 
 /// Decompiled texts kept between searches, by location and entry; shared by the threads.

@@ -23,6 +23,8 @@ public:
 
     /// The whole text decoded.
     wxString GetText() const;
+    /// The UTF-8 bytes rendered so far (GetLength of them).
+    const char* GetBytes() const { return static_cast<const char*>(text.GetData()); }
     /// Source line labels by text line (0 for none); may be shorter than the line count.
     Array<uint16_t>& GetLabels() { return labels; }
     uint32_t GetLabelCount() const { return labelCount; }

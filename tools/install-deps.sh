@@ -3,11 +3,12 @@
 set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
-  libwxgtk3.2-dev libwxbase3.2-1 zlib1g-dev
+  libwxgtk3.2-dev libwxbase3.2-1 zlib1g-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless ecj
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick xdotool xclip unzip zip
+  desktop-file-utils dpkg-dev file man-db
   libguava-java libcommons-lang3-java libcommons-io-java libcommons-cli-java
 )
 missing=()

@@ -3,24 +3,36 @@
 # javac against the original jar, and reports the share of top-level classes whose source
 # compiles and the number of methods written as byte code (their "// Byte code:" listings).
 #
-# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-k] IN.jar...
+# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-p CLASSPATH] [-k] [--stripped] IN.jar...
 #   -c  the vorlek-cli to use (default: build/vorlek-cli)
+#   -p  where the jars' own dependencies are found, after the jar itself (default: every
+#       jar of /usr/share/java; -p '' for none)
 #   -k  keep the work directory (its path is printed)
-# Needs javac, javap, unzip. The jars are only read.
+#   --stripped  also check a copy of each jar without local-variable tables (strip-debug.py)
+# Needs javac, javap, unzip (and python3 for --stripped). The jars are only read.
 set -euo pipefail
 
 cli=build/vorlek-cli
 keep=0
-while getopts "c:k" option; do
+extra_classpath=""
+[ -d /usr/share/java ] && extra_classpath='/usr/share/java/*'
+stripped=0
+args=()
+for arg in "$@"; do
+  if [ "$arg" = "--stripped" ]; then stripped=1; else args+=("$arg"); fi
+done
+set -- "${args[@]+"${args[@]}"}"
+while getopts "c:p:k" option; do
   case $option in
     c) cli=$OPTARG ;;
+    p) extra_classpath=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -eq 0 ]; then
-  sed -n '2,9p' "$0"
+  sed -n '2,12p' "$0"
   exit 2
 fi
 for tool in javac javap unzip; do
@@ -37,15 +49,16 @@ fi
 
 printf '%-28s %8s %8s %8s %9s %9s\n' "jar" "classes" "compile" "share" "methods" "bytecode"
 status=0
-for jar in "$@"; do
-  jar=$(realpath "$jar")
-  name=$(basename "$jar" .jar)
-  dir=$work/$name
+# check_jar NAME JAR CLASSPATH: exports JAR, compiles its sources against CLASSPATH and
+# prints the row for NAME.
+check_jar() {
+  local name=$1 jar=$2 classpath=$3
+  local dir=$work/$name
   mkdir -p "$dir/src" "$dir/classes" "$dir/empty"
   if ! "$cli" export "$jar" "$dir/out.src.zip" >"$dir/export.log" 2>&1; then
     echo "recompile-check: export of $jar failed, see $dir/export.log" >&2
     status=1
-    continue
+    return
   fi
   unzip -q -o "$dir/out.src.zip" -d "$dir/src" '*.java' 2>/dev/null || true
   find "$dir/src" -name '*.java' | sort >"$dir/sources.txt"
@@ -60,7 +73,7 @@ for jar in "$@"; do
   while [ -s "$dir/remaining.txt" ]; do
     round=$((round + 1))
     (cd "$dir" && javac -nowarn -proc:none -encoding UTF-8 -Xmaxerrs 1000000 -XDshould-stop.ifError=FLOW \
-      -cp "$jar" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
+      -cp "$classpath${extra_classpath:+:$extra_classpath}" -sourcepath "$dir/empty" -d "$dir/classes" @"$dir/remaining.txt" >"$dir/javac.$round.log" 2>&1) || true
     grep -oE "^$dir/src/[^:]+\.java:[0-9]+: error" "$dir/javac.$round.log" | sed 's/:[0-9]*: error$//' | sort -u \
       >"$dir/round.txt" || true
     if [ ! -s "$dir/round.txt" ]; then
@@ -87,5 +100,16 @@ for jar in "$@"; do
   fi
   share=$(awk -v c="$compiled" -v t="$classes" 'BEGIN { if (t > 0) printf "%.1f%%", 100 * c / t; else print "-" }')
   printf '%-28s %8d %8d %8s %9d %9d\n' "$name" "$classes" "$compiled" "$share" "$methods" "$bytecode"
+}
+
+for jar in "$@"; do
+  jar=$(realpath "$jar")
+  name=$(basename "$jar" .jar)
+  check_jar "$name" "$jar" "$jar"
+  if [ "$stripped" -eq 1 ]; then
+    mkdir -p "$work/$name-stripped"
+    python3 "$(dirname "$0")/strip-debug.py" "$jar" "$work/$name-stripped/in.jar"
+    check_jar "$name-stripped" "$work/$name-stripped/in.jar" "$jar"
+  fi
 done
 exit $status

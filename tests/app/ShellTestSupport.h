@@ -8,7 +8,14 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace shell_testing {
 
@@ -72,6 +79,76 @@ inline int HandOverFromAnotherProcess(const wxString& service, const wxString& p
         return -1;
     }
     return child.code;
+}
+
+/// Frames of the hand-over protocol, built byte by byte the way a peer sends them.
+inline std::string LengthBytes(uint32_t length) {
+    return std::string{static_cast<char>(length), static_cast<char>(length >> 8),
+                       static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+}
+inline std::string ConnectFrame(const std::string& topic) {
+    return "\x0a" + LengthBytes(static_cast<uint32_t>(topic.size())) + topic;
+}
+
+/// Connects to the socket at `path`, sends `bytes` and serves events here until the other
+/// side closes the connection or `timeoutMs` pass. True when it closed; `reply` gets what
+/// came back.
+inline bool SendAndAwaitClose(const wxString& path, const std::string& bytes, std::string* reply,
+                              long timeoutMs = 10000) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.utf8_str(), sizeof(address.sun_path) - 1);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    size_t sent = 0;
+    bool closed = false;
+    PumpUntil(
+        [&] {
+            if (sent < bytes.size()) {
+                const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                } else if (n < 0 && errno != EAGAIN) {
+                    closed = true; // the other side stopped reading and went
+                }
+            }
+            char buffer[256];
+            const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+            if (n > 0) {
+                reply->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EAGAIN) {
+                closed = true;
+            }
+            return closed;
+        },
+        timeoutMs);
+    close(fd);
+    return closed;
+}
+
+/// A value in kB of /proc/self/status ("VmRSS", "VmHWM"), or -1.
+inline long ProcessStatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+/// Starts a new peak of the resident set, so VmHWM tells the peak from now on.
+inline bool ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return !clear.fail();
 }
 
 } // namespace shell_testing

@@ -12,10 +12,12 @@
 
 #include <wx/filename.h>
 #include <wx/process.h>
+#include <wx/snglinst.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,7 +126,7 @@ const std::string kSimpleClass = testing_support::FixturePath("g", "fixtures/Sim
 TEST_F(HandOverTest, ASecondStartWithAFileOpensItInTheFirstAndExits) {
     DialogCapture dialogs;
     const size_t windows = wxTopLevelWindows.GetCount();
-    EXPECT_NE(RunSecond({kSimpleClass}), Vorlek::kRunning);
+    EXPECT_EQ(RunSecond({kSimpleClass}), 0) << "the first instance took the file";
     EXPECT_TRUE(frame->GetCurrentLocation().EndsWith("|fixtures/Simple.class"))
         << frame->GetCurrentLocation();
     EXPECT_TRUE(dialogs.messages.empty());
@@ -142,7 +144,7 @@ TEST_F(HandOverTest, ARelativePathArrivesAbsolute) {
 
 TEST_F(HandOverTest, ASecondStartWithoutAFileOnlyRaisesTheFirst) {
     DialogCapture dialogs;
-    EXPECT_NE(RunSecond({}), Vorlek::kRunning);
+    EXPECT_EQ(RunSecond({}), 0);
     EXPECT_TRUE(frame->GetCurrentLocation().empty());
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(dialogs.messages.empty());
@@ -162,11 +164,13 @@ TEST_F(HandOverTest, AnInvalidFileIsReportedByTheSecondStartAlone) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(HandOverTest, NothingIsHandedOverWhileTheAboutBoxIsOpen) {
+TEST_F(HandOverTest, AFileHandedOverWhileTheAboutBoxIsOpenOpensWhenItCloses) {
     DialogCapture dialogs;
     Vorlek second;
     bool started = false;
     bool aboutFound = false;
+    bool openedBehindTheBox = true;
+    size_t queued = 0;
     wxTimer starter;
     starter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { started = second.Start({kSimpleClass}); });
     wxTimer closer;
@@ -179,6 +183,8 @@ TEST_F(HandOverTest, NothingIsHandedOverWhileTheAboutBoxIsOpen) {
             VkAboutDialog* about = dynamic_cast<VkAboutDialog*>(window);
             if (about != nullptr && about->IsModal()) {
                 aboutFound = true;
+                openedBehindTheBox = !frame->GetCurrentLocation().empty();
+                queued = frame->GetQueuedHandOvers().size();
                 about->EndModal(wxID_OK);
             }
         }
@@ -188,10 +194,58 @@ TEST_F(HandOverTest, NothingIsHandedOverWhileTheAboutBoxIsOpen) {
     frame->ShowAbout();
     ASSERT_TRUE(started);
     EXPECT_TRUE(aboutFound);
-    EXPECT_TRUE(frame->GetCurrentLocation().empty()) << "dropped, not opened behind the dialog";
-    // With the box closed the same start goes through.
-    EXPECT_NE(RunSecond({kSimpleClass}), Vorlek::kRunning);
+    EXPECT_EQ(second.code, 0) << "the hand-over worked, so the second start says so";
+    EXPECT_FALSE(openedBehindTheBox) << "not opened behind the dialog";
+    EXPECT_EQ(queued, 1u);
+    // Once the box is closed the queued file opens.
+    EXPECT_TRUE(PumpUntil([&] { return !frame->GetCurrentLocation().empty(); }, 5000));
     EXPECT_TRUE(frame->GetCurrentLocation().EndsWith("|fixtures/Simple.class"));
+    EXPECT_TRUE(frame->GetQueuedHandOvers().empty());
+}
+
+TEST(VkAppCommandLine, HelpAndVersionNeedNoDisplayAndAFailedHandOverSaysSo) {
+    const std::string vorlek = std::string(VORLEK_BINARY_DIR) + "/vorlek";
+    struct Case {
+        std::string command;
+        int status;
+        const char* output; ///< Expected in standard output or standard error
+    } cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY '" + vorlek + "' --help", 0, "--version"},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY '" + vorlek + "' -h", 0, "input file"},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY '" + vorlek + "' --version", 0, "vorlek 0.2.6"},
+    };
+    for (const Case& c : cases) {
+        wxArrayString out, err;
+        long status = wxExecute(wxString::FromUTF8("sh -c \"" + c.command + "\""), out, err, wxEXEC_SYNC | wxEXEC_NODISABLE);
+        EXPECT_EQ(status, c.status) << c.command;
+        wxString all;
+        for (const wxString& line : out)
+            all += line + "\n";
+        EXPECT_NE(all.Find(wxString::FromUTF8(c.output)), wxNOT_FOUND) << c.command << "\n" << all;
+    }
+}
+
+TEST(VkAppCommandLine, AHandOverThatCannotReachTheRunningInstanceFailsWithAMessage) {
+    // Another instance holds the lock but serves nothing: the later start cannot hand over.
+    const std::string runtime = testing_support::MakeTempDir();
+    chmod(runtime.c_str(), 0700);
+    wxString oldRuntime;
+    wxGetEnv("XDG_RUNTIME_DIR", &oldRuntime);
+    wxSetEnv("XDG_RUNTIME_DIR", wxString::FromUTF8(runtime));
+    auto lock = std::make_unique<wxSingleInstanceChecker>();
+    ASSERT_TRUE(lock->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder()));
+    wxArrayString out, err;
+    long status = wxExecute(wxString::FromUTF8("'" + std::string(VORLEK_BINARY_DIR) + "/vorlek' '" + kSimpleClass + "'"),
+                            out, err, wxEXEC_SYNC | wxEXEC_NODISABLE);
+    lock.reset();
+    wxSetEnv("XDG_RUNTIME_DIR", oldRuntime);
+    EXPECT_EQ(status, 1);
+    wxString errors;
+    for (const wxString& line : err)
+        errors += line;
+    EXPECT_NE(errors.Find("could not be reached"), wxNOT_FOUND) << errors;
+    EXPECT_NE(errors.Find("Simple.class"), wxNOT_FOUND) << errors;
+    wxFileName::Rmdir(wxString::FromUTF8(runtime), wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST(HandOverAfterACrash, TheNextStartServesInsteadOfTheCrashedInstance) {
@@ -243,4 +297,27 @@ TEST_F(HandOverTest, AFileThatVanishedAfterTheCheckIsReportedInTheFirst) {
     EXPECT_EQ(dialogs.messages[0].message, "Invalid input file '" + gone + "'.");
     EXPECT_EQ(dialogs.messages[0].caption, "Error");
     EXPECT_TRUE(frame->GetCurrentLocation().empty());
+}
+
+TEST_F(HandOverTest, OversizedMessagesLeaveTheWindowUsableAndItsMemoryBounded) {
+    using shell_testing::LengthBytes;
+    DialogCapture dialogs;
+    const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
+    const std::string connect = shell_testing::ConnectFrame("Vorlek");
+    const std::string hostile[] = {
+        "\x0a" + LengthBytes(0xffffffffu) + "Vorlek",               // an 11-byte claim of a 4 GiB topic
+        connect + "\x01\x11" + LengthBytes(0xfffffff0u) + "/tmp/x", // a huge execute claim
+        connect + "\x01\x11" + LengthBytes(1u << 20) + std::string(1 << 20, 'a'), // 1 MiB sent
+    };
+    ASSERT_TRUE(shell_testing::ResetPeakMemory());
+    for (const std::string& bytes : hostile) {
+        std::string reply;
+        EXPECT_TRUE(shell_testing::SendAndAwaitClose(socketPath, bytes, &reply));
+    }
+    EXPECT_TRUE(frame->GetCurrentLocation().empty());
+    EXPECT_NE(RunSecond({kSimpleClass}), Vorlek::kRunning);
+    EXPECT_TRUE(frame->GetCurrentLocation().EndsWith("|fixtures/Simple.class"))
+        << frame->GetCurrentLocation();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_LT(shell_testing::ProcessStatusKb("VmHWM"), 200 * 1024);
 }

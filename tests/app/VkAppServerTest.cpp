@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/ipc.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using shell_testing::HandOverFromAnotherProcess;
 using shell_testing::HandOverProcess;
@@ -79,7 +81,8 @@ TEST(HandOverChild, Run) {
     if (topic == kVkAppTopic) {
         ASSERT_TRUE(VkAppClient::HandOver(service, path));
     } else {
-        VkAppClient client;
+        // The toolkit's own client, which the service still understands.
+        wxClient client;
         std::unique_ptr<wxConnectionBase> connection(
             client.MakeConnection("127.0.0.1", VkAppServer::GetServicePath(service), topic));
         ASSERT_TRUE(connection && connection->Execute(path));
@@ -133,7 +136,7 @@ TEST(VkAppServer, RefusesAForeignTopic) {
     EXPECT_EQ(HandOverFromAnotherProcess("t4", "", "Vorlek"), 0);
 }
 
-TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
+TEST(VkAppServer, AcceptsWhileAModalDialogRuns) {
     PrivateEnvironment env;
     VkAppServer server;
     ASSERT_TRUE(server.Serve("t5"));
@@ -161,9 +164,8 @@ TEST(VkAppServer, RefusesWhileAModalDialogRuns) {
     dialog.ShowModal();
     ASSERT_TRUE(started);
     EXPECT_TRUE(shownWhileModal);
-    EXPECT_EQ(child.code, 1);
+    EXPECT_EQ(child.code, 0) << "the running instance takes the file and queues it";
     EXPECT_FALSE(server.IsModalDialogShown());
-    // Once the dialog is gone the same request goes through.
     EXPECT_EQ(HandOverFromAnotherProcess("t5", ""), 0);
 }
 
@@ -230,4 +232,70 @@ TEST(VkAppServer, RejectsASocketPathTooLongForTheAddress) {
     PrivateEnvironment env;
     EXPECT_TRUE(VkAppServer::GetServicePath(wxString('x', 200)).empty());
     EXPECT_TRUE(VkAppServer::GetServicePath("a/b").empty());
+}
+
+TEST(VkAppServer, ClosesAConnectionThatBreaksALimitOrTheProtocol) {
+    using shell_testing::ConnectFrame;
+    using shell_testing::LengthBytes;
+    PrivateEnvironment env;
+    VkAppServer server;
+    ASSERT_TRUE(server.Serve("t7"));
+    const wxString path = VkAppServer::GetServicePath("t7");
+    const std::string accepted = ConnectFrame("Vorlek");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reply; ///< What the server answers before it closes
+    };
+    const Case cases[] = {
+        // 11 bytes in all: the connect code, a length of 4 GiB and six bytes of topic.
+        {"topic claiming 4 GiB", "\x0a" + LengthBytes(0xffffffffu) + "Vorlek", ""},
+        {"topic one byte over the limit", "\x0a" + LengthBytes(257) + std::string(257, 'V'), ""},
+        {"execute claiming 4 GiB", accepted + "\x01\x11" + LengthBytes(0xffffffffu) + "/tmp", "\x0a"},
+        {"execute one byte over the limit",
+         accepted + "\x01\x11" + LengthBytes(8193) + std::string(8192, 'a') + std::string(1, '\0'), "\x0a"},
+        {"execute of a format that is not text", accepted + "\x01\x14" + LengthBytes(2) + "ab", "\x0a"},
+        {"request other than execute", accepted + "\x02\x11" + LengthBytes(0), "\x0a"},
+        {"no connect request first", std::string("\x01\x11") + LengthBytes(1) + std::string(1, '\0'), ""},
+        {"topic that is not UTF-8", "\x0a" + LengthBytes(2) + "\xff\xfe", "\x09"},
+    };
+    ASSERT_TRUE(shell_testing::ResetPeakMemory());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reply;
+        EXPECT_TRUE(shell_testing::SendAndAwaitClose(path, c.bytes, &reply));
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_TRUE(PumpUntil([&] { return server.GetConnectionCount() == 0; }, 5000));
+    }
+    EXPECT_LT(shell_testing::ProcessStatusKb("VmHWM"), 200 * 1024);
+    // The service goes on taking well-formed requests.
+    EXPECT_EQ(HandOverFromAnotherProcess("t7", ""), 0);
+}
+
+TEST(VkAppServer, ClosesIdleConnectionsAndKeepsTheirNumberBounded) {
+    PrivateEnvironment env;
+    VkAppServer server;
+    ASSERT_TRUE(server.Serve("t8"));
+    const wxString path = VkAppServer::GetServicePath("t8");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, path.utf8_str());
+    // Peers that connect and send nothing, more than the server serves at once.
+    std::vector<int> idle;
+    for (uint32_t i = 0; i < VkAppServer::kMaxConnections + 3; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        idle.push_back(fd);
+        PumpUntil([] { return false; }, 30);
+    }
+    EXPECT_EQ(server.GetConnectionCount(), VkAppServer::kMaxConnections);
+    // All of them are closed within the timeout, and the service still answers.
+    EXPECT_TRUE(
+        PumpUntil([&] { return server.GetConnectionCount() == 0; }, VkAppServer::kConnectionTimeout + 3000));
+    for (int fd : idle) {
+        char byte;
+        EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "closed by the server";
+        close(fd);
+    }
+    EXPECT_EQ(HandOverFromAnotherProcess("t8", ""), 0);
 }

@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/time.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <memory>
@@ -59,6 +60,9 @@ protected:
         if (expectEvent) {
             EXPECT_TRUE(PumpUntil([&] { return events > 0; }, 30000));
             newer = thread.ApplyResult();
+        } else {
+            // Left to end by itself: a finish now would cancel the request.
+            EXPECT_TRUE(PumpUntil([&] { return !thread.IsRunning(); }, 30000));
         }
         thread.Finish();
         // Joined even when the answer was already stored: the object may go now.
@@ -136,6 +140,18 @@ TEST_F(UpdateFixture, ReadsTheResponseAsTheServerFramedIt) {
         {"not HTTP", "HTP/1.1 200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
         {"no end of headers", "HTTP/1.1 200 OK\r\nContent-Length: 3", false, nullptr},
         {"server error", "HTTP/1.1 500 Oops\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+        {"no reason", "HTTP/1.1 200\r\n\r\n[Update]\nCurrentVersion=0.3.2\n", true, "0.3.2"},
+        {"status of thirteen digits", "HTTP/1.0 2000000000000 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n",
+         false, nullptr},
+        {"status of two digits", "HTTP/1.0 20 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+        {"signed status", "HTTP/1.0 +200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+        {"unknown version", "HTTP/1.7 200 OK\r\n\r\n[Update]\nCurrentVersion=0.3.0\n", false, nullptr},
+        {"headers over the bound",
+         "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(VkUpdateThread::kMaxHeaderSize, 'p') +
+             "\r\n\r\n[Update]\nCurrentVersion=0.3.0\n",
+         false, nullptr},
+        {"redirect not followed",
+         "HTTP/1.1 302 Found\r\nLocation: /vorlek/update/\r\nContent-Length: 0\r\n\r\n", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +159,7 @@ TEST_F(UpdateFixture, ReadsTheResponseAsTheServerFramedIt) {
         events = 0;
         TestHttpServer server(200, "", c.response);
         Check(server, c.answered);
+        EXPECT_EQ(server.Requests().size(), 1u) << "one request, no redirect followed";
         EXPECT_EQ(config->Exists("Update/LastCheck"), c.answered);
         if (c.storedVersion == nullptr) {
             EXPECT_FALSE(config->Exists("Update/CurrentVersion"));
@@ -188,6 +205,7 @@ TEST_F(UpdateFixture, ChecksOnlyWhenTheLastCheckIsMoreThanTwoDaysOld) {
         VkUpdateThread thread(frame, config.get());
         EXPECT_TRUE(thread.StartIfDue());
         EXPECT_FALSE(thread.StartIfDue()) << "runs at most once";
+        EXPECT_TRUE(PumpUntil([&] { return !thread.IsRunning(); }, 30000));
         thread.Finish();
     }
     EXPECT_EQ(server.Requests().size(), 1u);
@@ -195,7 +213,7 @@ TEST_F(UpdateFixture, ChecksOnlyWhenTheLastCheckIsMoreThanTwoDaysOld) {
 }
 
 TEST_F(UpdateFixture, AnUnusableSiteAddressMakesNoRequest) {
-    config->Write("Update/Site", "https://127.0.0.1:1");
+    config->Write("Update/Site", "ftp://127.0.0.1:1");
     VkUpdateThread thread(frame, config.get());
     EXPECT_FALSE(thread.StartIfDue());
 }
@@ -212,7 +230,9 @@ TEST(VkUpdateThread, SiteAddresses) {
         {"HTTP://Example.net/", true, "Example.net", 80},
         {"http://127.0.0.1:8080", true, "127.0.0.1", 8080},
         {"http://h:65535", true, "h", 65535},
-        {"https://www.vorlek.org", false, "", 0},
+        {"https://www.vorlek.org", true, "www.vorlek.org", 443},
+        {"HTTPS://h:8443/", true, "h", 8443},
+        {"http://h%2f", false, "", 0},
         {"ftp://h", false, "", 0},
         {"www.vorlek.org", false, "", 0},
         {"http://", false, "", 0},
@@ -242,11 +262,18 @@ TEST(VkUpdateThread, SiteAddresses) {
               "http://mirror.test/vorlek/downloads");
 }
 
-TEST(VkUpdateThread, OnlyAnotherNonEmptyVersionIsNewer) {
-    EXPECT_TRUE(VkUpdateThread::IsNewerVersion("0.3.0"));
-    EXPECT_TRUE(VkUpdateThread::IsNewerVersion("0.2.5"));
-    EXPECT_FALSE(VkUpdateThread::IsNewerVersion("0.2.6"));
-    EXPECT_FALSE(VkUpdateThread::IsNewerVersion(""));
+TEST(VkUpdateThread, AVersionIsNewerOnlyWhenItComparesGreaterNumberByNumber) {
+    // This build is 0.2.6.
+    const std::pair<const char*, bool> cases[] = {
+        {"0.3.0", true},   {"0.2.7", true},    {"1", true},           {"0.2.6.1", true},
+        {"0.2.10", true},  {"0.10.0", true},   {"00.002.0007", true}, {"0.2.99999999999999999999", true},
+        {"0.2.6", false},  {"0.2.6.0", false}, {"0.2.06", false},     {"0.2.5", false},
+        {"0.0.1", false},  {"0.2", false},     {"", false},           {"0.3.0-beta", false},
+        {"v0.3.0", false}, {"0..3", false},    {"0.3.", false},       {" 0.3.0", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VkUpdateThread::IsNewerVersion(c.first), c.second) << c.first;
+    }
 }
 
 namespace {
@@ -332,27 +359,44 @@ TEST_F(FrameUpdateTest, TheSameVersionAddsNoTool) {
     CloseFrame();
 }
 
-TEST_F(FrameUpdateTest, ClosingDuringTheCheckWaitsForItAndKeepsItsAnswer) {
+TEST_F(FrameUpdateTest, ClosingAfterTheAnswerCameKeepsIt) {
     TestHttpServer server(200, "[Update]\nCurrentVersion=0.3.0\n");
     config->Write("Update/Site", wxString::FromUTF8(server.Site()));
     frame = new VkFrame(config.get());
     ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
-    // Closed before the answer's event is handled: the close waits and stores the answer.
+    // The answer is in but its event not handled yet (no event is dispatched while waiting):
+    // the close stores it.
+    const wxLongLong end = wxGetLocalTimeMillis() + 30000;
+    while (frame->GetUpdateThread().IsRunning() && wxGetLocalTimeMillis() < end) {
+        wxMilliSleep(20);
+    }
     CloseFrame();
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(config->Read("Update/CurrentVersion", ""), "0.3.0");
     EXPECT_GT(config->ReadLong("Update/LastCheck", 0), 0);
 }
 
-TEST_F(FrameUpdateTest, ClosingWhileTheSiteNeverAnswersWaitsAtMostTheTimeout) {
+TEST_F(FrameUpdateTest, ClosingWhileTheSiteNeverAnswersCancelsTheCheck) {
     TestHttpServer server(0, "");
     config->Write("Update/Site", wxString::FromUTF8(server.Site()));
     frame = new VkFrame(config.get());
     ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
-    const wxLongLong start = wxGetLocalTimeMillis();
+    // Closed while the request waits on the site, and again while the check still sleeps
+    // before it: either way the check is cancelled, not waited for.
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }, 30000));
+    wxLongLong start = wxGetLocalTimeMillis();
     CloseFrame();
-    const long waited = (wxGetLocalTimeMillis() - start).ToLong();
+    long waited = (wxGetLocalTimeMillis() - start).ToLong();
     std::printf("window close waited %ld ms for a site that never answers\n", waited);
-    EXPECT_LT(waited, (VkUpdateThread::kTimeout + 10) * 1000);
+    EXPECT_LT(waited, 2000) << "the request was waited for instead of cancelled";
     EXPECT_FALSE(config->Exists("Update/LastCheck"));
+
+    frame = new VkFrame(config.get());
+    ASSERT_TRUE(frame->GetUpdateThread().WasStarted());
+    start = wxGetLocalTimeMillis();
+    CloseFrame();
+    waited = (wxGetLocalTimeMillis() - start).ToLong();
+    std::printf("window close waited %ld ms during the check's start-up delay\n", waited);
+    EXPECT_LT(waited, 900) << "the start-up delay was waited for";
+    EXPECT_EQ(server.Requests().size(), 1u) << "a cancelled check makes no request";
 }

@@ -26,10 +26,33 @@ std::vector<std::string> Entries(wxListBox* list) {
     return entries;
 }
 
-TEST(OpenTypeEntryTest, SimpleNameThenPackage) {
-    EXPECT_EQ(VkOpenTypeDialog::EntryText("gui/Linked.class"), "Linked.class  -  gui");
-    EXPECT_EQ(VkOpenTypeDialog::EntryText("a/b/C$D.class"), "C$D.class  -  a/b");
-    EXPECT_EQ(VkOpenTypeDialog::EntryText("Unnamed.class"), "Unnamed.class");
+TEST(OpenTypeEntryTest, SimpleNameThenDottedPackage) {
+    EXPECT_EQ(VkOpenTypeDialog::EntryText("gui/Linked.class"), "Linked  -  gui");
+    EXPECT_EQ(VkOpenTypeDialog::EntryText("a/b/C$D.class"), "C.D  -  a.b");
+    EXPECT_EQ(VkOpenTypeDialog::EntryText("Unnamed.class"), "Unnamed");
+}
+
+TEST(OpenTypeEntryTest, RanksExactThenPrefixThenCamelCaseThenTheRest) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        int rank;
+    } cases[] = {
+        {"Builder", "a/ImmutableList$Builder.class", 0}, // the member class's own name
+        {"builder", "a/Builder.class", 0},
+        {"Build", "a/Builder.class", 1},
+        {"ImmutableList.B", "a/ImmutableList$Builder.class", 1},
+        {"ImSoMa", "a/ImmutableSortedMap.class", 2},
+        {"ISM", "a/ImmutableSortedMap.class", 2},
+        {"Immutable", "a/ImmutableSortedMap.class", 1},
+        {"IS*Map", "a/ImmutableSortedMap.class", 3},
+        {"*Map", "a/ImmutableSortedMap.class", 3},
+        {"ImSoMa", "a/ImmutableSet.class", -1},
+        {"Builder", "a/ImmutableList.class", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VkOpenTypeDialog::Rank(c.path, c.pattern, VkPattern::Prepare(c.pattern)), c.rank)
+            << c.pattern << " for " << c.path;
 }
 
 class OpenTypeDialogTest : public resource_testing::ResourcePageTest {
@@ -62,10 +85,10 @@ TEST_F(OpenTypeDialogTest, ListsTheMatchingClassesInOrderAndSelectsTheFirst) {
     EXPECT_EQ(dialog.GetListBox()->GetName(), "listBox");
     wxListBox* list = dialog.GetListBox();
     dialog.GetPattern()->SetValue("TZ");
-    EXPECT_EQ(Entries(list),
-              (std::vector<std::string>{"TimeZone.class  -  a", "TZ.class", "TaskZone.class  -  c/d"}));
+    // The exact name first, then the camel-case matches in the list's order.
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"TZ", "TimeZone  -  a", "TaskZone  -  c.d"}));
     EXPECT_EQ(list->GetSelection(), 0);
-    EXPECT_EQ(dialog.GetSelectedClassName(), "a/TimeZone.class");
+    EXPECT_EQ(dialog.GetSelectedClassName(), "TZ.class");
 
     // The Down arrow moves on to the list and to the next entry, not past the last.
     dialog.Show();
@@ -110,7 +133,7 @@ TEST_F(OpenTypeDialogTest, DoubleClickOpensTheClassAndCancelOpensNothing) {
         doubleClick.SetInt(0);
         dialog->GetListBox()->GetEventHandler()->ProcessEvent(doubleClick);
     });
-    EXPECT_EQ(listed, std::vector<std::string>{"Other.class  -  gui"});
+    EXPECT_EQ(listed, std::vector<std::string>{"Other  -  gui"});
     ASSERT_EQ(root->GetPageCount(), 2u);
     EXPECT_EQ(root->GetPageText(1), "Other.class");
     EXPECT_NE(dynamic_cast<VkJavaSourcePage*>(root->GetCurrentInnermostPage()), nullptr);
@@ -128,7 +151,7 @@ TEST_F(OpenTypeDialogTest, AClassOfTwoLoadersIsListedOnceAndOpeningAsksWhere) {
         listed = Entries(dialog->GetListBox());
         dialog->EndModal(wxID_OK);
     });
-    EXPECT_EQ(listed, std::vector<std::string>{"Linked.class  -  gui"});
+    EXPECT_EQ(listed, (std::vector<std::string>{"Linked  -  gui", "Linked.Inner  -  gui"}));
     ASSERT_EQ(dialogs.choiceMessages.size(), 1u);
     EXPECT_NE(dialogs.choiceMessages[0].find("gui.Linked.class"), std::string::npos)
         << dialogs.choiceMessages[0];

@@ -7,12 +7,12 @@
 
 namespace {
 
-TEST(PatternTest, PrepareMarksCapitalsThatFollowCapitals) {
+TEST(PatternTest, PrepareMarksEveryCapitalButTheFirstCharacter) {
     const wxString m(VkPattern::kCamelMarker);
     EXPECT_EQ(VkPattern::Prepare("TZ"), "T" + m + "Z");
     EXPECT_EQ(VkPattern::Prepare("NPE"), "N" + m + "P" + m + "E");
-    EXPECT_EQ(VkPattern::Prepare("TiZ"), "TiZ");
-    EXPECT_EQ(VkPattern::Prepare("aBC"), "aB" + m + "C");
+    EXPECT_EQ(VkPattern::Prepare("TiZ"), "Ti" + m + "Z");
+    EXPECT_EQ(VkPattern::Prepare("aBC"), "a" + m + "B" + m + "C");
     EXPECT_EQ(VkPattern::Prepare("Z"), "Z");
     EXPECT_EQ(VkPattern::Prepare(""), "");
 }
@@ -51,6 +51,15 @@ TEST(PatternTest, MatchesSimpleNames) {
         {"L*d.c", "Linked.class", true},
         {"L*d.x", "Linked.class", false},
         {"", "Any.class", true},
+        // A capital may start the next word of the name: word prefixes as IDE users type them.
+        {"ImSoMa", "ImmutableSortedMap.class", true},
+        {"ImSorMap", "ImmutableSortedMap.class", true},
+        {"ISM", "ImmutableSortedMap.class", true},
+        {"IS*Map", "ImmutableSortedMap.class", true},
+        {"ImSoMa", "ImmutableSetMultimap.class", false}, // "o" is not the next word's second letter
+        {"ImSoMa", "ImmutablesortedMap.class", false},   // the S must start a word
+        {"TiZo", "TimeZone.class", true},
+        {"TimeZ", "Timezone.class", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VkPattern::Matches(c.name, VkPattern::Prepare(c.pattern)), c.matches)

@@ -21,6 +21,8 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 #include <wx/timer.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <fstream>
@@ -307,6 +309,64 @@ TEST_F(SaveSourcesTest, CancelMidwayLeavesNoOutputFile) {
     EXPECT_TRUE(dialog.IsCancelled());
     EXPECT_LT(dialog.GetDone(), 9u) << "cancelled mid-way";
     EXPECT_EQ(Files(), (std::set<std::string>{"export.jar", "vorlek.cfg"})) << "nothing is left behind";
+}
+
+TEST_F(SaveSourcesTest, EscapeCancelsAReplacingExportAndKeepsTheEarlierOutput) {
+    // Guava takes seconds to export: time enough for a key pressed at the start to arrive.
+    const std::string guava = "/usr/share/java/guava.jar";
+    ASSERT_TRUE(wxFileExists(guava)) << "tools/install-deps.sh installs libguava-java";
+    ASSERT_EQ(frame->OpenFile(guava), 0);
+    Pump();
+    std::string out = dir + "/earlier.src.zip";
+    gui_testing::WriteFile(out, "earlier output");
+    saveAnswer = out;
+    questionAnswer = wxYES; // replace it
+    std::vector<std::string> counts;
+    bool pressed = false;
+    uint32_t doneAtEnd = 0, total = 0;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        VkSaveJarSourcesDialog* dialog =
+            dynamic_cast<VkSaveJarSourcesDialog*>(wxWindow::FindWindowById(VkSaveJarSourcesDialog::kDialogId));
+        if (dialog != nullptr && dialog->IsModal()) {
+            counts.push_back(Utf8(dialog->GetCountText()->GetLabel()));
+            doneAtEnd = dialog->GetDone();
+            total = dialog->GetTotal();
+            EXPECT_EQ(ReadBytes(out), "earlier output") << "not touched while the export runs";
+            if (!pressed && dialog->GetDone() > 0) {
+                dialog->Raise();
+                dialog->SetFocus();
+                wxUIActionSimulator keyboard;
+                keyboard.Char(WXK_ESCAPE);
+                pressed = true;
+            }
+        }
+        driver.StartOnce(10);
+    });
+    driver.StartOnce(10);
+    Command(VkFrame::kSaveJarSourcesId);
+    driver.Stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_LT(doneAtEnd, total) << "cancelled before the end";
+    EXPECT_EQ(ReadBytes(out), "earlier output") << "Escape cancelled the export and kept the earlier file";
+    EXPECT_EQ(Files(), (std::set<std::string>{"export.jar", "vorlek.cfg", "earlier.src.zip"}))
+        << "no temporary file is left behind";
+    ASSERT_FALSE(counts.empty());
+    const std::string expected = " of " + std::to_string(total) + " entries";
+    for (const std::string& text : counts) {
+        if (!text.empty()) {
+            EXPECT_EQ(text.substr(text.find(" of ")), expected) << text;
+        }
+    }
+
+    // A completed export does replace it.
+    frame->GetRootNotebook()->SetSelection(0);
+    ASSERT_EQ(frame->OpenFile(jar), 0);
+    Pump();
+    Command(VkFrame::kSaveJarSourcesId);
+    wxFFileInputStream file(out);
+    wxZipInputStream zip(file);
+    EXPECT_EQ(zip.GetTotalEntries(), 8) << "the new archive of sources replaced the earlier file";
 }
 
 TEST_F(SaveSourcesTest, ReportsAVanishedArchiveAndKeepsFilesItMustNotReplace) {

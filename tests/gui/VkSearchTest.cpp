@@ -249,7 +249,8 @@ TEST_F(SearchTest, ASourceTextSearchCanBeCancelledHalfWayAndRunsToTheEndAfter) {
     EXPECT_GT(dialog->GetResultCount(), partial);
     EXPECT_GT(dialog->GetCache().GetCount(), kept);
     unsigned line = FixtureLine("Shape.java", "return sides * 10;");
-    EXPECT_EQ(Rows(dialog).count("search.Shape||" + std::to_string(line) + "|return (this.sides * 10);"), 1u);
+    EXPECT_EQ(
+        Rows(dialog).count("search.Shape|area()|" + std::to_string(line) + "|return (this.sides * 10);"), 1u);
     // A source-text result opens its page with the match selected.
     for (uint32_t i = 0; i < dialog->GetResultCount(); ++i)
         if (dialog->GetResult(i)->entry == "search/Shape.class") {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
+
 #include <memory>
 #include <sys/stat.h>
 
@@ -108,4 +110,28 @@ TEST(LoaderManager, AsksTheNewestLoaderFirstAndListsEachClassOnce) {
     for (const wxString& s : names)
         v.push_back(Utf8(s));
     EXPECT_EQ(v, (std::vector<std::string>{"p/One.class", "p/Same.class", "p/Two.class"}));
+}
+
+TEST(LoaderManager, ListsNamedMemberClassesOfArchivesAndDirectoriesOnce) {
+    ScopedTempDir temp;
+    const std::string& dir = temp.path;
+    // Member classes by name; anonymous, local and orphaned ones and odd '$' names are left out.
+    WriteFile(dir + "/one.jar",
+              BuildZip({Item("p/A.class", "a"), Item("p/A$B.class", "b"), Item("p/A$B$C.class", "c"),
+                        Item("p/A$1.class", "1"), Item("p/A$1Local.class", "l"), Item("p/A$B$2.class", "2"),
+                        Item("p/Gone$X.class", "x"), Item("p/A$.class", "d"), Item("p/$A.class", "e"),
+                        Item("p/A$$B.class", "f"), Item("p/A$B.txt", "t")}));
+    ScopedTempDir classes;
+    wxFileName::Mkdir(wxString::FromUTF8(classes.path + "/p"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    for (const char* name : {"A.class", "A$B.class", "A$2.class", "D.class", "D$E.class"})
+        WriteFile(classes.path + "/p/" + name, "x");
+    LoaderManager manager;
+    ASSERT_NE(manager.GetLoader(wxString::FromUTF8(dir + "/one.jar")), nullptr);
+    ASSERT_NE(manager.GetLoader(wxString::FromUTF8(classes.path + "/")), nullptr);
+    wxArrayString names;
+    manager.CollectNestedClassNames(names);
+    std::vector<std::string> v;
+    for (const wxString& s : names)
+        v.push_back(Utf8(s));
+    EXPECT_EQ(v, (std::vector<std::string>{"p/A$B$C.class", "p/A$B.class", "p/D$E.class"}));
 }

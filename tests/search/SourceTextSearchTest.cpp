@@ -65,6 +65,21 @@ TEST(SourceTextSearch, FindsMatchesInTheDecompiledTextWithTheirLines) {
     }
 }
 
+TEST(SourceTextSearch, NamesTheClassAndMemberDeclaredAroundEachMatch) {
+    Classes classes = FixtureClasses(true);
+    SearchPattern pattern("\\.(area|total)\\(", true, false, true);
+    SourceTextSearch search(pattern, classes.locations, classes.entries, nullptr);
+    PtrList<SearchResult> results;
+    RunToEnd(search, 2, results);
+    std::set<std::string> rows;
+    for (const SearchResult* result : results)
+        rows.insert(testing_support::Utf8(result->className + "#" + result->member + ":" + result->text));
+    EXPECT_EQ(rows, (std::set<std::string>{
+                        "search.Drawing#total():int sum = this.square.area();",
+                        "search.Drawing#total():sum += shape.area();",
+                        "search.Drawing.Pen#stroke(Drawing):this.strokeWidth = drawing.total();"}));
+}
+
 TEST(SourceTextSearch, GivesTheSameResultsOnOneThreadAndOnMany) {
     Classes classes = FixtureClasses(false);
     SearchPattern pattern("return\\s+\\w+;", false, false, true);

@@ -125,9 +125,9 @@ public:
         ++methodCount;
     }
 
-    /// Writes the class (major version 48) named thisClass, a subclass of java/lang/Object.
-    void Write(const std::string& path, uint16_t thisClass) {
-        uint16_t super = Class("java/lang/Object");
+    /// Writes the class (major version 48) named thisClass, a subclass of superName.
+    void Write(const std::string& path, uint16_t thisClass, const std::string& superName = "java/lang/Object") {
+        uint16_t super = Class(superName);
         Bytes out;
         U4(out, 0xCAFEBABE);
         U2(out, 0);

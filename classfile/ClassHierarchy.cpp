@@ -1,0 +1,139 @@
+// The supertypes of classes, read on demand from the headers of their class files.
+#include "classfile/ClassHierarchy.h"
+
+#include "classfile/ClassFile.h"
+#include "classfile/ClassFileUtil.h"
+#include "loader/Loader.h"
+#include "util/ClassFileInput.h"
+#include "util/Exception.h"
+
+#include <wx/log.h>
+
+#include <memory>
+
+namespace {
+
+const wxString kObject = wxS("java/lang/Object");
+
+/// Reads a class file up to its interfaces into classFile.
+void ReadHeader(wxInputStream* stream, ClassFile& classFile) {
+    std::unique_ptr<wxInputStream> owned(stream);
+    ClassFileInput input(stream);
+    if (input.ReadUnsignedInt() != 0xCAFEBABE)
+        throw new DeserializationException(wxS("Invalid magic number."));
+    classFile.minorVersion = input.ReadUnsignedShort();
+    classFile.majorVersion = input.ReadUnsignedShort();
+    ClassFileUtil::DeserializeConstantPool(input, classFile.constantPool);
+    classFile.accessFlags = input.ReadUnsignedShort();
+    classFile.thisClass = input.ReadUnsignedShort();
+    classFile.superClass = input.ReadUnsignedShort();
+    ClassFileUtil::DeserializeInterfaces(input, classFile);
+}
+
+} // namespace
+
+void ClassHierarchy::AddLoader(Loader* loader) { loaders.Add(loader); }
+
+ClassHierarchy::TypeInfo* ClassHierarchy::Read(const wxString& internalName) {
+    wxString entryPath = internalName + wxS(".class");
+    for (Loader* loader : loaders) {
+        if (!loader->CanLoad(entryPath))
+            continue;
+        ClassFile classFile;
+        try {
+            wxInputStream* stream = loader->Load(entryPath);
+            if (stream == nullptr)
+                continue;
+            ReadHeader(stream, classFile);
+            const ConstantPool& pool = classFile.constantPool;
+            // A file stored under another class's name says nothing about this one.
+            if (pool.GetConstantClassName(classFile.thisClass) != internalName)
+                continue;
+            std::unique_ptr<TypeInfo> info(new TypeInfo);
+            info->name = internalName;
+            info->superName = pool.GetConstantClassName(classFile.superClass);
+            info->accessFlags = classFile.accessFlags;
+            for (uint32_t index : classFile.interfaces)
+                info->interfaces.Add(pool.GetConstantClassName(index));
+            return info.release();
+        } catch (Exception* exception) {
+            std::unique_ptr<Exception> owned(exception);
+            wxLogDebug(wxS("ClassHierarchy::Read: '%s' in '%s': %s"), entryPath, loader->GetLocation(), exception->GetMessage());
+        }
+    }
+    return nullptr;
+}
+
+const ClassHierarchy::TypeInfo* ClassHierarchy::Find(const wxString& internalName) {
+    auto* entry = known.GetEntry(internalName);
+    if (entry != nullptr)
+        return entry->GetValue();
+    TypeInfo* info = internalName.empty() ? nullptr : Read(internalName);
+    known.Put(internalName, info);
+    return info;
+}
+
+bool ClassHierarchy::IsSubtype(const wxString& sub, const wxString& super) {
+    if (sub == super || super == kObject)
+        return true;
+    wxArrayString supertypes;
+    CollectSupertypes(sub, supertypes);
+    return supertypes.Index(super) != wxNOT_FOUND;
+}
+
+wxString ClassHierarchy::CommonSuperclass(const wxString& a, const wxString& b) {
+    // a's superclass chain, then the first class of b's chain that is on it.
+    wxArrayString chain;
+    wxString name = a;
+    for (uint32_t i = 0; i < kMaxChainLength && !name.empty() && chain.Index(name) == wxNOT_FOUND; ++i) {
+        chain.Add(name);
+        const TypeInfo* info = Find(name);
+        name = info == nullptr ? wxString() : info->superName;
+    }
+    name = b;
+    wxArrayString seen;
+    for (uint32_t i = 0; i < kMaxChainLength && !name.empty() && seen.Index(name) == wxNOT_FOUND; ++i) {
+        if (chain.Index(name) != wxNOT_FOUND)
+            return name;
+        seen.Add(name);
+        const TypeInfo* info = Find(name);
+        name = info == nullptr ? wxString() : info->superName;
+    }
+    return kObject;
+}
+
+void ClassHierarchy::CollectSupertypes(const wxString& name, wxArrayString& supertypes) {
+    size_t start = supertypes.size();
+    wxArrayString interfaces;
+    wxString current = name;
+    for (uint32_t i = 0; i < kMaxChainLength && !current.empty() && supertypes.Index(current) == wxNOT_FOUND; ++i) {
+        supertypes.Add(current);
+        const TypeInfo* info = Find(current);
+        if (info == nullptr)
+            break;
+        for (const wxString& iface : info->interfaces)
+            interfaces.Add(iface);
+        current = info->superName;
+    }
+    // Interfaces breadth first; each is read once, and a cycle ends at the names seen.
+    for (size_t next = 0; next < interfaces.size() && supertypes.size() - start < 64 * kMaxChainLength; ++next) {
+        const wxString& iface = interfaces[next];
+        if (supertypes.Index(iface) != wxNOT_FOUND)
+            continue;
+        supertypes.Add(iface);
+        const TypeInfo* info = Find(iface);
+        if (info != nullptr)
+            for (const wxString& super : info->interfaces)
+                interfaces.Add(super);
+    }
+}
+
+wxArrayString ClassHierarchy::GetMissing() const {
+    wxArrayString missing;
+    known.ForEach([&](const StringToValueMap_MapEntry<TypeInfo*>& entry) {
+        if (entry.GetValue() == nullptr && !entry.GetKey().empty())
+            missing.Add(entry.GetKey());
+    });
+    missing.Sort();
+    return missing;
+}

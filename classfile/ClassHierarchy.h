@@ -1,0 +1,68 @@
+// The supertypes of the classes a decompilation meets, read on demand from loaders.
+#pragma once
+
+#include "util/List.h"
+#include "util/StringToValueMap.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <cstdint>
+
+class Loader;
+
+/// The class hierarchy as far as the loaders know it: the opened archives and directories
+/// first, the platform's runtime image last. Only the header of a class file is read (its
+/// constant pool, access flags, super class and interfaces), once per class. A class no
+/// loader has, or one that cannot be read, is unknown; every question about it answers as
+/// if its chain ended there, and its name is kept for reports. Not shared between threads:
+/// each decompilation builds its own over loaders it alone reads from.
+class ClassHierarchy {
+public:
+    /// What the header of one class file says.
+    struct TypeInfo {
+        wxString name;           ///< Internal name, a/b/C
+        wxString superName;      ///< Empty for java/lang/Object and for module-info
+        wxArrayString interfaces; ///< Internal names, in file order
+        uint16_t accessFlags = 0; ///< The class file's access_flags
+
+        bool IsInterface() const { return (accessFlags & 0x0200) != 0; }
+    };
+
+    ClassHierarchy() { known.SetBucketCount(4096); }
+    ClassHierarchy(const ClassHierarchy&) = delete;
+    ClassHierarchy& operator=(const ClassHierarchy&) = delete;
+
+    /// Appends a loader to search after the ones added before; not owned, it must outlive
+    /// the hierarchy.
+    void AddLoader(Loader* loader);
+
+    /// The class's header, or null when no loader supplies a readable class of that name.
+    const TypeInfo* Find(const wxString& internalName);
+
+    /// True when sub is super or inherits from it through superclasses or interfaces; false
+    /// when that cannot be shown from the known classes. Every type is a subtype of
+    /// java/lang/Object.
+    bool IsSubtype(const wxString& sub, const wxString& super);
+
+    /// The nearest class that both a and b extend (one of them when the other extends it);
+    /// java/lang/Object when their chains meet nowhere else or are unknown.
+    wxString CommonSuperclass(const wxString& a, const wxString& b);
+
+    /// name and every supertype it has, each once: superclasses nearest first, then the
+    /// interfaces breadth first.
+    void CollectSupertypes(const wxString& name, wxArrayString& supertypes);
+
+    /// The names asked for that no loader could supply, sorted.
+    wxArrayString GetMissing() const;
+
+    /// Longest superclass chain followed; a longer one (or a cycle in hostile input) ends.
+    static constexpr uint32_t kMaxChainLength = 512;
+
+private:
+    /// Reads the header of the class from the first loader that has it; null when none does.
+    TypeInfo* Read(const wxString& internalName);
+
+    List<Loader*> loaders;          ///< Searched in order; not owned
+    StringToPtrMap<TypeInfo> known; ///< Name to its header, null for unknown names
+};

@@ -1,0 +1,71 @@
+// The platform's class files read from an installed JDK's runtime image (lib/modules).
+#pragma once
+
+#include "loader/BaseLoader.h"
+#include "util/StringToValueMap.h"
+
+#include <wx/file.h>
+
+#include <cstdint>
+
+/// A loader over a Java runtime image, the "jimage" file lib/modules of a JDK or JRE. The
+/// image's index is read once, when the loader is created; entries are named as in a class
+/// path ("java/lang/String.class", "java/lang/String$1.class"), without their module, and
+/// of two modules holding the same name the one listed first in the image counts. Only
+/// uncompressed resources and resources compressed with zlib ("zip") can be loaded: an image
+/// made with another compressor gives null for them. No JVM is started.
+class JdkImageLoader : public BaseLoader {
+public:
+    /// Reads the image's header and index; throws LoaderException when the file cannot be
+    /// opened or is not a well-formed image.
+    explicit JdkImageLoader(const wxString& imagePath);
+    ~JdkImageLoader() override;
+
+    /// A memory stream over the entry's bytes (owned by the caller), or null when the entry
+    /// is absent or its bytes cannot be read or decompressed.
+    wxInputStream* Load(const wxString& entryPath) override;
+    bool CanLoad(const wxString& entryPath) override { return entries.Contains(entryPath); }
+    int GetType() const override { return kArchive; }
+
+    /// Appends the class files that are not inner classes ("$" after the last '/' whose outer
+    /// name is in the image), skipping module-info.class.
+    void CollectClassNames(wxArrayString& classNames) override;
+
+    /// The module that holds the entry ("java.base"), empty when the entry is absent.
+    wxString GetModule(const wxString& entryPath) const;
+
+    /// The runtime image of the JDK this machine has, or empty when none is found: the one of
+    /// $JAVA_HOME, then the one the `javac` (or `java`) on the PATH belongs to, then the
+    /// system's default JVM folder.
+    static wxString FindPlatformImage();
+
+private:
+    /// Where one resource lies in the image.
+    struct Location {
+        uint64_t offset = 0;       ///< From the end of the index
+        uint64_t compressed = 0;   ///< Stored size when compressed, else 0
+        uint64_t uncompressed = 0; ///< Size of the resource's bytes
+        uint32_t module = 0;       ///< Offset of the module's name in the strings table
+    };
+
+    /// Decodes the location attributes at offset; false when they run past the table.
+    bool DecodeLocation(uint32_t offset, Location& location, uint32_t (&names)[4]) const;
+    /// The zero-terminated string at offset of the strings table; empty when out of range.
+    wxString StringAt(uint32_t offset) const;
+    /// Reads size bytes at the image offset into a new buffer; null on a short read.
+    uint8_t* ReadAt(uint64_t offset, uint64_t size);
+    /// Undoes the image's compression headers (zlib only); null when it cannot.
+    uint8_t* Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected);
+
+    wxFile file;                               ///< The image, open while the loader lives
+    uint64_t fileLength = 0;                   ///< Bytes in the image
+    bool bigEndian = false;                    ///< Byte order of the image's tables
+    uint8_t* index = nullptr;                  ///< Owned copy of header, tables and strings
+    uint64_t indexSize = 0;                    ///< Bytes in index; resources start here
+    uint32_t locationsStart = 0;               ///< Offset of the location attributes in index
+    uint32_t locationsSize = 0;                ///< Bytes of location attributes
+    uint32_t stringsStart = 0;                 ///< Offset of the strings table in index
+    uint32_t stringsSize = 0;                  ///< Bytes of the strings table
+    StringToValueMap<Location> entries;        ///< Class-path name to where it lies
+    wxArrayString classFiles;                  ///< Names of every class-file entry
+};
