@@ -108,8 +108,7 @@ void VkByteCodeView::OnUpdateUi(wxStyledTextEvent& event) {
         return;
     lastListingLine = line;
     uint16_t source = listing.GetSourceLine(uint32_t(line));
-    int pageLine = source != 0 ? page->FindLabelledLine(source) : 0;
-    MarkPageLine(pageLine > 0 ? pageLine : -1);
+    MarkPageLine(source != 0 ? page->FindSourceLine(source) : -1);
     // The listing's own lines of that source line are marked too.
     MarkerDeleteAll(kMarker);
     markedLines.Clear();

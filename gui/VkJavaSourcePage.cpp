@@ -6,6 +6,8 @@
 #include "gui/VkMemberNavigation.h"
 #include "printer/JavaSourcePrinter.h"
 
+#include <wx/fileconf.h>
+
 #include <memory>
 
 namespace {
@@ -42,7 +44,7 @@ const int kJumpMarker = 1;
 
 VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderManager,
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
-    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook) {
+    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame) {
     DefineStyles();
     Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
@@ -120,7 +122,10 @@ void VkJavaSourcePage::DefineStyles() {
 }
 
 JavaSourcePrinter* VkJavaSourcePage::CreatePrinter() {
-    return new JavaSourcePrinter(this, &pendingLinks);
+    JavaSourcePrinter* printer = new JavaSourcePrinter(this, &pendingLinks);
+    wxFileConfig* config = owner != nullptr ? owner->GetConfig() : nullptr;
+    printer->SetLinePlacement(config == nullptr || config->ReadBool("Decompilation/AlignLines", true));
+    return printer;
 }
 
 void VkJavaSourcePage::Decompile(Loader* loader, const wxString& entry, unsigned& major, unsigned& minor) {
@@ -145,6 +150,10 @@ void VkJavaSourcePage::SetStyle(uint32_t start, uint32_t length, int style) {
 
 void VkJavaSourcePage::LabelLine(uint16_t sourceLine, uint32_t position) {
     VkTextWithLinksPage::LabelLine(sourceLine, position);
+}
+
+void VkJavaSourcePage::AddLineEntry(uint16_t sourceLine, uint32_t position) {
+    VkTextWithLinksPage::AddLineEntry(sourceLine, position);
 }
 
 void VkJavaSourcePage::SetLineNumberMargin(const wxString& widest) {

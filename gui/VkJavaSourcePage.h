@@ -25,6 +25,7 @@ public:
     void AppendText(const char* utf8, uint32_t length) override;
     void SetStyle(uint32_t start, uint32_t length, int style) override;
     void LabelLine(uint16_t sourceLine, uint32_t position) override;
+    void AddLineEntry(uint16_t sourceLine, uint32_t position) override;
     void SetLineNumberMargin(const wxString& widestLabel) override;
     void Finish() override;
 
@@ -41,4 +42,5 @@ private:
     void OnZoom(wxStyledTextEvent& event);
 
     wxString widestLabel; ///< The widest line label; the margin is sized to it at every zoom
+    VkFrame* owner;       ///< Holds the configuration; may be null in tests (not owned)
 };

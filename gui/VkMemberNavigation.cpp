@@ -138,8 +138,8 @@ bool VkMemberNavigation::OpenResult(VkFrame* frame, const SearchResult& result) 
     if (result.declaration && SelectDeclaration(page, classPath, result.memberName, result.descriptor))
         return true;
     // A usage or a constant: the first place on its source line that names what was found.
-    int line = result.line != 0 ? page->FindLabelledLine(result.line) : 0;
-    if (line > 0) {
+    int line = result.line != 0 ? page->FindSourceLine(result.line) : -1;
+    if (line >= 0) {
         page->GoToSourceLine(result.line);
         wxString text = page->GetLineText(line);
         wxString wanted = result.text;

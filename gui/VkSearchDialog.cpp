@@ -9,6 +9,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/fileconf.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/radiobox.h>
@@ -235,8 +236,16 @@ void VkSearchDialog::StartSourceSearch(const SearchPattern& pattern) {
     ShowResults();
     wxArrayString locations, entries;
     catalog->CollectTopLevelClasses(locations, entries);
-    search.reset(new SourceTextSearch(pattern, locations, entries, &cache));
+    search.reset(new SourceTextSearch(pattern, locations, entries, cache.get()));
     search->SetClassObserver(searchObserver);
+    // The texts searched are those the pages show.
+    wxFileConfig* config = frame->GetConfig();
+    bool placeLines = config == nullptr || config->ReadBool("Decompilation/AlignLines", true);
+    if (placeLines != cachePlacesLines) {
+        cache.reset(new SourceTextCache);
+        cachePlacesLines = placeLines;
+    }
+    search->SetLinePlacement(placeLines);
     search->Start(workerCount != 0 ? workerCount : Workers());
     gauge->SetRange(int(std::max<uint32_t>(1, search->GetTotal())));
     gauge->SetValue(0);

@@ -81,7 +81,7 @@ public:
     wxGauge* GetGauge() const { return gauge; }
     wxStaticText* GetStatus() const { return status; }
     wxListCtrl* GetResultList() const;
-    SourceTextCache& GetCache() { return cache; }
+    SourceTextCache& GetCache() { return *cache; }
     /// Threads of the source-text search; 0 (the default) uses every core.
     void SetWorkerCount(uint32_t count) { workerCount = count; }
     /// Given to each source-text search (SourceTextSearch::SetClassObserver).
@@ -133,7 +133,8 @@ private:
     std::atomic<bool> buildDone{false};
     std::function<void()> afterBuild;         ///< What runs once the catalogue is read
     std::unique_ptr<SourceTextSearch> search; ///< The running source-text search
-    SourceTextCache cache;                    ///< Decompiled texts, kept for later searches
+    std::unique_ptr<SourceTextCache> cache{new SourceTextCache}; ///< Decompiled texts, kept for later searches
+    bool cachePlacesLines = true;                                 ///< The line placement of the cached texts
     uint32_t workerCount = 0;
     SourceTextSearch::ClassObserver searchObserver;
 };

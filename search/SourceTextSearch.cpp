@@ -70,12 +70,13 @@ void SourceTextSearch::TakeResults(PtrList<SearchResult>& out) {
     out.MoveAllFrom(pending);
 }
 
-SourceText* SourceTextSearch::Decompile(Loader& loader, const wxString& entry) {
+SourceText* SourceTextSearch::Decompile(Loader& loader, const wxString& entry, bool placeLines) {
     std::unique_ptr<SourceText> source(new SourceText);
     TextTarget target;
     PtrList<VkLinkInfo> links(16);
     try {
         JavaSourcePrinter printer(&target, &links);
+        printer.SetLinePlacement(placeLines);
         Decompiler::DecompileClass(loader, printer, entry);
         source->text = target.GetText();
         // Each declaration's line, counted on from the previous one (they come in text order).
@@ -168,7 +169,7 @@ void SourceTextSearch::Work() {
                 }
             }
             if (loader != nullptr) {
-                uncached.reset(Decompile(*loader, entry));
+                uncached.reset(Decompile(*loader, entry, linePlacement));
                 if (cache != nullptr)
                     source = cache->Put(key, uncached.release());
                 else

@@ -83,8 +83,13 @@ public:
     /// Moves the results found since the last call to the end of out.
     void TakeResults(PtrList<SearchResult>& out);
 
-    /// Decompiles one class into a source text; never raises (a failure is marked).
-    static SourceText* Decompile(class Loader& loader, const wxString& entry);
+    /// Lays the text out on the class file's source lines, as the pages do by default (on);
+    /// call before Start. The cache holds the texts of one setting only.
+    void SetLinePlacement(bool on) { linePlacement = on; }
+
+    /// Decompiles one class into a source text, laid out as a page with that line placement
+    /// shows it; never raises (a failure is marked).
+    static SourceText* Decompile(class Loader& loader, const wxString& entry, bool linePlacement);
     /// Appends to out the matches of pattern in text, one result per match.
     static void Match(const SearchPattern& pattern, const SourceText& text, const wxString& location,
                       const wxString& entry, PtrList<SearchResult>& out);
@@ -103,6 +108,7 @@ private:
     std::atomic<uint32_t> running{0};
     std::atomic<bool> cancelled{false};
     bool started = false;
+    bool linePlacement = true;
     std::mutex resultMutex;
     PtrList<SearchResult> pending; ///< Found and not yet taken, guarded by resultMutex
     struct Threads;
