@@ -128,6 +128,9 @@ private:
     bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
+    /// Tells the printer that the next text names the member (for go to declaration).
+    void MarkMemberReference(uint32_t classIndex, const class ConstantNameAndType* nameAndType);
+    void MarkMethodReference(uint32_t methodIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);
     void PrintInvocation(InvokeInstruction* node);
     void PrintIncrement(IncInstruction* node);
@@ -152,11 +155,13 @@ private:
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
+    void PrintBuilderConcatenation(BinaryOperatorInstruction* node);
     void PrintLambda(InvokeDynamic* node);
     void PrintCallSite(InvokeDynamic* node);
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
     bool PrintCapturedValue(Instruction* load);
     bool IsThis(Instruction* node) const;
+    wxString OuterInstanceParameter(Instruction* node) const;
     // Anonymous classes written where they are created.
     bool PrintAnonymousCreation(InvokeNew* node);
     /// "new Outer$1Local(this, x)" => "new Local()" for a local class the unit declares.
