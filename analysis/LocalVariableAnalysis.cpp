@@ -849,12 +849,13 @@ wxString ClassOfDescriptor(const wxString& descriptor) {
 } // namespace
 
 bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayString& required) {
-    // A value whose use needs a descriptor: a class type is a requirement, Object an exact
-    // one (an argument declared Object would pick another overload for a narrower type), and
-    // an array or primitive one no class type meets.
-    auto need = [&](const wxString& descriptor) {
+    // A value whose use needs a descriptor: a class type is a requirement, and an array or
+    // primitive one no class type meets. Object takes any value where it is stored or
+    // returned, but is an exact requirement for an argument: a narrower type could make
+    // javac pick another overload.
+    auto need = [&](const wxString& descriptor, bool argument = true) {
         if (descriptor == kObjectDescriptor)
-            return false;
+            return !argument;
         wxString name = ClassOfDescriptor(descriptor);
         if (name.IsEmpty())
             return false;
@@ -909,11 +910,11 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
         if (!IsLoadOf(value, row))
             return true;
         const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(field->nameAndTypeIndex);
-        return nameAndType != nullptr && need(pool.GetConstantUtf8Text(nameAndType->descriptorIndex));
+        return nameAndType != nullptr && need(pool.GetConstantUtf8Text(nameAndType->descriptorIndex), false);
     }
     case XRETURN:
         return !IsLoadOf(static_cast<ReturnInstruction*>(node)->valueref, row) ||
-               need(ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex)));
+               need(ReturnDescriptor(pool.GetConstantUtf8Text(method->descriptorIndex)), false);
     case kAthrow:
         if (IsLoadOf(static_cast<AThrow*>(node)->value, row))
             required.Add(wxS("java/lang/Throwable"));
@@ -926,7 +927,7 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
             return true;
         wxString arrayType =
             store->arrayref != nullptr ? store->arrayref->GetReturnedSignature(&pool, &variables) : wxString();
-        return arrayType.StartsWith(wxS("[")) && need(arrayType.Mid(1));
+        return arrayType.StartsWith(wxS("[")) && need(arrayType.Mid(1), false);
     }
     case kAstore: {
         // Copied into another variable: that one's declared type, when it has one.
@@ -938,7 +939,7 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
             return true;
         if (target == nullptr || target->signatureIndex <= 0)
             return false;
-        return need(TypeOf(target));
+        return need(TypeOf(target), false);
     }
     case ARRAYLOAD:
     case kArraylength:

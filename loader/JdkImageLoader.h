@@ -58,7 +58,8 @@ private:
     /// Undoes the image's compression headers (zlib only); null when it cannot.
     uint8_t* Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected);
 
-    wxFile file;                               ///< The image, open while the loader lives
+    wxFile file;                               ///< The image, open while the loader lives; read
+                                               ///< by position only, so threads may load at once
     uint64_t fileLength = 0;                   ///< Bytes in the image
     bool bigEndian = false;                    ///< Byte order of the image's tables
     std::unique_ptr<uint8_t[]> index;          ///< Copy of header, tables and strings

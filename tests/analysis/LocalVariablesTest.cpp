@@ -67,8 +67,10 @@ TEST(LocalVariables, NamesAndTypesVariablesFromTheirUseWithoutATable) {
         {"fiveInts", "this:Lfixtures/analysis/Naming; paramInt:I i:I j:I k:I l:I i1:I"},
         // One slot for an int, then a String; "str" is the name of a field.
         {"reusedSlot", "this:Lfixtures/analysis/Naming; paramInt:I i:I str1:Ljava/lang/String;"},
-        // An ArrayList and a LinkedList in one slot.
-        {"mixedReferences", "this:Lfixtures/analysis/Naming; paramBoolean:Z localObject:Ljava/lang/Object;"},
+        // An ArrayList and a LinkedList in one slot: the second store starts a variable of
+        // its own, since no value of the first reaches a read after it.
+        {"mixedReferences", "this:Lfixtures/analysis/Naming; paramBoolean:Z localArrayList:Ljava/util/ArrayList; "
+                            "localLinkedList:Ljava/util/LinkedList;"},
         // Constants typed by where their variable goes.
         {"narrowedConstants", "this:Lfixtures/analysis/Naming; bool:Z s:S i:I"},
     };
@@ -77,7 +79,7 @@ TEST(LocalVariables, NamesAndTypesVariablesFromTheirUseWithoutATable) {
 
     std::string text = writer_testing::DecompileFixture("gnone", naming);
     ExpectContains(text,
-                   {"return ((Object)localObject);", "bool = false;", "takeBoolean(bool);", "s = 100;"});
+                   {"bool = false;", "takeBoolean(bool);", "s = 100;"});
 }
 
 TEST(LocalVariables, KeepsTheNamesOfTheTable) {

@@ -41,10 +41,14 @@ TEST(SharedSlotTypes, VariablesTakeATypeEveryStoreAndUseAcceptsAndRecompile) {
         {"conditional classes", "AbstractList localAbstractList;"},
         {"conditional classes use", "localAbstractList.add(\"x\");"},
         {"shared interface", "CharSequence localCharSequence;"},
+        // No class type fits a String and an Integer passed where Object is declared.
+        {"no common type", "Object localObject;"},
+        {"no common type return", "return ((Comparable<?>)localObject);"},
     };
     for (const Case& c : cases)
         EXPECT_NE(std::string::npos, text.find(c.expected)) << c.what << "\n" << text;
     EXPECT_EQ(std::string::npos, text.find("localObject.")) << text;
+    EXPECT_NE(std::string::npos, text.find("describe(localObject)")) << text;
 
     std::string dir = testing_support::MakeTempDir();
     std::string source = dir + "/src/fixtures/locals/SharedSlots.java";
