@@ -39,7 +39,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 SANITIZER = re.compile(rb"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|"
                        rb"SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)")
-EXIT_CODES = {0, 1, 2}  # success, failure, usage: what vorlek-cli itself returns
+EXIT_CODES = {0, 1, 2, 3}  # success, failure, usage, export with failed entries: what vorlek-cli returns
 
 
 def interesting16(rng, old):
@@ -365,7 +365,7 @@ def main():
         with open(jar, "wb") as f:
             f.write(data)
         status = judge("jar%d" % i, [args.cli, "export", jar, out], [jar])
-        if status == 0 and os.path.exists(out):
+        if status in (0, 3) and os.path.exists(out):
             count("exported")
             findings = check_export(out)
             if findings:
