@@ -245,7 +245,8 @@ def check_export(path):
                     text = out.read(info).decode("utf-8", "replace")
                     if not text.strip():
                         findings.append("empty %s" % name)
-                    elif not text.rstrip().endswith("}") and "// ERROR //" not in text:
+                    elif not text.rstrip().endswith("}") and "// ERROR //" not in text and \
+                            not name.endswith(("package-info.java", "module-info.java")):
                         findings.append("unclosed %s" % name)
                     elif "// Byte code:" in text and text.count("{") < text.count("}"):
                         findings.append("unbalanced listing %s" % name)
