@@ -13,52 +13,57 @@ namespace {
 const int kTreeId = 6009;
 const int kImageSize = 16;
 
+/// The colour that stands for "transparent" in the pictures: none of them uses it, so a white
+/// letter keeps its pixels (a white mask would make the letters holes on a dark tree).
+const wxColour kMaskColour(255, 0, 255);
+
 /// A sheet of paper with a coloured band and a letter, so each file kind is told apart at a
-/// glance without borrowing anyone's artwork.
-wxBitmap DrawSheet(const wxColour& band, const wxString& letter) {
-    wxBitmap bitmap(kImageSize, kImageSize, 24);
+/// glance without borrowing anyone's artwork. Drawn at scale times 16 pixels, each scale from
+/// its own geometry, so the pictures are crisp on a screen of twice the density too.
+wxBitmap DrawSheet(const wxColour& band, const wxString& letter, int scale) {
+    int size = kImageSize * scale;
+    wxBitmap bitmap(size, size, 24);
     wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.SetBackground(wxBrush(kMaskColour));
     dc.Clear();
-    dc.SetPen(wxPen(wxColour(110, 110, 110)));
+    dc.SetPen(wxPen(wxColour(110, 110, 110), scale));
     dc.SetBrush(wxBrush(wxColour(252, 252, 252)));
-    wxPoint sheet[] = {{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}};
+    auto at = [scale](int x, int y) { return wxPoint(x * scale + scale / 2, y * scale + scale / 2); };
+    wxPoint sheet[] = {at(2, 0), at(10, 0), at(13, 3), at(13, 15), at(2, 15)};
     dc.DrawPolygon(5, sheet);
-    dc.DrawLine(10, 0, 10, 3);
-    dc.DrawLine(10, 3, 13, 3);
+    dc.DrawLine(at(10, 0), at(10, 3));
+    dc.DrawLine(at(10, 3), at(13, 3));
     if (band.IsOk()) {
         dc.SetPen(wxPen(band));
         dc.SetBrush(wxBrush(band));
-        dc.DrawRectangle(3, 6, 10, 9);
+        dc.DrawRectangle(3 * scale, 6 * scale, 10 * scale, 9 * scale);
         dc.SetTextForeground(*wxWHITE);
-        wxFont font(7, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+        wxFont font(wxFontInfo(7 * scale).Family(wxFONTFAMILY_SWISS).Bold());
         dc.SetFont(font);
         wxSize extent = dc.GetTextExtent(letter);
-        dc.DrawText(letter, 3 + (10 - extent.x) / 2, 6 + (9 - extent.y) / 2);
+        dc.DrawText(letter, 3 * scale + (10 * scale - extent.x) / 2, 6 * scale + (9 * scale - extent.y) / 2);
     } else {
-        dc.SetPen(wxPen(wxColour(170, 170, 170)));
+        dc.SetPen(wxPen(wxColour(170, 170, 170), scale));
         for (int y = 6; y <= 12; y += 3)
-            dc.DrawLine(4, y, 12, y);
+            dc.DrawLine(at(4, y), at(12, y));
     }
     dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
+    bitmap.SetMask(new wxMask(bitmap, kMaskColour));
     return bitmap;
 }
 
-wxBitmap DrawFolder() {
-    wxBitmap stock = wxArtProvider::GetBitmap(wxART_FOLDER, wxART_OTHER, wxSize(kImageSize, kImageSize));
-    if (stock.IsOk() && stock.GetWidth() == kImageSize && stock.GetHeight() == kImageSize)
-        return stock;
-    wxBitmap bitmap(kImageSize, kImageSize, 24);
+wxBitmap DrawFolder(int scale) {
+    int size = kImageSize * scale;
+    wxBitmap bitmap(size, size, 24);
     wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.SetBackground(wxBrush(kMaskColour));
     dc.Clear();
-    dc.SetPen(wxPen(wxColour(160, 120, 30)));
+    dc.SetPen(wxPen(wxColour(160, 120, 30), scale));
     dc.SetBrush(wxBrush(wxColour(240, 200, 90)));
-    dc.DrawRectangle(1, 2, 7, 3);
-    dc.DrawRectangle(1, 4, 14, 10);
+    dc.DrawRectangle(1 * scale, 2 * scale, 7 * scale, 3 * scale);
+    dc.DrawRectangle(1 * scale, 4 * scale, 14 * scale, 10 * scale);
     dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
+    bitmap.SetMask(new wxMask(bitmap, kMaskColour));
     return bitmap;
 }
 
@@ -75,17 +80,34 @@ VkTree::VkTree(wxWindow* parent, VkJarNotebook* notebook, JarLoader* loader)
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxSUNKEN_BORDER, wxDefaultValidator,
                  "treeCtrl"),
       notebook(notebook), loader(loader) {
-    wxImageList* images = new wxImageList(kImageSize, kImageSize, true, 6);
-    images->Add(DrawFolder());
-    images->Add(DrawSheet(wxNullColour, wxString()));
-    images->Add(DrawSheet(wxColour(40, 130, 60), "C"));
-    images->Add(DrawSheet(wxColour(90, 90, 160), "T"));
-    images->Add(DrawSheet(wxColour(180, 90, 20), "M"));
-    images->Add(DrawSheet(wxColour(150, 30, 110), "X"));
-    AssignImageList(images);
+    wxVector<wxBitmapBundle> images;
+    for (int image = kDirectoryImage; image <= kXmlImage; ++image)
+        images.push_back(wxBitmapBundle::FromBitmaps(DrawPicture(image, 1), DrawPicture(image, 2)));
+    SetImages(images);
     Bind(wxEVT_TREE_ITEM_EXPANDING, &VkTree::OnItemExpanding, this, kTreeId);
     Bind(wxEVT_TREE_SEL_CHANGED, &VkTree::OnItemChosen, this, kTreeId);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &VkTree::OnItemChosen, this, kTreeId);
+}
+
+wxBitmap VkTree::DrawPicture(int image, int scale) {
+    // The desktop's folder where it has one of the size; the sheets are our own.
+    if (image == kDirectoryImage) {
+        wxSize size(kImageSize * scale, kImageSize * scale);
+        wxBitmap stock = wxArtProvider::GetBitmap(wxART_FOLDER, wxART_OTHER, size);
+        return stock.IsOk() && stock.GetSize() == size ? stock : DrawFolder(scale);
+    }
+    switch (image) {
+    case kClassImage:
+        return DrawSheet(wxColour(40, 130, 60), "C", scale);
+    case kTextImage:
+        return DrawSheet(wxColour(90, 90, 160), "T", scale);
+    case kManifestImage:
+        return DrawSheet(wxColour(180, 90, 20), "M", scale);
+    case kXmlImage:
+        return DrawSheet(wxColour(150, 30, 110), "X", scale);
+    default:
+        return DrawSheet(wxNullColour, wxString(), scale);
+    }
 }
 
 int VkTree::GetFileImage(const wxString& path) {
