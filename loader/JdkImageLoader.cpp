@@ -78,17 +78,6 @@ bool IsInnerClassName(const wxString& name, const StringToValueMap<int>& classes
 } // namespace
 
 JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath) {
-    // A constructor that throws runs no destructor: the index is freed here.
-    try {
-        ReadIndex(imagePath);
-    } catch (...) {
-        delete[] index;
-        index = nullptr;
-        throw;
-    }
-}
-
-void JdkImageLoader::ReadIndex(const wxString& imagePath) {
     if (!wxFileName::FileExists(imagePath) || !file.Open(imagePath, wxFile::read))
         throw new LoaderException(wxS("Can not open '") + imagePath + wxS("'."));
     wxFileOffset length = file.Length();

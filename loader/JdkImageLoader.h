@@ -41,8 +41,6 @@ public:
     static wxString FindPlatformImage();
 
 private:
-    /// The constructor's work: the header, the index and the entries map.
-    void ReadIndex(const wxString& imagePath);
     /// Where one resource lies in the image.
     struct Location {
         uint64_t offset = 0;       ///< From the end of the index
