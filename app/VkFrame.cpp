@@ -638,7 +638,10 @@ void VkFrame::RestoreLayout() {
             sashPosition = int(sash);
         SetZoom(int(config->ReadLong("View/Zoom", 0)));
     }
-    SetSize(rect.GetSize());
+    // A size remembered from a larger screen is cut to this one.
+    wxSize remembered = rect.GetSize();
+    remembered.DecTo(screen.GetSize());
+    SetSize(remembered);
     // A remembered position counts only when the window's top left lies on some screen now.
     if (rect.x >= 0 && rect.y >= 0 && wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND)
         Move(rect.GetTopLeft());

@@ -6,65 +6,85 @@
 #include "loader/JarLoader.h"
 
 #include <wx/artprov.h>
-#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/imaglist.h>
+
+#include <cstring>
 
 namespace {
 const int kTreeId = 6009;
 const int kImageSize = 16;
 
-/// The colour that stands for "transparent" in the pictures: none of them uses it, so a white
-/// letter keeps its pixels (a white mask would make the letters holes on a dark tree).
-const wxColour kMaskColour(255, 0, 255);
+/// A picture drawn into a transparent image through an anti-aliased graphics context, so
+/// its edges blend with whatever background the tree has (light or dark).
+class Picture {
+public:
+    explicit Picture(int scale) : scale(scale), image(kImageSize * scale, kImageSize * scale) {
+        image.InitAlpha();
+        std::memset(image.GetAlpha(), 0, static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+        gc = wxGraphicsContext::Create(image);
+        gc->Scale(scale, scale);
+    }
+    wxGraphicsContext& Context() { return *gc; }
+    wxBitmap Finish() {
+        delete gc; // writes the drawing into the image
+        gc = nullptr;
+        return wxBitmap(image);
+    }
+    ~Picture() { delete gc; }
+
+    const int scale;
+
+private:
+    wxImage image;
+    wxGraphicsContext* gc;
+};
 
 /// A sheet of paper with a coloured band and a letter, so each file kind is told apart at a
 /// glance without borrowing anyone's artwork. Drawn at scale times 16 pixels, each scale from
-/// its own geometry, so the pictures are crisp on a screen of twice the density too.
+/// the same geometry, so the pictures are crisp on a screen of twice the density too.
 wxBitmap DrawSheet(const wxColour& band, const wxString& letter, int scale) {
-    int size = kImageSize * scale;
-    wxBitmap bitmap(size, size, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(kMaskColour));
-    dc.Clear();
-    dc.SetPen(wxPen(wxColour(110, 110, 110), scale));
-    dc.SetBrush(wxBrush(wxColour(252, 252, 252)));
-    auto at = [scale](int x, int y) { return wxPoint(x * scale + scale / 2, y * scale + scale / 2); };
-    wxPoint sheet[] = {at(2, 0), at(10, 0), at(13, 3), at(13, 15), at(2, 15)};
-    dc.DrawPolygon(5, sheet);
-    dc.DrawLine(at(10, 0), at(10, 3));
-    dc.DrawLine(at(10, 3), at(13, 3));
+    Picture picture(scale);
+    wxGraphicsContext& gc = picture.Context();
+    gc.SetPen(wxPen(wxColour(110, 110, 110), 1));
+    gc.SetBrush(wxBrush(wxColour(252, 252, 252)));
+    wxGraphicsPath sheet = gc.CreatePath();
+    sheet.MoveToPoint(2.5, 0.5);
+    sheet.AddLineToPoint(10.5, 0.5);
+    sheet.AddLineToPoint(13.5, 3.5);
+    sheet.AddLineToPoint(13.5, 15.5);
+    sheet.AddLineToPoint(2.5, 15.5);
+    sheet.CloseSubpath();
+    gc.DrawPath(sheet);
+    gc.StrokeLine(10.5, 0.5, 10.5, 3.5);
+    gc.StrokeLine(10.5, 3.5, 13.5, 3.5);
     if (band.IsOk()) {
-        dc.SetPen(wxPen(band));
-        dc.SetBrush(wxBrush(band));
-        dc.DrawRectangle(3 * scale, 6 * scale, 10 * scale, 9 * scale);
-        dc.SetTextForeground(*wxWHITE);
+        gc.SetPen(*wxTRANSPARENT_PEN);
+        gc.SetBrush(wxBrush(band));
+        gc.DrawRectangle(3, 6, 10, 9);
+        // The letter in device pixels: a font of its own size at every scale, not a scaled one.
+        gc.Scale(1.0 / scale, 1.0 / scale);
         wxFont font(wxFontInfo(7 * scale).Family(wxFONTFAMILY_SWISS).Bold());
-        dc.SetFont(font);
-        wxSize extent = dc.GetTextExtent(letter);
-        dc.DrawText(letter, 3 * scale + (10 * scale - extent.x) / 2, 6 * scale + (9 * scale - extent.y) / 2);
+        gc.SetFont(font, *wxWHITE);
+        double width = 0, height = 0;
+        gc.GetTextExtent(letter, &width, &height);
+        gc.DrawText(letter, (3 + 5) * scale - width / 2, (6 + 4.5) * scale - height / 2);
     } else {
-        dc.SetPen(wxPen(wxColour(170, 170, 170), scale));
+        gc.SetPen(wxPen(wxColour(170, 170, 170), 1));
         for (int y = 6; y <= 12; y += 3)
-            dc.DrawLine(at(4, y), at(12, y));
+            gc.StrokeLine(4, y + 0.5, 12, y + 0.5);
     }
-    dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, kMaskColour));
-    return bitmap;
+    return picture.Finish();
 }
 
 wxBitmap DrawFolder(int scale) {
-    int size = kImageSize * scale;
-    wxBitmap bitmap(size, size, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(kMaskColour));
-    dc.Clear();
-    dc.SetPen(wxPen(wxColour(160, 120, 30), scale));
-    dc.SetBrush(wxBrush(wxColour(240, 200, 90)));
-    dc.DrawRectangle(1 * scale, 2 * scale, 7 * scale, 3 * scale);
-    dc.DrawRectangle(1 * scale, 4 * scale, 14 * scale, 10 * scale);
-    dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, kMaskColour));
-    return bitmap;
+    Picture picture(scale);
+    wxGraphicsContext& gc = picture.Context();
+    gc.SetPen(wxPen(wxColour(160, 120, 30), 1));
+    gc.SetBrush(wxBrush(wxColour(240, 200, 90)));
+    gc.DrawRectangle(1.5, 2.5, 6, 2);
+    gc.DrawRectangle(1.5, 4.5, 13, 9);
+    return picture.Finish();
 }
 
 bool EndsWithAny(const wxString& path, std::initializer_list<const char*> suffixes) {
