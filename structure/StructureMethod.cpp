@@ -787,7 +787,7 @@ public:
                 used.Put(NameOf(variables.Get(i)), 1);
         for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
             if (variables.Get(i)->nameIndex > 0)
-                visible.Add(variables.Get(i));
+                Show(variables.Get(i));
     }
 
     void List(PtrList<Instruction>& list, int depth) {
@@ -798,36 +798,62 @@ public:
     }
 
 private:
-    void Truncate(uint32_t mark) {
-        while (visible.GetCount() > mark)
-            visible.RemoveAt(visible.GetCount() - 1);
+    // The entries in scope of one name form a chain, newest first, so that a declaration
+    // looks at the variables of its own name instead of comparing with every one in scope.
+    void Show(const LocalVariable* row) {
+        const wxString& name = NameOf(row);
+        auto* top = topOfName.GetEntry(name);
+        previousOfName.Add(top != nullptr ? top->GetValue() : 0);
+        shownNames.Add(row->nameIndex);
+        visible.Add(row);
+        if (top != nullptr)
+            top->GetValue() = visible.GetCount();
+        else
+            topOfName.Put(name, visible.GetCount());
     }
 
-    wxString NameOf(const LocalVariable* row) const {
+    void Truncate(uint32_t mark) {
+        while (visible.GetCount() > mark) {
+            uint32_t last = visible.GetCount() - 1;
+            const wxString& name = pool.GetConstantUtf8Text(uint32_t(shownNames[last]));
+            topOfName.GetEntry(name)->GetValue() = previousOfName[last];
+            visible.RemoveAt(last);
+            shownNames.RemoveAt(last);
+            previousOfName.RemoveAt(last);
+        }
+    }
+
+    const wxString& NameOf(const LocalVariable* row) const {
         return pool.GetConstantUtf8Text(uint32_t(row->nameIndex));
+    }
+
+    // Whether another variable than row of row's name is in scope.
+    bool Clashes(const LocalVariable* row) const {
+        for (uint32_t at = topOfName.Get(NameOf(row)); at != 0; at = previousOfName[at - 1])
+            if (visible[at - 1] != row)
+                return true;
+        return false;
     }
 
     void Declare(LocalVariable* row) {
         if (row == nullptr || row->nameIndex <= 0)
             return;
-        wxString name = NameOf(row);
-        bool clashes = false;
-        for (const LocalVariable* other : visible)
-            if (other != row && NameOf(other) == name) {
-                clashes = true;
-                break;
-            }
-        if (clashes) {
+        if (Clashes(row)) {
+            wxString name = NameOf(row);
+            // The names taken only grow: the numbers tried for a name go on from the last.
+            uint32_t n = std::max<uint32_t>(1, nextSuffix.Get(name));
             wxString fresh;
-            for (uint32_t n = 1;; ++n) {
-                fresh = wxString::Format(wxS("%s%u"), name, n);
+            for (;; ++n) {
+                fresh = name;
+                fresh << n;
                 if (!used.Contains(fresh))
                     break;
             }
+            nextSuffix.Put(name, n + 1);
             used.Put(fresh, 1);
             row->nameIndex = int32_t(pool.FindOrAddUtf8(fresh));
         }
-        visible.Add(row);
+        Show(row);
     }
 
     void Statement(Instruction* statement, int depth) {
@@ -895,8 +921,12 @@ private:
 
     ConstantPool& pool;
     LocalVariables& variables;
-    StringToValueMap<uint8_t> used;       ///< Every name of the method's variables
-    ::List<const LocalVariable*> visible; ///< Variables declared in the blocks around the statement
+    StringToValueMap<uint8_t> used;        ///< Every name of the method's variables
+    ::List<const LocalVariable*> visible;  ///< Variables declared in the blocks around the statement
+    ::List<int32_t> shownNames;            ///< Per entry of visible: its name index when shown
+    ::List<uint32_t> previousOfName;       ///< Per entry of visible: the one before of its name, 1-based
+    StringToValueMap<uint32_t> topOfName;  ///< Per name: its newest entry of visible, 1-based, 0 for none
+    StringToValueMap<uint32_t> nextSuffix; ///< Per name: the number to try first for a rename
 };
 
 } // namespace
