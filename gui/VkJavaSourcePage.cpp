@@ -3,6 +3,7 @@
 
 #include "app/VkFrame.h"
 #include "classfile/Decompiler.h"
+#include "gui/VkMemberNavigation.h"
 #include "gui/VkTheme.h"
 #include "printer/JavaSourcePrinter.h"
 
@@ -46,7 +47,27 @@ VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderMana
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
     : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame) {
     DefineStyles();
+    Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
+}
+
+void VkJavaSourcePage::OnLeftDown(wxMouseEvent& event) {
+    if (!event.ControlDown()) {
+        event.Skip();
+        return;
+    }
+    int position = PositionFromPoint(event.GetPosition());
+    if (GetMemberLinkAt(position) == nullptr) {
+        event.Skip(); // a type link's hot spot follows it as before
+        return;
+    }
+    SetSelection(position, position);
+    // After the click: opening the declaration may switch or close this page.
+    CallAfter([this, position] {
+        VkFrame* owner = dynamic_cast<VkFrame*>(wxGetTopLevelParent(this));
+        if (owner != nullptr)
+            VkMemberNavigation::GoToDeclaration(owner, this, position);
+    });
 }
 
 void VkJavaSourcePage::OnZoom(wxStyledTextEvent& event) {
