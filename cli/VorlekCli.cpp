@@ -32,6 +32,9 @@ const char kUsage[] =
     "  vorlek-cli print FILE.class\n"
     "  vorlek-cli print IN.jar a/b/C.class\n"
     "      Writes the decompiled source of one class to standard output.\n"
+    "  export and print also take --no-align, which keeps the layout of braces and blank\n"
+    "  lines instead of placing every statement on its source line, and --labels, which ends\n"
+    "  each source with a comment listing the line labels the viewer's margin shows.\n"
     "  vorlek-cli --help\n"
     "  vorlek-cli --version\n"
     "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file.\n";
@@ -54,9 +57,31 @@ int InvalidInput(const wxString& path) {
     return kExitUsage;
 }
 
+bool placeLines = true;  // --no-align turns it off
+bool listLabels = false; // --labels
+
+/// Takes the layout options out of argv; false for an unknown one.
+bool TakeLayoutOptions(int& argc, char** argv) {
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-align") == 0)
+            placeLines = false;
+        else if (std::strcmp(argv[i], "--labels") == 0)
+            listLabels = true;
+        else if (std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0')
+            return false;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return true;
+}
+
 int PrintClass(Loader& loader, const wxString& entryPath) {
     wxFFileOutputStream out(stdout);
     JarSourcePrinter printer(out);
+    printer.SetLinePlacement(placeLines);
+    printer.SetLabelListing(listLabels);
     try {
         Decompiler::DecompileClass(loader, printer, entryPath);
     } catch (Exception* e) {
@@ -74,6 +99,8 @@ int PrintClass(Loader& loader, const wxString& entryPath) {
 }
 
 int Print(int argc, char** argv) {
+    if (!TakeLayoutOptions(argc, argv))
+        return Usage(wxT("Unknown option."));
     if (argc == 1) {
         wxString path = FileUtil::NormalizePath(wxString::FromUTF8(argv[0]));
         if (FileUtil::GetFileKind(path) != FileUtil::kClassFile || !FileUtil::CheckClassFile(path))
@@ -112,6 +139,8 @@ int Print(int argc, char** argv) {
 }
 
 int Export(int argc, char** argv) {
+    if (!TakeLayoutOptions(argc, argv))
+        return Usage(wxT("Unknown option."));
     uint32_t threads = 1;
     int first = 0;
     while (first < argc && argv[first][0] == '-' && argv[first][1] != '\0') {
@@ -144,6 +173,7 @@ int Export(int argc, char** argv) {
     try {
         JarLoader loader(inputPath);
         ArchiveExporter exporter(loader, inputPath, outputPath);
+        exporter.SetPrinterSettings(placeLines, listLabels);
         exporter.SetThreads(threads, [inputPath]() -> Loader* { return new JarLoader(inputPath); });
         exporter.Open();
         while (exporter.Step(kEntriesPerStep)) {

@@ -81,9 +81,9 @@ bool VkDecompileJob::CanRunApart(Loader* loader) {
     return KindOf(loader) != kNone;
 }
 
-VkDecompileJob::VkDecompileJob(Loader* loader, const wxString& entry, VkJavaSourcePage* page)
-    : page(page), loaderKind(KindOf(loader)), loaderLocation(Copy(loader->GetLocation())),
-      entry(Copy(entry)) {}
+VkDecompileJob::VkDecompileJob(Loader* loader, const wxString& entry, bool alignLines, VkJavaSourcePage* page)
+    : page(page), loaderKind(KindOf(loader)), loaderLocation(Copy(loader->GetLocation())), entry(Copy(entry)),
+      alignLines(alignLines) {}
 
 bool VkDecompileJob::Start() {
     Worker* worker = new Worker(this);
@@ -118,6 +118,7 @@ void VkDecompileJob::Run() {
         else
             loader.reset(new JdkImageLoader(loaderLocation));
         JavaSourcePrinter printer(&source, &source.links);
+        printer.SetLinePlacement(alignLines);
         Decompiler::DecompileClass(*loader, printer, entry, &stop);
         major = printer.GetMajorVersion();
         minor = printer.GetMinorVersion();

@@ -60,9 +60,9 @@ public:
     /// Whether a loader of this kind can be opened again on the worker thread.
     static bool CanRunApart(Loader* loader);
 
-    /// loader gives the kind and location of the worker's own loader; page receives the
-    /// result. GUI thread.
-    VkDecompileJob(Loader* loader, const wxString& entry, VkJavaSourcePage* page);
+    /// loader gives the kind and location of the worker's own loader; alignLines is the
+    /// printer's line placement; page receives the result. GUI thread.
+    VkDecompileJob(Loader* loader, const wxString& entry, bool alignLines, VkJavaSourcePage* page);
 
     /// Starts the worker; false when no thread could be made (nothing runs then).
     bool Start();
@@ -93,6 +93,7 @@ private:
     int loaderKind;                  ///< Which loader class the worker opens
     wxString loaderLocation;         ///< Its location, a copy of its own
     wxString entry;                  ///< The class's entry path, a copy of its own
+    bool alignLines;                 ///< Statements placed at their source lines
     std::atomic<bool> stop{false};   ///< Read by the decompiler between methods
     wxSemaphore finished;            ///< Posted once the result is complete
     static std::atomic<int> running; ///< Workers not ended yet

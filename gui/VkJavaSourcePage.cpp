@@ -1,6 +1,7 @@
 // Styles and rendering of the Java source page.
 #include "gui/VkJavaSourcePage.h"
 
+#include "app/VkFrame.h"
 #include "classfile/Decompiler.h"
 #include "gui/VkDecompileJob.h"
 #include "gui/VkLocation.h"
@@ -12,6 +13,8 @@
 #include <wx/time.h>
 
 #include <algorithm>
+
+#include <wx/fileconf.h>
 
 #include <memory>
 
@@ -51,7 +54,8 @@ long VkJavaSourcePage::placeholderDelay = 80;
 
 VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderManager,
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
-    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), budgetTimer(this) {
+    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame),
+      budgetTimer(this) {
     DefineStyles();
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
     Bind(wxEVT_TIMER, &VkJavaSourcePage::OnBudgetTimer, this);
@@ -74,7 +78,7 @@ double VkJavaSourcePage::GetTimeBudget(wxConfigBase* config) {
 }
 
 VkJavaSourcePage::Outcome VkJavaSourcePage::StartDecompile(Loader* loader, const wxString& entry,
-                                                           wxConfigBase* config, const Finished& done) {
+                                                           const Finished& done) {
     Outcome outcome;
     if (!VkDecompileJob::CanRunApart(loader)) {
         // A loader that cannot be opened twice (pasted texts) is used here, as it stands.
@@ -88,8 +92,8 @@ VkJavaSourcePage::Outcome VkJavaSourcePage::StartDecompile(Loader* loader, const
         }
         return outcome;
     }
-    std::unique_ptr<VkDecompileJob> created(new VkDecompileJob(loader, entry, this));
-    const double budget = GetTimeBudget(config);
+    std::unique_ptr<VkDecompileJob> created(new VkDecompileJob(loader, entry, AlignsLines(), this));
+    const double budget = GetTimeBudget(GetConfig());
     const long budgetMs = budget > 1e9 ? 1000000000L : static_cast<long>(budget * 1000);
     if (budgetMs <= 0)
         created->Stop();
@@ -254,7 +258,18 @@ void VkJavaSourcePage::DefineStyles() {
 }
 
 JavaSourcePrinter* VkJavaSourcePage::CreatePrinter() {
-    return new JavaSourcePrinter(this, &pendingLinks);
+    JavaSourcePrinter* printer = new JavaSourcePrinter(this, &pendingLinks);
+    printer->SetLinePlacement(AlignsLines());
+    return printer;
+}
+
+wxConfigBase* VkJavaSourcePage::GetConfig() const {
+    return owner != nullptr ? owner->GetConfig() : nullptr;
+}
+
+bool VkJavaSourcePage::AlignsLines() const {
+    wxConfigBase* config = GetConfig();
+    return config == nullptr || config->ReadBool("Decompilation/AlignLines", true);
 }
 
 void VkJavaSourcePage::Decompile(Loader* loader, const wxString& entry, unsigned& major, unsigned& minor) {
@@ -279,6 +294,10 @@ void VkJavaSourcePage::SetStyle(uint32_t start, uint32_t length, int style) {
 
 void VkJavaSourcePage::LabelLine(uint16_t sourceLine, uint32_t position) {
     VkTextWithLinksPage::LabelLine(sourceLine, position);
+}
+
+void VkJavaSourcePage::AddLineEntry(uint16_t sourceLine, uint32_t position) {
+    VkTextWithLinksPage::AddLineEntry(sourceLine, position);
 }
 
 void VkJavaSourcePage::SetLineNumberMargin(const wxString& widest) {

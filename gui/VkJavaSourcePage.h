@@ -47,10 +47,9 @@ public:
     /// Decompiles entry of loader on a worker thread. The caller waits up to the placeholder
     /// delay: a class done by then is in the page (kDone) or failed (kFailed) as with
     /// Decompile. Otherwise (kRunning) the page shows its placeholder and `finished` gets the
-    /// outcome later. The time budget comes from the configuration (may be null): methods
-    /// not analysed when it runs out are written as marked listings.
-    Outcome StartDecompile(Loader* loader, const wxString& entry, wxConfigBase* config,
-                           const Finished& finished);
+    /// outcome later. The time budget comes from the frame's configuration: methods not
+    /// analysed when it runs out are written as marked listings.
+    Outcome StartDecompile(Loader* loader, const wxString& entry, const Finished& finished);
     /// Whether the decompilation is still running (the placeholder is shown).
     bool IsDecompiling() const { return job != nullptr; }
     /// The busy indicator shown with the placeholder, null when none is shown.
@@ -75,6 +74,7 @@ public:
     void AppendText(const char* utf8, uint32_t length) override;
     void SetStyle(uint32_t start, uint32_t length, int style) override;
     void LabelLine(uint16_t sourceLine, uint32_t position) override;
+    void AddLineEntry(uint16_t sourceLine, uint32_t position) override;
     void SetLineNumberMargin(const wxString& widestLabel) override;
     void Finish() override;
 
@@ -85,6 +85,10 @@ public:
     int GetLineNumberMarginWidth();
 
 private:
+    /// The frame's configuration, null when there is none.
+    wxConfigBase* GetConfig() const;
+    /// Whether the printer places statements at their source lines ("Decompilation/AlignLines").
+    bool AlignsLines() const;
     /// Puts a finished job's result in place of the placeholder; the outcome.
     Outcome TakeResult(VkDecompileJob& finishedJob);
     void ShowPlaceholder(const wxString& entry);
@@ -93,6 +97,7 @@ private:
     void OnZoom(wxStyledTextEvent& event);
 
     wxString widestLabel;                ///< The widest line label; the margin is sized to it at every zoom
+    VkFrame* owner;                      ///< Holds the configuration; may be null in tests (not owned)
     VkDecompileJob* job = nullptr;       ///< The running decompilation; owned by its worker until it ends
     Finished finished;                   ///< Told when the running decompilation ends
     wxActivityIndicator* busy = nullptr; ///< Shown with the placeholder; a child window

@@ -10,7 +10,6 @@
 #include "loader/LoaderManager.h"
 #include "util/Exception.h"
 
-#include <wx/fileconf.h>
 #include <wx/log.h>
 
 #include <memory>
@@ -96,7 +95,7 @@ bool VkNotebook::CreateClassPage(Loader* loader, const wxString& location) {
     // A class that takes long ends after this returns: its page is then updated or, when the
     // class cannot be shown, closed with the same message.
     VkJavaSourcePage::Outcome outcome = page->StartDecompile(
-        loader, entry, frame != nullptr ? frame->GetConfig() : nullptr,
+        loader, entry,
         [this, loaderLocation, location, entry](VkJavaSourcePage* done,
                                                 const VkJavaSourcePage::Outcome& ended) {
             const int index = GetPageIndex(done);

@@ -96,6 +96,7 @@ VkSaveJarSourcesDialog::VkSaveJarSourcesDialog(wxWindow* parent, JarLoader* load
     // Escape is the Cancel button.
     SetEscapeId(kCancelId);
     exporter.SetClassObserver([this](const wxString& location) { RecordClass(location); });
+    exporter.SetPrinterSettings(config == nullptr || config->ReadBool("Decompilation/AlignLines", true), false);
     Bind(wxEVT_IDLE, &VkSaveJarSourcesDialog::OnIdle, this);
     Bind(wxEVT_BUTTON, &VkSaveJarSourcesDialog::OnCancel, this, kCancelId);
 }

@@ -15,7 +15,7 @@ const int kJumpMarker = 1;
 VkTextWithLinksPage::VkTextWithLinksPage(wxWindow* notebook, const wxString& location, VkFrame* frame,
                                          LoaderManager* loaderManager, VkRootNotebook* rootNotebook)
     : VkTextPage(notebook, location, frame), loaderManager(loaderManager), rootNotebook(rootNotebook),
-      pendingLinks(10), activeLinks(128), lineLabels(100) {
+      pendingLinks(10), activeLinks(128), lineLabels(100), lineEntries(16) {
     Bind(wxEVT_STC_HOTSPOT_CLICK, &VkTextWithLinksPage::OnHotSpotClick, this);
 }
 
@@ -57,9 +57,9 @@ void VkTextWithLinksPage::LinkClicked(int position) {
 }
 
 void VkTextWithLinksPage::GoToSourceLine(uint16_t line) {
-    int editorLine = FindLabelledLine(line);
+    int editorLine = line == 0 ? -1 : FindSourceLine(line);
     MarkerDeleteAll(kJumpMarker);
-    if (editorLine == 0)
+    if (editorLine < 0)
         return;
     MarkerAdd(editorLine, kJumpMarker);
     GotoLine(editorLine);
@@ -86,6 +86,30 @@ int VkTextWithLinksPage::FindLabelledLine(uint16_t sourceLine) const {
         if (labels[i] == sourceLine)
             return static_cast<int>(i);
     return 0;
+}
+
+int VkTextWithLinksPage::FindSourceLine(uint16_t sourceLine) const {
+    if (sourceLine == 0)
+        return -1;
+    // As for FindLabelledLine, a label of the first editor line is no jump target.
+    const uint16_t* labels = lineLabels.GetData();
+    for (uint32_t i = 0; i < lineLabels.GetSize(); ++i)
+        if (labels[i] == sourceLine)
+            return i == 0 ? -1 : static_cast<int>(i);
+    for (uint32_t entry : lineEntries)
+        if ((entry >> 16) == sourceLine)
+            return static_cast<int>(entry & 0xFFFF);
+    int nearest = -1;
+    for (uint32_t i = 0; i < lineLabels.GetSize(); ++i)
+        if (labels[i] > sourceLine && (nearest < 0 || labels[i] < labels[nearest]))
+            nearest = static_cast<int>(i);
+    return nearest;
+}
+
+void VkTextWithLinksPage::AddLineEntry(uint16_t sourceLine, uint32_t position) {
+    uint32_t line = static_cast<uint32_t>(LineFromPosition(position));
+    if (sourceLine != 0 && line < 0x10000)
+        lineEntries.Add(uint32_t(sourceLine) << 16 | line);
 }
 
 void VkTextWithLinksPage::OnHotSpotClick(wxStyledTextEvent& event) {

@@ -22,14 +22,20 @@ public:
     /// Follows the active link under position, if any.
     virtual void LinkClicked(int position);
 
-    /// Marks and shows the first editor line labelled with line; does nothing for 0 or an
-    /// unlabelled line.
+    /// Marks and shows the editor line of FindSourceLine; does nothing for 0 or when no
+    /// line is labelled line or after it.
     virtual void GoToSourceLine(uint16_t line);
 
     /// Labels the editor line containing position with a source line number.
     void LabelLine(uint16_t sourceLine, uint32_t position);
     /// The first editor line labelled with sourceLine, 0 when there is none.
     int FindLabelledLine(uint16_t sourceLine) const;
+    /// The editor line holding the code of sourceLine: the first labelled with it, else the
+    /// first whose code includes it (AddLineEntry), else the one with the nearest label
+    /// after it; -1 when there is none.
+    int FindSourceLine(uint16_t sourceLine) const;
+    /// The editor line containing position also holds code of sourceLine.
+    void AddLineEntry(uint16_t sourceLine, uint32_t position);
 
     PtrList<VkLinkInfo>& GetPendingLinks() { return pendingLinks; }
     /// The active link starting at position, or null.
@@ -42,6 +48,7 @@ protected:
     PtrList<VkLinkInfo> pendingLinks;                  ///< Links whose targets no loader supplied yet
     NumericToPtrMap<uint32_t, VkLinkInfo> activeLinks; ///< Clickable links by start position
     Array<uint16_t> lineLabels;                        ///< Source line number per editor line, 0 for none
+    List<uint32_t> lineEntries; ///< Other source lines of labelled lines: source line << 16 | editor line (below 65536)
 
 private:
     void OnHotSpotClick(wxStyledTextEvent& event);

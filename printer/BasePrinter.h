@@ -2,6 +2,8 @@
 // line it belongs to and, by the choice of operation, its role.
 #pragma once
 
+#include "util/List.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -82,6 +84,21 @@ public:
     virtual void EndOfEnumValues() = 0;
     virtual void StartOfError() = 0;
     virtual void EndOfError() = 0;
+
+    /// Source lines of the code whose text was printed so far, in any order (for the line
+    /// marks of a method body); printers that keep no lines report none.
+    /// True when the document's lines are placed on their source lines, so that members
+    /// are best written in the order of their lines.
+    virtual bool PlacesLines() const { return false; }
+    virtual void CollectPrintedLines(List<uint16_t>& lines) { (void)lines; }
+    /// Code of line with no text of its own ends here (the implicit return of a method at
+    /// its closing brace): the line holding the current item is labelled with it. When
+    /// floating, the code's place is not known: the label goes to the nearest line before
+    /// that holds unlabelled code between the lines below and above line.
+    virtual void PrintLineMark(uint16_t line, bool floating) {
+        (void)line;
+        (void)floating;
+    }
 
     /// A new, empty buffer of the same family starting at the current indentation.
     /// The caller owns it and deletes it (after AppendBuffer, or unseen on failure).

@@ -7,5 +7,7 @@ JarSourceBasePrinter::JarSourceBasePrinter(const wxString& indentation)
     : SourceRecordingPrinter(true, indentation) {}
 
 BufferPrinter* JarSourceBasePrinter::CreateBuffer() {
-    return new JarSourceBufferPrinter(indentation);
+    JarSourceBufferPrinter* buffer = new JarSourceBufferPrinter(indentation);
+    buffer->SetLinePlacement(linePlacement);
+    return buffer;
 }

@@ -19,7 +19,13 @@ public:
     /// Writes the document and resets the printer; false when the stream reports an error.
     bool End() override;
 
+    /// Ends each document with a line comment that lists the line labels the source page
+    /// would show, "// line labels: 3=3 7=7,8", editor line = label[,other lines of its code],
+    /// for tools that measure the alignment.
+    void SetLabelListing(bool on) { labelListing = on; }
+
 private:
+    bool labelListing = false;  ///< See SetLabelListing
     wxOutputStream& stream;  ///< The stream under the text stream (not owned)
     wxTextOutputStream text; ///< UTF-8 with native line ends, over stream
 };

@@ -28,5 +28,7 @@ void JavaSourceBasePrinter::StartOfClass(const wxString& classFile, uint16_t maj
 }
 
 BufferPrinter* JavaSourceBasePrinter::CreateBuffer() {
-    return new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
+    JavaSourceBufferPrinter* buffer = new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
+    buffer->SetLinePlacement(linePlacement);
+    return buffer;
 }

@@ -64,6 +64,8 @@ public:
     bool keepOnLine = false;    ///< The following else/catch/finally, ";" or ")" stays on the brace's line
     bool attachNext = false;    ///< The following ";" or ")" comes right after the brace
     uint16_t minLineBreaks = 0; ///< Fewest line breaks the alignment may leave
+    List<uint16_t> lineMarks;     ///< Lines of code without text that ends at this item
+    List<uint16_t> floatingMarks; ///< Lines whose code has no known place (see PrintLineMark)
 };
 
 /// Common part of the two braces of a single-statement body, printed only when needed.
@@ -112,6 +114,7 @@ public:
     bool newLinePending = false;   ///< The next print starts a new line
     bool lineCommentOpen = false;  ///< The text ends inside a "//" comment
     uint16_t lineCount = 1;        ///< Text lines in the block
+    List<uint16_t> floatingMarks;  ///< Lines whose code has no known place (see PrintLineMark)
 };
 
 /// The open optional braces, innermost last (not owned).

@@ -12,7 +12,7 @@ void JavaSourcePrinter::Start() {}
 bool JavaSourcePrinter::End() {
     if (page != nullptr) {
         LineAlignment::Align(items);
-        uint16_t largestLine = SourceRenderer::Render(items, *page, links);
+        uint16_t largestLine = SourceRenderer::Render(items, *page, links, linePlacement);
 
         // Types declared in the document itself are not links. One compacting pass keeps
         // the others in their order.

@@ -3,6 +3,8 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
+
 namespace {
 
 JavaSourceBufferVariableSize* VariableSizeAt(LineAlignment::Items& items, uint32_t i) {
@@ -254,5 +256,142 @@ void LineAlignment::Align(Items& items) {
             previous = i;
             lastLine = item->GetLastLine();
         }
+    }
+}
+
+namespace {
+
+/// The anchors: the longest run of labelled lines whose labels never fall, in order (two
+/// lines of one source line are both anchors, and share an editor line).
+void FindAnchors(const List<PlacedLine>& lines, List<uint32_t>& anchors) {
+    uint32_t count = lines.GetCount();
+    List<uint32_t> tails(64);        // tails[k]: line ending the best run of length k + 1
+    List<uint32_t> previous(count); // line before each line in its best run
+    for (uint32_t i = 0; i < count; ++i) {
+        previous.Add(LineAlignment::kDroppedLine);
+        const PlacedLine& line = lines[i];
+        if (line.blank || line.label == 0)
+            continue;
+        uint32_t low = 0;
+        uint32_t high = tails.GetCount();
+        while (low < high) {
+            uint32_t middle = (low + high) / 2;
+            if (lines[tails[middle]].label <= line.label)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low > 0)
+            previous[i] = tails[low - 1];
+        if (low == tails.GetCount())
+            tails.Add(i);
+        else
+            tails[low] = i;
+    }
+    if (tails.IsEmpty())
+        return;
+    uint32_t length = tails.GetCount();
+    for (uint32_t k = 0; k < length; ++k)
+        anchors.Add(0);
+    uint32_t at = tails.GetLast();
+    for (uint32_t k = length; k > 0; --k) {
+        anchors[k - 1] = at;
+        at = previous[at];
+    }
+}
+
+/// A place between two lines of a segment where they may be joined.
+struct Boundary {
+    uint32_t index; ///< Between members index and index + 1
+    int score;      ///< Lower joins first
+};
+
+} // namespace
+
+void LineAlignment::PlaceLines(List<PlacedLine>& lines) {
+    uint32_t count = lines.GetCount();
+    List<uint32_t> anchors(64);
+    FindAnchors(lines, anchors);
+
+    List<uint32_t> members(64);  // the segment's non-blank lines: the previous anchor, those between, the anchor
+    List<bool> blankBefore(64);  // a blank line lay between member k and k + 1
+    List<bool> joined(64);       // member k + 1 joins member k's line
+    List<Boundary> boundaries(64);
+    bool haveAnchor = false;
+    uint32_t previousAnchor = 0;
+    uint32_t previousEditorLine = 0;
+    for (uint32_t anchor : anchors) {
+        members.Clear();
+        blankBefore.Clear();
+        bool blankSeen = false;
+        uint32_t first = haveAnchor ? previousAnchor : 0;
+        for (uint32_t i = first; i <= anchor; ++i) {
+            if (lines[i].blank && i != anchor && !(haveAnchor && i == previousAnchor)) {
+                lines[i].editorLine = kDroppedLine;
+                blankSeen = true;
+                continue;
+            }
+            if (!members.IsEmpty())
+                blankBefore.Add(blankSeen);
+            blankSeen = false;
+            members.Add(i);
+        }
+        uint32_t memberCount = members.GetCount();
+        uint32_t base = haveAnchor ? previousEditorLine : 0;
+        uint32_t target = uint32_t(lines[anchor].label) - 1;
+        uint32_t wanted = target > base ? target - base : 0;
+        uint32_t spread = memberCount - 1; // editor lines after the first without any join
+        uint32_t joins = spread > wanted ? spread - wanted : 0;
+
+        joined.Clear();
+        boundaries.Clear();
+        for (uint32_t k = 0; k + 1 < memberCount; ++k) {
+            joined.Add(false);
+            const PlacedLine& before = lines[members[k]];
+            const PlacedLine& after = lines[members[k + 1]];
+            if (before.lineComment)
+                continue;
+            int score = after.closesBlock || after.braceOnly ? 0 : before.opensBlock ? 1 : 2;
+            boundaries.Add(Boundary{k, score});
+        }
+        if (joins > 0) {
+            std::stable_sort(boundaries.begin(), boundaries.end(),
+                             [](const Boundary& a, const Boundary& b) { return a.score < b.score; });
+            for (uint32_t b = 0; b < boundaries.GetCount() && joins > 0; ++b, --joins)
+                joined[boundaries[b].index] = true;
+        }
+        uint32_t offset = 0;
+        for (uint32_t k = 0; k + 1 < memberCount; ++k)
+            if (!joined[k])
+                ++offset;
+        uint32_t padding = wanted > offset ? wanted - offset : 0;
+        // The missing lines go where the document had a blank line, the last one of the
+        // segment; without one, right before the anchor.
+        uint32_t padAfter = kDroppedLine;
+        bool padAtBlank = false;
+        for (uint32_t k = 0; k + 1 < memberCount; ++k) {
+            if (joined[k] || (padAtBlank && !blankBefore[k]))
+                continue;
+            padAfter = k;
+            padAtBlank = blankBefore[k];
+        }
+        uint32_t editorLine = base;
+        if (!haveAnchor && padAfter == kDroppedLine)
+            editorLine += padding; // the anchor is the document's first line
+        lines[members[0]].editorLine = editorLine;
+        for (uint32_t k = 0; k + 1 < memberCount; ++k) {
+            if (!joined[k])
+                editorLine += 1 + (k == padAfter ? padding : 0);
+            lines[members[k + 1]].editorLine = editorLine;
+        }
+        haveAnchor = true;
+        previousAnchor = anchor;
+        previousEditorLine = editorLine;
+    }
+    uint32_t editorLine = haveAnchor ? previousEditorLine : 0;
+    for (uint32_t i = haveAnchor ? previousAnchor + 1 : 0; i < count; ++i) {
+        if (haveAnchor || i > 0)
+            ++editorLine;
+        lines[i].editorLine = editorLine;
     }
 }

@@ -24,6 +24,13 @@ public:
     /// Labels the editor line that contains position with a source line number; a later
     /// label of the same editor line replaces an earlier one.
     virtual void LabelLine(uint16_t sourceLine, uint32_t position) = 0;
+    /// The editor line that contains position also holds code of sourceLine, which its
+    /// label does not show (the label is the first line of the code on it). Targets that
+    /// find lines by their labels find this one for sourceLine too.
+    virtual void AddLineEntry(uint16_t sourceLine, uint32_t position) {
+        (void)sourceLine;
+        (void)position;
+    }
     /// The line-number margin: widestLabel is the label whose text width (in the line
     /// number style, plus 11 pixels) is the margin's width, such as "999" for a largest
     /// line of 120; empty when the document has no line numbers (margin width 0).

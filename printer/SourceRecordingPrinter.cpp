@@ -138,8 +138,8 @@ void SourceRecordingPrinter::AddText(uint16_t line, const wxString& text, int st
         block->firstLine = line;
     block->lastLine = line;
     if (line != 0 && line != block->lastLabelledLine) {
-        if (!plain)
-            block->marks.Add(LineNumberInfo{line, block->textLength});
+        // The export family keeps the marks too: placing lines needs them, not only labels.
+        block->marks.Add(LineNumberInfo{line, block->textLength});
         block->lastLabelledLine = line;
     }
 }
@@ -234,6 +234,8 @@ void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
         block->newLinePending = merged->newLinePending;
         block->lineCommentOpen = merged->lineCommentOpen;
         block->lineCount += merged->lineCount - 1;
+        for (uint16_t line : merged->floatingMarks)
+            block->floatingMarks.Add(line);
         delete merged;
         source.Set(0, nullptr);
         first = 1;
@@ -587,4 +589,28 @@ void SourceRecordingPrinter::StartOfError() {
 
 void SourceRecordingPrinter::EndOfError() {
     PopStyle();
+}
+
+void SourceRecordingPrinter::CollectPrintedLines(List<uint16_t>& lines) {
+    for (JavaSourceBufferBase* item : items) {
+        if (item == nullptr || item->kind != TextBlock)
+            continue;
+        for (const LineNumberInfo& mark : static_cast<JavaSourceBufferBlock*>(item)->marks)
+            lines.Add(mark.lineNumber);
+    }
+}
+
+void SourceRecordingPrinter::PrintLineMark(uint16_t line, bool floating) {
+    if (line == 0 || currentItem == nullptr)
+        return;
+    if (currentItem->kind == TextBlock) {
+        JavaSourceBufferBlock* block = static_cast<JavaSourceBufferBlock*>(currentItem);
+        if (floating)
+            block->floatingMarks.Add(line);
+        else
+            block->marks.Add(LineNumberInfo{line, block->textLength});
+        return;
+    }
+    JavaSourceBufferVariableSize* item = static_cast<JavaSourceBufferVariableSize*>(currentItem);
+    (floating ? item->floatingMarks : item->lineMarks).Add(line);
 }

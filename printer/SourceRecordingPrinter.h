@@ -92,6 +92,13 @@ public:
     void EndOfEnumValues() override;
     void StartOfError() override;
     void EndOfError() override;
+    void CollectPrintedLines(List<uint16_t>& lines) override;
+    bool PlacesLines() const override { return linePlacement; }
+    /// Places each statement on the editor line of its source line (on), or keeps the
+    /// layout of the structural alignment alone (off, the default). Buffers created
+    /// afterwards take the setting.
+    void SetLinePlacement(bool on) { linePlacement = on; }
+    void PrintLineMark(uint16_t line, bool floating) override;
 
     /// The recorded items, in printing order.
     PtrList<JavaSourceBufferBase>& GetItems() { return items; }
@@ -118,6 +125,7 @@ protected:
     PtrList<JavaSourceBufferBase> items;                                      ///< Owned, in printing order
     JavaSourceBufferBase* currentItem = nullptr;                              ///< The last item appended
     JavaSourceBufferStartSingleStatementCurlyBracketStack openOptionalBraces; ///< Not owned
+    bool linePlacement = false;                                               ///< See SetLinePlacement
 
 private:
     JavaSourceBufferBlock* CurrentBlock(uint16_t line);

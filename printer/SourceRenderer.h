@@ -14,9 +14,11 @@ class SourceRenderer {
 public:
     /// Writes items into target and moves the blocks' links, with absolute starts, to the
     /// end of links (when links is null they stay with the items). Returns the largest
-    /// GetLastLine of all items.
+    /// GetLastLine of all items. With placeLines the rendered lines are then placed on
+    /// their labels (LineAlignment::PlaceLines) before they reach target, and an editor
+    /// line holding the code of several source lines is labelled with the first of them.
     static uint16_t Render(PtrList<JavaSourceBufferBase>& items, RenderTarget& target,
-                           PtrList<VkLinkInfo>* links);
+                           PtrList<VkLinkInfo>* links, bool placeLines = false);
 
     /// The label as wide as the margin must be for lines up to largestLine: the smallest
     /// of 9, 99, 999, ... not below it; empty for 0.

@@ -126,9 +126,11 @@ void ArchiveExporter::Open() {
 }
 
 void ArchiveExporter::Decompile(Loader& loader, const wxString& location, const wxString& entryPath, Job& job,
-                                const ClassObserver& observer) {
+                                const ClassObserver& observer, bool placeLines, bool listLabels) {
     job.result.reset(new wxMemoryOutputStream());
     JarSourcePrinter printer(*job.result);
+    printer.SetLinePlacement(placeLines);
+    printer.SetLabelListing(listLabels);
     if (observer)
         observer(location + wxT("|") + entryPath);
     try {
@@ -191,7 +193,7 @@ void ArchiveExporter::WorkerLoop() {
             index = workers->claimed++;
         }
         Job& job = *jobs[index];
-        Decompile(*workerLoader, location, job.entryPath, job, classObserver);
+        Decompile(*workerLoader, location, job.entryPath, job, classObserver, linePlacement, labelListing);
         {
             std::lock_guard<std::mutex> lock(workers->mutex);
             job.ready = true;
@@ -245,10 +247,10 @@ bool ArchiveExporter::Step(uint32_t maxEntries) {
                     // No worker could make a loader: this thread decompiles with its own.
                     workers->claimed = nextJob + 1;
                     lock.unlock();
-                    Decompile(loader, loader.GetLocation(), job.entryPath, job, classObserver);
+                    Decompile(loader, loader.GetLocation(), job.entryPath, job, classObserver, linePlacement, labelListing);
                 }
             } else {
-                Decompile(loader, loader.GetLocation(), job.entryPath, job, classObserver);
+                Decompile(loader, loader.GetLocation(), job.entryPath, job, classObserver, linePlacement, labelListing);
             }
             wxString name = job.entryPath.Left(job.entryPath.length() - 6) + wxT(".java");
             // The class's own date rather than the time of the run: the same archive always

@@ -45,6 +45,12 @@ public:
     /// Open. The output is the same whatever the number of threads.
     void SetThreads(uint32_t threads, LoaderFactory factory);
     void SetClassObserver(ClassObserver observer) { classObserver = std::move(observer); }
+    /// The export printer's line placement (on by default) and label listing (off); see
+    /// JarSourcePrinter. Call before Open.
+    void SetPrinterSettings(bool placeLines, bool listLabels) {
+        linePlacement = placeLines;
+        labelListing = listLabels;
+    }
 
     /// Reads the archive's catalogue and creates the temporary output file.
     void Open();
@@ -71,7 +77,7 @@ private:
 
     /// Decompiles entryPath into a new memory buffer (whatever the printer held when it failed).
     static void Decompile(Loader& loader, const wxString& location, const wxString& entryPath, Job& job,
-                          const ClassObserver& observer);
+                          const ClassObserver& observer, bool placeLines, bool listLabels);
     void StartWorkers();
     void StopWorkers();
     void WorkerLoop();
@@ -84,6 +90,8 @@ private:
     uint32_t threads = 1;
     LoaderFactory loaderFactory;
     ClassObserver classObserver;
+    bool linePlacement = true; ///< See SetPrinterSettings
+    bool labelListing = false; ///< See SetPrinterSettings
 
     Array<uint8_t> actions; ///< Per entry in archive order
     PtrList<Job> jobs;      ///< One per class to decompile, in archive order

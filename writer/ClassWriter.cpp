@@ -14,6 +14,7 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -332,21 +333,94 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& refe
     printer.EndOfClass();
 }
 
+namespace {
+
+/// A member of a class body and the first source line of its code.
+struct MemberInOrder {
+    int kind;        ///< 0 field, 1 method, 2 member class
+    void* member;    ///< The Field, Method or ClassFile (not owned)
+    uint16_t line;   ///< First line of its code, 0 when it has none
+    uint32_t order;  ///< Position in the class-file order of fields, methods, classes
+    uint16_t key;    ///< Line it is sorted by: its own, or its predecessor's
+};
+
+uint16_t FirstLineOf(const Method& method) {
+    uint16_t first = 0;
+    // The statements that are left: a static initialiser whose first values went into
+    // field declarations starts where the rest of it does.
+    if (method.code != nullptr && !method.failed)
+        for (const Instruction* statement : method.instructions)
+            if (statement != nullptr && statement->lineNumber != 0 &&
+                (first == 0 || statement->lineNumber < first))
+                first = statement->lineNumber;
+    if (first == 0 && method.lineNumbers != nullptr)
+        for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+            const LineNumber* row = (*method.lineNumbers)[i];
+            if (row != nullptr && row->lineNumber != 0 && (first == 0 || row->lineNumber < first))
+                first = row->lineNumber;
+        }
+    return first;
+}
+
+uint16_t FirstLineOf(const ClassFile& classFile) {
+    uint16_t first = 0;
+    for (const Method* method : classFile.methods) {
+        uint16_t line = method != nullptr ? FirstLineOf(*method) : 0;
+        if (line != 0 && (first == 0 || line < first))
+            first = line;
+    }
+    return first;
+}
+
+} // namespace
+
 void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                uint32_t depth) {
+    // When lines are placed, members go in the order of their first line, as the source had
+    // them; a member without lines stays right after the one before it.
+    List<MemberInOrder> members(32);
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
-            !RecordMembers::IsComponentField(classFile, *field))
-            WriteField(printer, referenceMap, classFile, *field);
-    if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
-        WriteAnonymousInitialiser(printer, referenceMap, classFile);
+            !RecordMembers::IsComponentField(classFile, *field)) {
+            uint16_t line = field->initialValue != nullptr && field->initialValue->value != nullptr
+                                ? field->initialValue->value->lineNumber
+                                : 0;
+            members.Add(MemberInOrder{0, field, line, members.GetCount(), 0});
+        }
+    uint32_t fieldCount = members.GetCount();
     for (Method* method : classFile.methods)
         if (!IsHiddenMethod(classFile, method))
-            WriteMethod(printer, referenceMap, classFile, *method);
+            members.Add(MemberInOrder{1, method, FirstLineOf(*method), members.GetCount(), 0});
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
-            WriteClassDeclaration(printer, referenceMap, *member, depth + 1);
+            members.Add(MemberInOrder{2, member, FirstLineOf(*member), members.GetCount(), 0});
+    uint16_t key = 0;
+    for (MemberInOrder& member : members) {
+        if (member.line != 0)
+            key = member.line;
+        member.key = key;
+    }
+    if (printer.PlacesLines())
+        std::stable_sort(members.begin(), members.end(),
+                         [](const MemberInOrder& a, const MemberInOrder& b) { return a.key < b.key; });
+    bool initialiserWritten = false;
+    for (const MemberInOrder& member : members) {
+        // An anonymous class's initialiser block follows its fields.
+        if (!initialiserWritten && member.order >= fieldCount) {
+            initialiserWritten = true;
+            if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
+                WriteAnonymousInitialiser(printer, referenceMap, classFile);
+        }
+        if (member.kind == 0)
+            WriteField(printer, referenceMap, classFile, *static_cast<Field*>(member.member));
+        else if (member.kind == 1)
+            WriteMethod(printer, referenceMap, classFile, *static_cast<Method*>(member.member));
+        else
+            WriteClassDeclaration(printer, referenceMap, *static_cast<ClassFile*>(member.member), depth + 1);
+    }
+    if (!initialiserWritten && (classFile.anonymousCreationKnown || classFile.localClassDeclarable))
+        WriteAnonymousInitialiser(printer, referenceMap, classFile);
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -569,6 +643,30 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
+void ClassWriter::MarkUnprintedLines(BufferPrinter& body, const Method& method) {
+    if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
+        return;
+    List<uint16_t> printed(64);
+    body.CollectPrintedLines(printed);
+    std::sort(printed.begin(), printed.end());
+    uint16_t highest = printed.IsEmpty() ? 0 : printed.GetLast();
+    List<uint16_t> recorded(method.lineNumbers->GetSize());
+    for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+        const LineNumber* row = (*method.lineNumbers)[i];
+        if (row != nullptr && row->lineNumber != 0)
+            recorded.Add(row->lineNumber);
+    }
+    std::sort(recorded.begin(), recorded.end());
+    for (uint32_t i = 0; i < recorded.GetCount(); ++i) {
+        uint16_t line = recorded[i];
+        if ((i > 0 && recorded[i - 1] == line) || std::binary_search(printed.begin(), printed.end(), line))
+            continue;
+        // Code after the last printed line is the implicit return at the closing brace; code
+        // before it lost its place to the rewriting of the statements.
+        body.PrintLineMark(line, line < highest);
+    }
+}
+
 void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                   Method& method) {
     StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer);
@@ -595,6 +693,7 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
             block->StartOfBlock();
             WriteStatements(*block, referenceMap, classFile, method);
             block->EndOfBlock();
+            MarkUnprintedLines(*block, method);
         } catch (Exception* e) {
             delete e;
             block.reset();

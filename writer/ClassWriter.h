@@ -99,6 +99,9 @@ private:
     /// The statements of an analysed method body into buffer; raising is allowed.
     static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                 Method& method);
+    /// Marks on the body the lines of the method's line table that no statement printed, so
+    /// that each still labels a line of the body.
+    static void MarkUnprintedLines(BufferPrinter& body, const Method& method);
     static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
     static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
                                uint32_t count);

@@ -71,7 +71,7 @@ TEST(Cli, RejectsInvalidInputFilesWithTheCheckThatFailed) {
 }
 
 TEST(Cli, PrintsAClassFileOrAnArchiveEntryAsTheExportWritesIt) {
-    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class");
+    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class", true);
     CliRun file = Cli(testing_support::FixturePath("g", "fixtures/writer/Deep.class").insert(0, "print "));
     EXPECT_EQ(0, file.status) << file.err;
     EXPECT_EQ(expected, file.out);

@@ -156,7 +156,7 @@ TEST_F(ArchiveExporterTest, WritesSourcesForTopLevelClassesAndCopiesEverythingEl
               names);
     EXPECT_EQ("archive comment", comment);
     EXPECT_EQ("Manifest-Version: 1.0\r\n\r\n", items[1].data);
-    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class"), items[2].data);
+    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class", true), items[2].data);
     EXPECT_NE(std::string::npos, items[2].data.find("class Innermost")) << items[2].data;
     EXPECT_NE(std::string::npos, items[3].data.find("public class Member")) << items[3].data;
     EXPECT_EQ("", items[4].data); // the class raised before anything was printed

@@ -41,9 +41,10 @@ inline std::string PrintWith(const std::function<void(Printer&)>& f) {
 
 /// The source of entryPath as the export writes it; an exception of the family fails the
 /// test with its message.
-inline std::string DecompileEntry(Loader& loader, const std::string& entryPath) {
+inline std::string DecompileEntry(Loader& loader, const std::string& entryPath, bool placeLines = false) {
     wxMemoryOutputStream stream;
     JarSourcePrinter printer(stream);
+    printer.SetLinePlacement(placeLines);
     classfile_testing::ReadOutcome outcome = classfile_testing::Catch(
         [&] { Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entryPath)); });
     if (!outcome.exception.empty())
@@ -52,9 +53,11 @@ inline std::string DecompileEntry(Loader& loader, const std::string& entryPath) 
 }
 
 /// The source of a compiled fixture class ("fixtures/writer/Declarations.class").
-inline std::string DecompileFixture(const std::string& variant, const std::string& entryPath) {
+/// With placeLines, every statement placed on its source line, as saved sources are.
+inline std::string DecompileFixture(const std::string& variant, const std::string& entryPath,
+                                    bool placeLines = false) {
     DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/" + variant));
-    return DecompileEntry(loader, entryPath);
+    return DecompileEntry(loader, entryPath, placeLines);
 }
 
 /// Loads a class with its members, analyses it and collects its references, as the

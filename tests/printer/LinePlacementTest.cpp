@@ -1,0 +1,155 @@
+// Exact placement of rendered lines on their source lines: the placement rules on their own,
+// and a fixture compiled by javac decompiled through the export printer.
+#include "printer/LineAlignment.h"
+#include "writer/WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using writer_testing::Text;
+
+/// A line of a placement case: its label and text, as the renderer would see them.
+struct Line {
+    uint16_t label;
+    const char* text;
+};
+
+/// The editor lines PlaceLines gives to lines, 1-based, "-" for a dropped blank line.
+std::string Place(const std::vector<Line>& input) {
+    List<PlacedLine> lines(uint32_t(input.size()));
+    for (const Line& line : input) {
+        std::string text = line.text;
+        std::string trimmed = text.substr(0, text.find("//"));
+        while (!trimmed.empty() && trimmed.back() == ' ')
+            trimmed.pop_back();
+        PlacedLine placed;
+        placed.label = line.label;
+        placed.blank = text.find_first_not_of(' ') == std::string::npos;
+        placed.closesBlock = !placed.blank && text[text.find_first_not_of(' ')] == '}';
+        placed.opensBlock = !trimmed.empty() && trimmed.back() == '{';
+        placed.braceOnly = text == "{";
+        placed.lineComment = text.find("//") != std::string::npos;
+        lines.Add(placed);
+    }
+    LineAlignment::PlaceLines(lines);
+    std::string result;
+    for (const PlacedLine& line : lines) {
+        if (!result.empty())
+            result += " ";
+        result += line.editorLine == LineAlignment::kDroppedLine ? std::string("-")
+                                                                 : std::to_string(line.editorLine + 1);
+    }
+    return result;
+}
+
+TEST(LinePlacement, LinesMoveOntoTheirLabelsByJoiningOrPadding) {
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a closing brace joins the line before, the next header the statement after",
+         {{10, "return x;"}, {0, "}"}, {0, "void g() {"}, {11, "g();"}},
+         "10 10 11 11"},
+        {"a gap of ten lines goes where the document had its blank line",
+         {{3, "return x;"}, {0, "}"}, {0, ""}, {0, "void g() {"}, {15, "g();"}},
+         "3 4 - 14 15"},
+        {"the package, imports and class header are compressed before the first statement",
+         {{0, "package p;"}, {0, ""}, {0, "import a.B;"}, {0, "import a.C;"}, {0, ""},
+          {0, "public class D"}, {0, "{"}, {0, "void f() {"}, {3, "f();"}},
+         "1 - 1 2 - 3 3 3 3"},
+        {"the header is spread when the first statement lies further down",
+         {{0, "package p;"}, {0, ""}, {0, "class D {"}, {0, "void f() {"}, {9, "f();"}},
+         "1 - 7 8 9"},
+        {"nothing is joined after a line comment: the brace joins the statement instead",
+         {{5, "a(); // note"}, {0, "}"}, {6, "b();"}},
+         "5 6 6"},
+        {"nor after a comment that leaves no other way: the statement lands one line late",
+         {{5, "a(); // note"}, {6, "b(); // more"}, {0, "}"}, {6, "c();"}},
+         "5 6 7 7"},
+        {"code going back keeps its label on the next line, the rest stays aligned",
+         {{5, "a();"}, {6, "b();"}, {2, "back();"}, {8, "c();"}, {9, "d();"}},
+         "5 6 7 8 9"},
+        {"two lines of one source line share an editor line",
+         {{4, "if (x)"}, {4, "return;"}, {6, "y();"}},
+         "4 4 6"},
+        {"lines after the last statement keep their layout",
+         {{2, "a();"}, {0, "}"}, {0, ""}, {0, "}"}},
+         "2 3 4 5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Place(c.lines), c.expected) << c.what;
+}
+
+/// The fixture's source as the export printer places it, with its label listing.
+std::string PlacedSource(const std::string& entry, bool place) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
+    wxMemoryOutputStream stream;
+    JarSourcePrinter printer(stream);
+    printer.SetLinePlacement(place);
+    printer.SetLabelListing(true);
+    Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entry));
+    return Text(stream);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
+    std::string text = PlacedSource("fixtures/lines/Placed.class", true);
+    std::vector<std::string> lines = Lines(text);
+    ASSERT_FALSE(lines.empty());
+    std::string listing = lines.back();
+    ASSERT_EQ(listing.rfind("// line labels:", 0), 0u) << text;
+    struct Case {
+        int line;
+        const char* code;
+        const char* what;
+    };
+    const Case cases[] = {
+        {12, "NAMES.add(\"first\")", "a static initialiser's statement"},
+        {19, "this.size = size", "a constructor's statement after an initialiser javac moved into it"},
+        {23, "this.size + 1", "the method before a gap of ten lines"},
+        {36, "this.size + 2", "the method after the gap"},
+        {40, "String.join", "a call whose arguments run over several lines"},
+        {47, "supplier", "a lambda whose body is on the next line"},
+        {48, "toUpperCase", "the lambda's body"},
+        {49, "return supplier", "the statement after the lambda"},
+        {53, "total = 0", "a declaration printed without a line of its own"},
+        {54, "total +=", "a compound assignment"},
+        {55, "println", "a call"},
+        {56, "}", "a void method's implicit return at its closing brace"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(size_t(c.line), lines.size()) << text;
+        EXPECT_NE(lines[c.line - 1].find(c.code), std::string::npos)
+            << c.what << ": line " << c.line << " is '" << lines[c.line - 1] << "'\n" << text;
+        std::string label = " " + std::to_string(c.line) + "=" + std::to_string(c.line);
+        EXPECT_NE((listing + " ").find(label), std::string::npos) << c.what << "\n" << listing;
+    }
+}
+
+TEST(LinePlacement, WithoutPlacementTheLayoutStaysAsItWas) {
+    std::string placed = PlacedSource("fixtures/lines/Placed.class", false);
+    std::vector<std::string> lines = Lines(placed);
+    // The structural alignment alone: one blank line between members, however far apart.
+    ASSERT_GT(lines.size(), 30u);
+    size_t blanks = 0;
+    for (const std::string& line : lines)
+        blanks += line.empty() ? 1 : 0;
+    EXPECT_LT(blanks, 12u) << placed;
+    EXPECT_EQ(placed.find("\n\n\n"), std::string::npos) << placed;
+}
+
+} // namespace
