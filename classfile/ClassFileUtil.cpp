@@ -561,10 +561,21 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
         throw new DeserializationException(wxS("Member classes nested too deeply"));
     if (++state.loads > LoadState::kMaxLoads)
         throw new DeserializationException(wxS("Too many member classes"));
-    wxInputStream* stream = loader.Load(entryPath);
-    if (stream == nullptr)
-        return false;
-    ClassFileUtil::ReadClassFile(stream, classFile);
+    {
+        // One buffer per thread serves every class file it reads; it is read through before
+        // the member classes are loaded, so the recursion can reuse it.
+        thread_local ByteBuffer bytes;
+        if (!loader.LoadBytes(entryPath, bytes))
+            return false;
+        struct Release {
+            ~Release() {
+                bytes.Clear();
+                bytes.Shrink(size_t(4) << 20);
+            }
+        } release;
+        ClassFileInput input(bytes.GetData(), bytes.GetLength());
+        ClassFileUtil::DeserializeClassFile(input, classFile);
+    }
 
     AttributeInnerClasses* innerClasses = classFile.GetInnerClassesAttribute();
     if (innerClasses == nullptr || entryPath.length() < 6)
@@ -645,75 +656,76 @@ void ClassFileUtil::DeserializeConstantPool(ClassFileInput& input, ConstantPool&
     if (count == 0)
         return;
     constantPool.constants.EnsureCapacity(count < 4096 ? count : 4096);
+    constantPool.ExpectEntries(count < 4096 ? count : 4096);
     constantPool.AddConstant(nullptr);
     for (uint32_t i = 1; i < count; ++i) {
         uint8_t tag = input.ReadByte();
         Constant* constant = nullptr;
         switch (tag) {
         case Constant::kUtf8:
-            constant = new ConstantUtf8(input.ReadUTF());
+            constant = constantPool.New<ConstantUtf8>(input.ReadUTF());
             break;
         case Constant::kInteger:
-            constant = new ConstantInteger(int32_t(input.ReadUnsignedInt()));
+            constant = constantPool.New<ConstantInteger>(int32_t(input.ReadUnsignedInt()));
             break;
         case Constant::kFloat:
-            constant = new ConstantFloat(input.ReadFloat());
+            constant = constantPool.New<ConstantFloat>(input.ReadFloat());
             break;
         case Constant::kLong:
-            constant = new ConstantLong(int64_t(input.ReadUnsignedLong()));
+            constant = constantPool.New<ConstantLong>(int64_t(input.ReadUnsignedLong()));
             break;
         case Constant::kDouble:
-            constant = new ConstantDouble(input.ReadDouble());
+            constant = constantPool.New<ConstantDouble>(input.ReadDouble());
             break;
         case Constant::kClass:
-            constant = new ConstantClass(input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantClass>(input.ReadUnsignedShort());
             break;
         case Constant::kString:
-            constant = new ConstantString(input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantString>(input.ReadUnsignedShort());
             break;
         case Constant::kFieldref: {
             uint16_t classIndex = input.ReadUnsignedShort();
-            constant = new ConstantFieldref(classIndex, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantFieldref>(classIndex, input.ReadUnsignedShort());
             break;
         }
         case Constant::kMethodref: {
             uint16_t classIndex = input.ReadUnsignedShort();
-            constant = new ConstantMethodref(classIndex, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantMethodref>(classIndex, input.ReadUnsignedShort());
             break;
         }
         case Constant::kInterfaceMethodref: {
             uint16_t classIndex = input.ReadUnsignedShort();
-            constant = new ConstantInterfaceMethodref(classIndex, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantInterfaceMethodref>(classIndex, input.ReadUnsignedShort());
             break;
         }
         case Constant::kNameAndType: {
             uint16_t nameIndex = input.ReadUnsignedShort();
-            constant = new ConstantNameAndType(nameIndex, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantNameAndType>(nameIndex, input.ReadUnsignedShort());
             break;
         }
         case Constant::kMethodHandle: {
             uint8_t referenceKind = input.ReadByte();
-            constant = new ConstantMethodHandle(referenceKind, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantMethodHandle>(referenceKind, input.ReadUnsignedShort());
             break;
         }
         case Constant::kMethodType:
-            constant = new ConstantMethodType(input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantMethodType>(input.ReadUnsignedShort());
             break;
         case Constant::kDynamic: {
             uint16_t bootstrap = input.ReadUnsignedShort();
-            constant = new ConstantDynamic(bootstrap, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantDynamic>(bootstrap, input.ReadUnsignedShort());
             break;
         }
         case Constant::kInvokeDynamic: {
             uint16_t bootstrap = input.ReadUnsignedShort();
-            constant = new ConstantInvokeDynamic(bootstrap, input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantInvokeDynamic>(bootstrap, input.ReadUnsignedShort());
             break;
         }
         case Constant::kModule:
-            constant = new ConstantModule(input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantModule>(input.ReadUnsignedShort());
             break;
         case Constant::kPackage:
-            constant = new ConstantPackage(input.ReadUnsignedShort());
+            constant = constantPool.New<ConstantPackage>(input.ReadUnsignedShort());
             break;
         default:
             throw new DeserializationException(kInvalidEntry);

@@ -13,6 +13,18 @@ DeserializationException* WrongKind() {
 
 } // namespace
 
+ConstantPool::~ConstantPool() {
+    for (uint32_t i = constants.GetCount(); i > 0; --i) {
+        Constant* constant = constants[i - 1];
+        if (constant == nullptr)
+            continue;
+        if (arena.Owns(constant))
+            constant->~Constant();
+        else
+            delete constant;
+    }
+}
+
 Constant* ConstantPool::GetChecked(uint32_t index, uint8_t tag) const {
     Constant* constant = constants.Get(index);
     if (index == 0)
@@ -135,7 +147,7 @@ uint32_t ConstantPool::FindOrAddUtf8(const wxString& text) {
         return entry->value;
     if (constants.GetCount() == 0)
         AddConstant(nullptr); // index 0 is never an entry
-    return AddConstant(new ConstantUtf8(text));
+    return AddConstant(New<ConstantUtf8>(text));
 }
 
 uint32_t ConstantPool::FindOrAddClass(uint32_t nameIndex) {
@@ -143,7 +155,7 @@ uint32_t ConstantPool::FindOrAddClass(uint32_t nameIndex) {
         return entry->value;
     if (constants.GetCount() == 0)
         AddConstant(nullptr);
-    return AddConstant(new ConstantClass(nameIndex));
+    return AddConstant(New<ConstantClass>(nameIndex));
 }
 
 void ConstantPool::InternWellKnownEntries() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classfile/Constant.h"
+#include "util/Arena.h"
 #include "util/List.h"
 #include "util/NumericToValueMap.h"
 #include "util/StringToValueMap.h"
@@ -23,7 +24,8 @@ public:
     ConstantPool() = default;
     ConstantPool(const ConstantPool&) = delete;
     ConstantPool& operator=(const ConstantPool&) = delete;
-    virtual ~ConstantPool() = default;
+    /// Destroys every entry: those made by New in the arena, the others with delete.
+    virtual ~ConstantPool();
 
     /// Number of slots, the null ones included.
     uint32_t GetCount() const { return constants.GetCount(); }
@@ -63,7 +65,16 @@ public:
     /// index is 0.
     const wxString& GetConstantClassName(uint32_t index) const;
 
-    /// Appends constant (null allowed, the pool takes ownership) and returns its index.
+    /// A new entry of type T in the pool's arena, to be handed to AddConstant: the entries of a
+    /// class share a few blocks of memory instead of one allocation each.
+    template <typename T, typename... Args> T* New(Args&&... args) {
+        return arena.New<T>(std::forward<Args>(args)...);
+    }
+    /// Sizes the arena's first block for about count entries.
+    void ExpectEntries(uint32_t count) { arena.Expect(size_t(count) * kEntryBytes); }
+
+    /// Appends constant (null allowed, the pool takes ownership: made by New, or by new)
+    /// and returns its index.
     /// UTF-8 entries and class entries are also indexed; later entries win.
     uint32_t AddConstant(Constant* constant);
 
@@ -116,12 +127,15 @@ public:
     uint32_t GetSourceFileAttributeNameIndex() const { return sourceFileAttributeNameIndex; }
     uint32_t GetSyntheticAttributeNameIndex() const { return syntheticAttributeNameIndex; }
 
-    PtrList<Constant> constants;                      ///< Owned entries by index, holes null
+    List<Constant*> constants;                        ///< Owned entries by index, holes null
     StringToValueMap<uint32_t> utf8Index;             ///< Text of each ConstantUtf8 -> its index
     NumericToValueMap<uint32_t, uint32_t> classIndex; ///< Name index -> ConstantClass index
 
 private:
     Constant* GetChecked(uint32_t index, uint8_t tag) const;
+
+    static constexpr size_t kEntryBytes = 48; ///< About the size of an average entry
+    Arena arena; ///< Holds the entries made by New; the destructor ends them before it goes
 
     uint32_t instanceConstructorIndex = 0;
     uint32_t deprecatedSignatureIndex = 0;

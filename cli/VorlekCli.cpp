@@ -1,8 +1,10 @@
 // vorlek-cli: the headless front end that exports an archive's sources or prints one class.
 #include "classfile/Decompiler.h"
-#include "loader/DirectoryLoader.h"
+#include "loader/ClassFileLoader.h"
+#include "loader/EntryName.h"
 #include "loader/FileUtil.h"
 #include "loader/JarLoader.h"
+#include "loader/ZipArchive.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/Exception.h"
 #include "writer/ArchiveExporter.h"
@@ -11,33 +13,86 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <langinfo.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kExitFailure = 1; // the work failed (a class that cannot be written, an I/O error)
 constexpr int kExitUsage = 2;   // the command line or an input file is invalid
+constexpr int kExitPartly = 3;  // the export completed, but entries or methods failed
 constexpr uint32_t kEntriesPerStep = 4;
 
 const char kUsage[] =
     "Usage:\n"
-    "  vorlek-cli export [-j N] IN.jar OUT.src.zip\n"
+    "  vorlek-cli export [-j N] [-v] IN.jar OUT.src.zip\n"
     "      Decompiles every top-level class of IN.jar into a .java entry of OUT.src.zip and\n"
     "      copies every other entry unchanged. -j N decompiles on N threads (the output is\n"
     "      the same for every N). OUT.src.zip is replaced only when the export completes.\n"
+    "      -v lists the entries and methods that failed, and the entries left out or renamed.\n"
     "  vorlek-cli print FILE.class\n"
     "  vorlek-cli print IN.jar a/b/C.class\n"
-    "      Writes the decompiled source of one class to standard output.\n"
+    "      Writes the decompiled source of one class to standard output. FILE.class may\n"
+    "      declare any class; its member classes are looked up beside it.\n"
     "  export and print also take --no-align, which keeps the layout of braces and blank\n"
     "  lines instead of placing every statement on its source line, and --labels, which ends\n"
     "  each source with a comment listing the line labels the viewer's margin shows.\n"
     "  vorlek-cli --help\n"
     "  vorlek-cli --version\n"
-    "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file.\n";
+    "Exit status: 0 on success, 1 when the work failed, 2 for an invalid command line or input file,\n"
+    "3 when the export completed but classes failed or entries were left out (methods written as byte code\n"
+    "are counted in the summary and listed by -v, and do not change the status).\n";
+
+// Path arguments are taken as the bytes they are, through the file-name conversion that
+// also opens them (see main).
+wxString PathArgument(const char* argument) {
+    wxString text(argument, *wxConvFileName);
+    if (text.empty() && argument[0] != '\0') {
+        bool valid;
+        text = ZipArchive::DecodeName(reinterpret_cast<const uint8_t*>(argument), std::strlen(argument), valid);
+    }
+    return text;
+}
+
+// Entry names are matched against names decoded from the archive, so they are decoded alike.
+wxString EntryArgument(const char* argument) {
+    bool valid;
+    return ZipArchive::DecodeName(reinterpret_cast<const uint8_t*>(argument), std::strlen(argument), valid);
+}
+
+// The temporary file of a running export, removed when a signal ends the process. Only
+// async-signal-safe calls happen in the handler.
+char temporaryFile[4096];
+volatile std::sig_atomic_t temporaryFileSet = 0;
+
+void RemoveTemporaryFileAndDie(int signalNumber) {
+    if (temporaryFileSet)
+        unlink(temporaryFile);
+    std::signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void WatchTemporaryFile(const wxString& path) {
+    temporaryFileSet = 0;
+    wxCharBuffer name = path.fn_str();
+    if (name.length() == 0 || name.length() >= sizeof temporaryFile)
+        return;
+    std::memcpy(temporaryFile, name.data(), name.length() + 1);
+    temporaryFileSet = 1;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveTemporaryFileAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
+}
 
 void Error(const wxString& message) {
     std::fprintf(stderr, "vorlek-cli: %s\n", static_cast<const char*>(message.utf8_str()));
@@ -86,8 +141,9 @@ int PrintClass(Loader& loader, const wxString& entryPath) {
         Decompiler::DecompileClass(loader, printer, entryPath);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
-        Error(wxString::Format(wxT("Invalid class file '%s' '%s': %s"), loader.GetLocation(), entryPath,
-                               e->GetMessage()));
+        wxString reason = e->GetMessage().empty() ? wxString(wxT("no reason given")) : e->GetMessage();
+        Error(wxString::Format(wxT("Invalid class file '%s' '%s': %s"), loader.GetLocation(),
+                               EntryName::Escape(entryPath), EntryName::Escape(reason, 500)));
         return kExitFailure;
     }
     out.Sync();
@@ -102,9 +158,9 @@ int Print(int argc, char** argv) {
     if (!TakeLayoutOptions(argc, argv))
         return Usage(wxT("Unknown option."));
     if (argc == 1) {
-        wxString path = FileUtil::NormalizePath(wxString::FromUTF8(argv[0]));
+        wxString path = FileUtil::NormalizePath(PathArgument(argv[0]));
         if (FileUtil::GetFileKind(path) != FileUtil::kClassFile || !FileUtil::CheckClassFile(path))
-            return InvalidInput(wxString::FromUTF8(argv[0]));
+            return InvalidInput(PathArgument(argv[0]));
         wxString root;
         wxString entry;
         try {
@@ -114,18 +170,18 @@ int Print(int argc, char** argv) {
             Error(wxString::Format(wxT("Invalid class file '%s': %s"), path, e->GetMessage()));
             return kExitUsage;
         }
-        DirectoryLoader loader(root);
+        ClassFileLoader loader(root, path, entry);
         return PrintClass(loader, entry);
     }
     if (argc == 2) {
-        wxString path = FileUtil::NormalizePath(wxString::FromUTF8(argv[0]));
-        wxString entry = wxString::FromUTF8(argv[1]);
+        wxString path = FileUtil::NormalizePath(PathArgument(argv[0]));
+        wxString entry = EntryArgument(argv[1]);
         if (FileUtil::GetFileKind(path) != FileUtil::kArchive || !FileUtil::CheckJarFile(path))
-            return InvalidInput(wxString::FromUTF8(argv[0]));
+            return InvalidInput(PathArgument(argv[0]));
         try {
             JarLoader loader(path);
             if (!entry.EndsWith(wxT(".class")) || !loader.CanLoad(entry)) {
-                Error(wxString::Format(wxT("'%s' has no class entry '%s'."), path, entry));
+                Error(wxString::Format(wxT("'%s' has no class entry '%s'."), path, EntryName::Escape(entry)));
                 return kExitUsage;
             }
             return PrintClass(loader, entry);
@@ -142,10 +198,16 @@ int Export(int argc, char** argv) {
     if (!TakeLayoutOptions(argc, argv))
         return Usage(wxT("Unknown option."));
     uint32_t threads = 1;
+    bool verbose = false;
     int first = 0;
     while (first < argc && argv[first][0] == '-' && argv[first][1] != '\0') {
         const char* option = argv[first];
         const char* value = nullptr;
+        if (std::strcmp(option, "-v") == 0) {
+            verbose = true;
+            ++first;
+            continue;
+        }
         if (std::strcmp(option, "-j") == 0 && first + 1 < argc) {
             value = argv[first + 1];
             first += 2;
@@ -164,28 +226,51 @@ int Export(int argc, char** argv) {
     }
     if (argc - first != 2)
         return Usage(wxT("export takes an input archive and an output file."));
-    wxString inputPath = FileUtil::NormalizePath(wxString::FromUTF8(argv[first]));
-    wxString outputPath = FileUtil::NormalizePath(wxString::FromUTF8(argv[first + 1]));
+    wxString inputPath = FileUtil::NormalizePath(PathArgument(argv[first]));
+    wxString outputPath = FileUtil::NormalizePath(PathArgument(argv[first + 1]));
     if (FileUtil::GetFileKind(inputPath) != FileUtil::kArchive || !FileUtil::CheckJarFile(inputPath))
-        return InvalidInput(wxString::FromUTF8(argv[first]));
+        return InvalidInput(PathArgument(argv[first]));
 
     bool progress = isatty(fileno(stderr)) != 0;
     try {
         JarLoader loader(inputPath);
         ArchiveExporter exporter(loader, inputPath, outputPath);
         exporter.SetPrinterSettings(placeLines, listLabels);
-        exporter.SetThreads(threads, [inputPath]() -> Loader* { return new JarLoader(inputPath); });
-        exporter.Open();
+        exporter.SetThreads(threads);
+        // A signal that comes while the temporary file is being created waits until the
+        // handler knows its name.
+        sigset_t endings, previous;
+        sigemptyset(&endings);
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&endings, signalNumber);
+        pthread_sigmask(SIG_BLOCK, &endings, &previous);
+        try {
+            exporter.Open();
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            throw;
+        }
+        WatchTemporaryFile(exporter.GetTemporaryPath());
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         while (exporter.Step(kEntriesPerStep)) {
             if (progress)
                 std::fprintf(stderr, "\rExporting %u/%u entries", exporter.GetDone(), exporter.GetTotal());
         }
         exporter.Finish();
+        temporaryFileSet = 0;
         if (progress)
             std::fprintf(stderr, "\r");
-        std::fprintf(stderr, "Exported %u entries, %u classes (%u with errors) to %s\n", exporter.GetDone(),
-                     exporter.GetClassCount(), exporter.GetFailedCount(),
+        std::fprintf(stderr,
+                     "Exported %u entries, %u classes (%u with errors, %u methods as byte code, %u entries left "
+                     "out) to %s\n",
+                     exporter.GetDone(), exporter.GetClassCount(), exporter.GetFailedCount(),
+                     exporter.GetFailedMethodCount(), exporter.GetLeftOutCount(),
                      static_cast<const char*>(outputPath.utf8_str()));
+        if (verbose)
+            for (const wxString& problem : exporter.GetProblems())
+                std::fprintf(stderr, "  %s\n", static_cast<const char*>(problem.utf8_str()));
+        if (exporter.GetFailedCount() > 0 || exporter.GetLeftOutCount() > 0)
+            return kExitPartly;
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         if (progress)
@@ -199,11 +284,21 @@ int Export(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    wxInitializer initializer(argc, argv);
+    // The arguments are read here, as bytes; the toolkit gets only the program's name, so
+    // it does not warn about arguments that are not text in the locale's encoding.
+    int toolkitArgc = 1;
+    wxInitializer initializer(toolkitArgc, argv);
     if (!initializer.IsOk()) {
         std::fputs("vorlek-cli: Can not initialise the toolkit.\n", stderr);
         return kExitFailure;
     }
+    // File names are bytes: under a UTF-8 locale, bytes that are not UTF-8 get characters of
+    // their own that convert back to the same bytes, so such a file can still be opened.
+    static wxMBConvUTF8 fileNames(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+        wxConvFileName = &fileNames;
     // The input checks log their reason as a warning; show it plainly on standard error.
     delete wxLog::SetActiveTarget(new wxLogStderr());
     wxLog::SetTimestamp(wxString());

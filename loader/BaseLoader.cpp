@@ -1,6 +1,11 @@
 // The part every loader shares.
 #include "loader/BaseLoader.h"
 
+#include "loader/EntryName.h"
+#include "util/Exception.h"
+
+#include <memory>
+
 BaseLoader::~BaseLoader() = default;
 
 wxString BaseLoader::NestedClassOuter(const wxString& classPath) {
@@ -23,19 +28,23 @@ wxString BaseLoader::NestedClassOuter(const wxString& classPath) {
 }
 
 bool BaseLoader::IsSafeEntryPath(const wxString& entryPath) {
-    if (entryPath.empty() || entryPath[0] == wxS('/'))
+    return !entryPath.EndsWith(wxS("/")) && EntryName::IsSafe(entryPath);
+}
+
+bool Loader::LoadBytes(const wxString& entryPath, ByteBuffer& bytes) {
+    std::unique_ptr<wxInputStream> stream(Load(entryPath));
+    if (!stream)
         return false;
-    if (entryPath.find(wxS('\\')) != wxString::npos || entryPath.find(wxS(':')) != wxString::npos)
-        return false;
-    size_t start = 0;
+    bytes.Clear();
+    uint8_t block[16384];
     for (;;) {
-        size_t slash = entryPath.find(wxS('/'), start);
-        wxString component =
-            entryPath.substr(start, slash == wxString::npos ? wxString::npos : slash - start);
-        if (component.empty() || component == wxS(".") || component == wxS(".."))
-            return false;
-        if (slash == wxString::npos)
-            return true;
-        start = slash + 1;
+        stream->Read(block, sizeof block);
+        size_t got = stream->LastRead();
+        if (got == 0)
+            break;
+        bytes.Append(block, got);
     }
+    if (stream->GetLastError() != wxSTREAM_NO_ERROR && stream->GetLastError() != wxSTREAM_EOF)
+        throw new LoaderException(wxString::Format(wxS("'%s' can not be read."), entryPath));
+    return true;
 }

@@ -13,9 +13,8 @@ public:
 
     wxString GetLocation() const override { return location; }
 
-    /// True when entryPath is a relative path that cannot leave the loader's root: not
-    /// empty, no leading separator, no empty, "." or ".." component, no backslash and no
-    /// drive prefix. Entry paths come from class files and archives, which may be hostile.
+    /// True when entryPath is a file name that EntryName::IsSafe accepts: it cannot leave the
+    /// loader's root. Entry paths come from class files and archives, which may be hostile.
     static bool IsSafeEntryPath(const wxString& entryPath);
 
     /// The outer class file of a named member class path (a/B$C$D.class gives a/B.class);

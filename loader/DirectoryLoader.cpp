@@ -75,12 +75,15 @@ void DirectoryLoader::Scan(const wxString& directory, const wxString& entryPrefi
     for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = dir.GetNext(&name)) {
         wxString child = directory + name;
         // Following a link into a directory could visit the same tree again and again.
-        if (wxFileName::Exists(child, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW))
+        if (wxFileName::Exists(child, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW) ||
+            !IsSafeEntryPath(entryPrefix + name))
             continue;
         Scan(child + separator, entryPrefix + name + wxS("/"), depth + 1);
     }
+    // Names that could not be written back safely (a backslash, a control character) are
+    // left out, as the archive loader leaves them out.
     for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&name))
-        if (name.EndsWith(wxS(".class")))
+        if (name.EndsWith(wxS(".class")) && IsSafeEntryPath(entryPrefix + name))
             paths.Put(entryPrefix + name, true);
 }
 

@@ -1,12 +1,14 @@
 // Class files and resources read from a JAR or ZIP archive.
 #include "loader/JarLoader.h"
 
+#include "loader/EntryName.h"
+#include "util/Exception.h"
 #include "util/List.h"
 
-#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/zipstrm.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,19 +17,8 @@
 
 namespace {
 
-// Jar entry names are UTF-8 by the format's rules; the locale's encoding is the fallback
-// for old archives.
-wxMBConv& EntryNameConversion() {
-    return wxConvWhateverWorks;
-}
-
-bool IsSafeArchiveName(const wxZipEntry& entry, wxString& name) {
-    name = entry.GetInternalName();
-    if (entry.IsDir())
-        while (name.EndsWith(wxS("/")))
-            name.RemoveLast();
-    return BaseLoader::IsSafeEntryPath(name);
-}
+// Entries up to this size are inflated in one piece and checked before the stream is made.
+constexpr uint64_t kWholeEntryLimit = uint64_t(16) << 20;
 
 size_t LowerBound(const wxArrayString& sorted, const wxString& key) {
     return std::lower_bound(sorted.begin(), sorted.end(), key,
@@ -35,72 +26,131 @@ size_t LowerBound(const wxArrayString& sorted, const wxString& key) {
            sorted.begin();
 }
 
-// A read-only, seekable file stream that asks the file system for the length once and reads
-// in large blocks. The toolkit's file streams stat and seek the file several times for each
-// archive entry, which makes the central directory of a big archive slow to walk.
-class ArchiveFileStream : public wxInputStream {
+/// A stream over bytes it owns: an archive entry inflated in one piece.
+class EntryBytesStream : public wxInputStream {
 public:
-    explicit ArchiveFileStream(const wxString& path) {
-        if (!file.Open(path, wxFile::read)) {
-            m_lasterror = wxSTREAM_READ_ERROR;
-            return;
-        }
-        length = file.Length();
-        if (length == wxInvalidOffset)
-            m_lasterror = wxSTREAM_READ_ERROR;
-    }
-
-    bool IsOk() const override {
-        return file.IsOpened() && length != wxInvalidOffset && wxInputStream::IsOk();
-    }
-    bool IsSeekable() const override { return true; }
-    wxFileOffset GetLength() const override { return length; }
+    explicit EntryBytesStream(ByteBuffer& source) { bytes.Swap(source); }
+    bool IsSeekable() const override { return false; }
+    wxFileOffset GetLength() const override { return wxFileOffset(bytes.GetLength()); }
 
 protected:
     size_t OnSysRead(void* target, size_t size) override {
-        if (position >= length) {
+        size_t left = bytes.GetLength() - position;
+        if (left == 0) {
             m_lasterror = wxSTREAM_EOF;
             return 0;
         }
-        if (position < blockStart || position >= blockStart + wxFileOffset(blockSize)) {
-            blockStart = position;
-            blockSize = 0;
-            if (file.Seek(position) == wxInvalidOffset) {
-                m_lasterror = wxSTREAM_READ_ERROR;
-                return 0;
-            }
-            ssize_t got = file.Read(block, sizeof block);
-            if (got <= 0) {
-                m_lasterror = got == 0 ? wxSTREAM_EOF : wxSTREAM_READ_ERROR;
-                return 0;
-            }
-            blockSize = size_t(got);
-        }
-        size_t offset = size_t(position - blockStart);
-        size_t n = std::min(size, blockSize - offset);
-        memcpy(target, block + offset, n);
-        position += wxFileOffset(n);
+        size_t n = std::min(size, left);
+        memcpy(target, bytes.GetData() + position, n);
+        position += n;
         return n;
     }
-
-    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override {
-        wxFileOffset base = mode == wxFromStart ? 0 : mode == wxFromCurrent ? position : length;
-        if ((offset < 0 && base + offset < 0) ||
-            (offset > 0 && base > std::numeric_limits<wxFileOffset>::max() - offset))
-            return wxInvalidOffset;
-        position = base + offset;
-        return position;
-    }
-
-    wxFileOffset OnSysTell() const override { return position; }
+    wxFileOffset OnSysTell() const override { return wxFileOffset(position); }
 
 private:
-    wxFile file;
-    wxFileOffset length = wxInvalidOffset; ///< Taken once, at opening
-    wxFileOffset position = 0;             ///< Where the next read starts
-    wxFileOffset blockStart = 0;           ///< File offset of block[0]
-    size_t blockSize = 0;                  ///< Valid bytes in block
-    char block[65536];                     ///< The last block read
+    ByteBuffer bytes;
+    size_t position = 0;
+};
+
+/// The stream of an entry whose data is corrupt (bad CRC, broken deflate stream, wrong
+/// size): it claims the entry's size and fails on the first read, as reading it would.
+class FailedEntryStream : public wxInputStream {
+public:
+    explicit FailedEntryStream(uint64_t size) : size(size) {}
+    wxFileOffset GetLength() const override { return wxFileOffset(size); }
+
+protected:
+    size_t OnSysRead(void*, size_t) override {
+        m_lasterror = wxSTREAM_READ_ERROR;
+        return 0;
+    }
+
+private:
+    uint64_t size;
+};
+
+/// A stream that inflates a large entry as it is read, so memory stays bounded whatever the
+/// entry's size; the CRC is checked when the last byte has been read, and a mismatch ends
+/// the stream with a read error.
+class EntryInflateStream : public wxInputStream {
+public:
+    EntryInflateStream(const ZipArchive& archive, const ZipArchiveEntry& entry, uint64_t dataOffset)
+        : archive(archive), entry(entry), offset(dataOffset) {
+        if (entry.method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            m_lasterror = wxSTREAM_READ_ERROR;
+        else
+            ready = entry.method == 8;
+    }
+    ~EntryInflateStream() override {
+        if (ready)
+            inflateEnd(&stream);
+    }
+    bool IsSeekable() const override { return false; }
+    wxFileOffset GetLength() const override { return wxFileOffset(entry.size); }
+
+protected:
+    size_t OnSysRead(void* target, size_t size) override {
+        if (produced == entry.size) {
+            m_lasterror = wxSTREAM_EOF;
+            return 0;
+        }
+        uint64_t left = entry.size - produced;
+        if (size > left)
+            size = size_t(left);
+        size_t made = 0;
+        if (entry.method == 0) {
+            if (!archive.ReadAt(offset + produced, target, size))
+                return Fail();
+            made = size;
+        } else {
+            if (!ready)
+                return Fail();
+            stream.next_out = static_cast<Bytef*>(target);
+            stream.avail_out = uInt(std::min<size_t>(size, 1u << 30));
+            while (stream.avail_out > 0 && made == 0) {
+                if (stream.avail_in == 0) {
+                    if (consumed >= entry.compressedSize)
+                        return Fail();
+                    size_t n = size_t(std::min<uint64_t>(sizeof input, entry.compressedSize - consumed));
+                    if (!archive.ReadAt(offset + consumed, input, n))
+                        return Fail();
+                    consumed += n;
+                    stream.next_in = input;
+                    stream.avail_in = uInt(n);
+                }
+                int status = inflate(&stream, Z_NO_FLUSH);
+                made = size_t(stream.next_out - static_cast<Bytef*>(target));
+                if (status == Z_STREAM_END)
+                    break;
+                if (status != Z_OK)
+                    return Fail();
+            }
+            if (made == 0)
+                return Fail();
+        }
+        crc = crc32(crc, static_cast<const Bytef*>(target), uInt(made));
+        produced += made;
+        if (produced == entry.size && uint32_t(crc) != entry.crc)
+            return Fail();
+        return made;
+    }
+    wxFileOffset OnSysTell() const override { return wxFileOffset(produced); }
+
+private:
+    size_t Fail() {
+        m_lasterror = wxSTREAM_READ_ERROR;
+        return 0;
+    }
+
+    const ZipArchive& archive;
+    const ZipArchiveEntry& entry;
+    uint64_t offset;        ///< Where the stored data starts
+    uint64_t consumed = 0;  ///< Stored bytes read so far
+    uint64_t produced = 0;  ///< Bytes handed out so far
+    uLong crc = crc32(0, Z_NULL, 0);
+    z_stream stream{};
+    bool ready = false;
+    Bytef input[16384];
 };
 
 } // namespace
@@ -109,31 +159,25 @@ JarLoader::JarLoader(const wxString& archivePath) : BaseLoader(archivePath) {
     wxFileName fileName(archivePath);
     fileName.MakeAbsolute();
     location = fileName.GetFullPath();
+    archive.reset(new ZipArchive(location));
 
-    wxLogNull quiet;
-    ArchiveFileStream file(location);
-    if (!file.IsOk())
-        throw new LoaderException(wxString::Format(wxS("'%s' can not be read."), location));
-    wxZipInputStream zip(file, EntryNameConversion());
-    if (!zip.IsOk())
-        throw new LoaderException(wxString::Format(wxS("'%s' is not a valid archive."), location));
-
-    // The entry count is known only after the walk; the map is sized from it exactly.
-    PtrList<wxZipEntry> fileEntries;
+    uint32_t count = archive->GetCount();
+    entries.SetBucketCount(count / 4);
+    files.Alloc(count);
     StringToValueMap<bool> recordedDirectories;
     wxString previousDirectory;
     bool hasPrevious = false;
-    for (;;) {
-        wxZipEntry* entry = zip.GetNextEntry();
-        if (entry == nullptr)
-            break;
-        std::unique_ptr<wxZipEntry> owned(entry);
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZipArchiveEntry& entry = archive->GetEntry(i);
         wxString name;
-        if (!IsSafeArchiveName(*entry, name)) {
+        if (!EntryName::MakeSafe(entry.name, name)) {
             wxLogDebug(wxS("JarLoader::JarLoader('%s'): Entry '%s' skipped."), location,
-                       entry->GetName(wxPATH_UNIX));
+                       EntryName::Escape(entry.name));
             continue;
         }
+        bool isDirectory = entry.IsDirectory();
+        if (isDirectory)
+            name.RemoveLast();
         size_t slash = name.find_last_of(wxS('/'));
         if (slash != wxString::npos) {
             wxString directory = name.substr(0, slash);
@@ -150,32 +194,19 @@ JarLoader::JarLoader(const wxString& archivePath) : BaseLoader(archivePath) {
                 }
             }
         }
-        if (entry->IsDir()) {
+        if (isDirectory) {
             if (!recordedDirectories.Contains(name)) {
                 recordedDirectories.Put(name, true);
                 directories.Add(name);
             }
             continue;
         }
-        fileEntries.Add(owned.release());
-    }
-    wxStreamError error = zip.GetLastError();
-    if (error != wxSTREAM_NO_ERROR && error != wxSTREAM_EOF)
-        throw new LoaderException(wxString::Format(wxS("'%s' is not a valid archive."), location));
-
-    uint32_t count = fileEntries.GetCount();
-    entries.SetBucketCount(count / 4);
-    entries.ReserveEntries(count);
-    files.Alloc(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        wxZipEntry* entry = fileEntries.Set(i, nullptr);
-        wxString name = entry->GetInternalName();
         if (entries.Contains(name)) {
-            wxLogDebug(wxS("JarLoader::JarLoader('%s'): Duplicate entry '%s' skipped."), location, name);
-            delete entry;
+            wxLogDebug(wxS("JarLoader::JarLoader('%s'): Duplicate entry '%s' skipped."), location,
+                       EntryName::Escape(name));
             continue;
         }
-        entries.Put(name, entry);
+        entries.Put(name, &entry);
         files.Add(name);
     }
     files.Sort();
@@ -184,22 +215,38 @@ JarLoader::JarLoader(const wxString& archivePath) : BaseLoader(archivePath) {
 
 JarLoader::~JarLoader() = default;
 
+bool JarLoader::LoadBytes(const wxString& entryPath, ByteBuffer& bytes) {
+    const ZipArchiveEntry* entry = entries.Get(entryPath);
+    if (entry == nullptr)
+        return false;
+    wxString reason;
+    if (!archive->Read(*entry, bytes, reason))
+        throw new LoaderException(wxString::Format(wxS("'%s' can not be read: %s."), EntryName::Escape(entryPath),
+                                                   reason));
+    return true;
+}
+
 wxInputStream* JarLoader::Load(const wxString& entryPath) {
-    wxZipEntry* entry = entries.Get(entryPath);
+    const ZipArchiveEntry* entry = entries.Get(entryPath);
     if (entry == nullptr)
         return nullptr;
-    wxLogNull quiet;
-    ArchiveFileStream* file = new ArchiveFileStream(location);
-    if (!file->IsOk()) {
-        delete file;
-        return nullptr;
+    wxString reason;
+    if (entry->size > kWholeEntryLimit || entry->compressedSize > kWholeEntryLimit) {
+        uint64_t dataOffset = 0;
+        if (entry->IsEncrypted() || (entry->method != 0 && entry->method != 8) ||
+            !archive->FindDataOffset(*entry, dataOffset, reason))
+            return nullptr;
+        return new EntryInflateStream(*archive, *entry, dataOffset);
     }
-    wxZipInputStream* zip = new wxZipInputStream(file, EntryNameConversion());
-    if (!zip->OpenEntry(*entry) || !zip->IsOk()) {
-        delete zip;
+    uint64_t dataOffset = 0;
+    if (!archive->FindDataOffset(*entry, dataOffset, reason))
         return nullptr;
+    ByteBuffer bytes;
+    if (!archive->Read(*entry, bytes, reason)) {
+        wxLogDebug(wxS("JarLoader::Load('%s'): %s."), EntryName::Escape(entryPath), reason);
+        return new FailedEntryStream(entry->size);
     }
-    return zip;
+    return new EntryBytesStream(bytes);
 }
 
 void JarLoader::RemoveInnerClasses(wxArrayString& names) const {

@@ -1,6 +1,8 @@
 // The interface through which class files and resources are read.
 #pragma once
 
+#include "util/ByteBuffer.h"
+
 #include <wx/arrstr.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -15,6 +17,12 @@ public:
     /// A new stream positioned at the entry's first byte, owned by the caller; null when the
     /// entry does not exist (the directory loader throws LoaderException instead).
     virtual wxInputStream* Load(const wxString& entryPath) = 0;
+
+    /// Replaces bytes by the entry's whole contents; false when the entry does not exist.
+    /// Throws LoaderException when it exists but cannot be read (the message says why).
+    /// Callers that read many entries pass the same buffer each time, so its storage is
+    /// reused. The default reads the stream of Load.
+    virtual bool LoadBytes(const wxString& entryPath, ByteBuffer& bytes);
 
     /// True when the entry exists.
     virtual bool CanLoad(const wxString& entryPath) = 0;

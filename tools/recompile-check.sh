@@ -55,7 +55,8 @@ check_jar() {
   local name=$1 jar=$2 classpath=$3
   local dir=$work/$name
   mkdir -p "$dir/src" "$dir/classes" "$dir/empty"
-  if ! "$cli" export "$jar" "$dir/out.src.zip" >"$dir/export.log" 2>&1; then
+  "$cli" export "$jar" "$dir/out.src.zip" >"$dir/export.log" 2>&1 && exported=0 || exported=$?
+  if [ "$exported" -ne 0 ] && [ "$exported" -ne 3 ]; then
     echo "recompile-check: export of $jar failed, see $dir/export.log" >&2
     status=1
     return

@@ -8,6 +8,14 @@
 
 void ClassFileInput::ReadExactly(void* target, size_t n, const wchar_t* message) {
     uint8_t* out = static_cast<uint8_t*>(target);
+    if (stream == nullptr) {
+        if (memoryLeft < n)
+            throw new IOException(message);
+        std::memcpy(out, memory, n);
+        memory += n;
+        memoryLeft -= n;
+        return;
+    }
     size_t done = 0;
     // A stream may deliver fewer bytes per call than asked (compressed archive entries do),
     // so keep reading until it stops delivering.

@@ -13,6 +13,8 @@
 class ClassFileInput {
 public:
     explicit ClassFileInput(wxInputStream* stream) : stream(stream) {}
+    /// Reads from length bytes in memory, which the caller keeps alive and unchanged.
+    ClassFileInput(const uint8_t* bytes, size_t length) : memory(bytes), memoryLeft(length) {}
     ClassFileInput(const ClassFileInput&) = delete;
     ClassFileInput& operator=(const ClassFileInput&) = delete;
     virtual ~ClassFileInput() = default;
@@ -43,6 +45,8 @@ public:
 private:
     void ReadExactly(void* target, size_t n, const wchar_t* message);
 
-    wxInputStream* stream;        ///< Not owned
+    wxInputStream* stream = nullptr; ///< Not owned; null when reading from memory
+    const uint8_t* memory = nullptr; ///< The next byte of an input in memory
+    size_t memoryLeft = 0;           ///< Bytes left at memory
     uint8_t buffer[kBufferSize]; ///< Receives short strings without allocation
 };

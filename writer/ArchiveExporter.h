@@ -4,36 +4,41 @@
 #include "util/Array.h"
 #include "util/List.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+class JarLoader;
 class Loader;
-class wxFFileOutputStream;
-class wxFFileInputStream;
-class wxZipInputStream;
-class wxZipOutputStream;
 
 /// Walks an archive's entries in steps: every top-level class becomes a ".java" entry
 /// decompiled by the export printer, inner classes whose outer class exists are left out
 /// (they are printed inside it), and every other entry, directories included, is copied
-/// unchanged with its compressed data. A class that fails still gets its entry with
-/// whatever was printed; the export goes on.
+/// with its compressed data once its CRC is verified. A member class that no exported
+/// source took in is exported on its own at the end. A class that fails gets a ".java"
+/// holding a comment with the reason; an entry that cannot be read or whose name cannot
+/// be written safely is left out and reported; the export goes on.
+///
+/// The archive's central directory is read once (or taken from the loader when it reads
+/// the same archive) and shared by all threads; each worker decompiles and compresses
+/// whole entries, and the writing thread only puts them in archive order, so workers wait
+/// for it only when the finished sources not yet written exceed a memory bound.
 ///
 /// The output is written under a temporary name beside the output path and renamed over
 /// it only by Finish, so a failed or cancelled export never destroys an earlier file.
-/// Errors are raised as IOException or LoaderException with a message for the user.
+/// Errors that stop the export are raised as IOException or LoaderException with a
+/// message for the user.
 class ArchiveExporter {
 public:
-    /// Makes a loader over the archive; called on each worker thread, which deletes it.
-    using LoaderFactory = std::function<Loader*()>;
     /// Called on the decompiling thread with the class's location before it is decompiled
     /// and with the empty text after.
     using ClassObserver = std::function<void(const wxString&)>;
 
-    /// loader supplies the archive's classes (not owned, must outlive the exporter).
+    /// loader supplies the archive's classes (not owned, must outlive the exporter); when it
+    /// is an archive loader of archivePath its catalogue is used, else the archive is read.
     ArchiveExporter(Loader& loader, const wxString& archivePath, const wxString& outputPath);
     /// Removes the temporary file of an export that was not finished.
     ~ArchiveExporter();
@@ -41,9 +46,9 @@ public:
     ArchiveExporter(const ArchiveExporter&) = delete;
     ArchiveExporter& operator=(const ArchiveExporter&) = delete;
 
-    /// Decompile on threads worker threads, each with a loader from factory. Call before
-    /// Open. The output is the same whatever the number of threads.
-    void SetThreads(uint32_t threads, LoaderFactory factory);
+    /// Decompile on threads worker threads besides the caller's. Call before Open. The
+    /// output is the same whatever the number of threads.
+    void SetThreads(uint32_t threads);
     void SetClassObserver(ClassObserver observer) { classObserver = std::move(observer); }
     /// The export printer's line placement (on by default) and label listing (off); see
     /// JarSourcePrinter. Call before Open.
@@ -51,6 +56,8 @@ public:
         linePlacement = placeLines;
         labelListing = listLabels;
     }
+    /// Finished sources held for the writer at most (bytes, compressed); for tests.
+    void SetBufferLimit(size_t bytes) { bufferLimit = bytes; }
 
     /// Reads the archive's catalogue and creates the temporary output file.
     void Open();
@@ -64,46 +71,67 @@ public:
     /// Stops the export and removes the temporary file; the output path is left alone.
     void Cancel();
 
+    /// The file being written until Finish renames it; empty before Open and after.
+    const wxString& GetTemporaryPath() const { return temporaryPath; }
+
     uint32_t GetTotal() const { return total; }
     uint32_t GetDone() const { return done; }
     /// Number of ".java" entries written and, among them, of classes that raised.
     uint32_t GetClassCount() const { return classCount; }
     uint32_t GetFailedCount() const { return failedCount; }
+    /// Entries of the input left out of the output (unreadable, unsafe name, duplicate).
+    uint32_t GetLeftOutCount() const { return leftOutCount; }
+    /// Methods written as byte code listings in the exported sources.
+    uint32_t GetFailedMethodCount() const { return failedMethodCount; }
+    /// One line per entry that failed, was left out or was renamed, in output order; names
+    /// are escaped for display.
+    const wxArrayString& GetProblems() const { return problems; }
 
 private:
+    struct Item;
     struct Job;
     struct Workers;
-    enum Action : uint8_t { kCopy, kDecompile, kSkip };
+    class Output;
 
-    /// Decompiles entryPath into a new memory buffer (whatever the printer held when it failed).
-    static void Decompile(Loader& loader, const wxString& location, const wxString& entryPath, Job& job,
-                          const ClassObserver& observer, bool placeLines, bool listLabels);
+    void BuildCatalogue();
+    /// Decompiles and compresses one class into job (on the calling thread).
+    void RunJob(Job& job);
     void StartWorkers();
     void StopWorkers();
     void WorkerLoop();
-    void CloseStreams();
+    /// Waits for the job (running it here when there are no workers) and writes it.
+    void WriteJob(Job& job);
+    void WriteItem(uint32_t index);
+    /// After the last entry: member classes that no written source took in get jobs of
+    /// their own; false when there were none.
+    bool QueueOrphans();
+    void AddProblem(const wxString& text);
 
     Loader& loader;
     wxString archivePath;
     wxString outputPath;
     wxString temporaryPath; ///< Empty until Open created it, and again once renamed or removed
     uint32_t threads = 1;
-    LoaderFactory loaderFactory;
+    size_t bufferLimit = size_t(64) << 20;
     ClassObserver classObserver;
     bool linePlacement = true; ///< See SetPrinterSettings
     bool labelListing = false; ///< See SetPrinterSettings
 
-    Array<uint8_t> actions; ///< Per entry in archive order
-    PtrList<Job> jobs;      ///< One per class to decompile, in archive order
-    uint32_t nextJob = 0;   ///< The job the next decompiled entry takes
+    std::unique_ptr<JarLoader> ownLoader; ///< When loader does not read this archive
+    JarLoader* archive = nullptr;         ///< The archive loader every read goes through
+    PtrList<Item> items;                  ///< One per central directory entry, then the orphans
+    PtrList<Job> jobs;                    ///< One per class to decompile, in output order
+    uint32_t nextItem = 0;                ///< The item the next step writes
+    uint32_t nextJob = 0;                 ///< The job the next decompiled item takes
+    bool orphansQueued = false;
     uint32_t total = 0;
     uint32_t done = 0;
     uint32_t classCount = 0;
     uint32_t failedCount = 0;
+    uint32_t leftOutCount = 0;
+    uint32_t failedMethodCount = 0;
+    wxArrayString problems;
 
-    std::unique_ptr<wxFFileInputStream> inputFile;
-    std::unique_ptr<wxZipInputStream> input;
-    std::unique_ptr<wxFFileOutputStream> outputFile;
-    std::unique_ptr<wxZipOutputStream> output;
+    std::unique_ptr<Output> output;
     std::unique_ptr<Workers> workers;
 };

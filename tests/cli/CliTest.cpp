@@ -1,13 +1,19 @@
 // vorlek-cli as a user runs it: exit codes, messages and the texts it writes.
+#include "tests/loader/LoaderTestSupport.h"
 #include "tests/writer/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace writer_testing;
 
@@ -38,7 +44,7 @@ CliRun Cli(const std::string& arguments) {
 TEST(Cli, ExplainsItsUseAndRejectsBadCommandLines) {
     CliRun help = Cli("--help");
     EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.out.find("vorlek-cli export [-j N] IN.jar OUT.src.zip")) << help.out;
+    EXPECT_NE(std::string::npos, help.out.find("vorlek-cli export [-j N] [-v] IN.jar OUT.src.zip")) << help.out;
     for (const char* arguments : {"", "frobnicate", "print", "export only-one.jar", "export -j 0 a.jar b.zip",
                                   "export -x a.jar b.zip"}) {
         CliRun run = Cli(arguments);
@@ -117,4 +123,106 @@ TEST(Cli, ExportsAnArchiveTheSameOnAnyNumberOfThreads) {
         Cli("export " + testing_support::FixtureJar("g") + " " + directory + "/no/such/dir.src.zip");
     EXPECT_EQ(1, unwritable.status);
     EXPECT_NE(std::string::npos, unwritable.err.find("Can not create file")) << unwritable.err;
+}
+
+namespace {
+
+void CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+std::vector<std::string> FilesStartingWith(const std::string& directory, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(Cli, PrintsAClassFileWhateverItsNameAndFindsItsMembersBesideIt) {
+    std::string expected = DecompileFixture("g", "fixtures/writer/Deep.class", true);
+    // A renamed file, one whose folder does not match its package, and names that are not
+    // valid UTF-8, which must reach the file system as the same bytes.
+    for (const std::string& name : {std::string("Renamed.class"), std::string("download (1).class"),
+                                    std::string("bad\xFF\xFE.class"), std::string("\xE9t\xE9/Deep.class")}) {
+        std::string directory = testing_support::MakeTempDir();
+        std::string path = directory + "/" + name;
+        size_t slash = name.find('/');
+        if (slash != std::string::npos)
+            mkdir((directory + "/" + name.substr(0, slash)).c_str(), 0700);
+        std::string beside = path.substr(0, path.find_last_of('/') + 1);
+        CopyFile(testing_support::FixturePath("g", "fixtures/writer/Deep.class"), path);
+        for (const char* member : {"Deep$Middle.class", "Deep$Middle$Innermost.class"})
+            CopyFile(testing_support::FixturePath("g", std::string("fixtures/writer/") + member), beside + member);
+        CliRun run = Cli("print '" + path + "'");
+        EXPECT_EQ(0, run.status) << name << "\n" << run.err;
+        EXPECT_EQ(expected, run.out) << name;
+    }
+}
+
+TEST(Cli, ExportSaysWhatFailedInItsSummaryStatusAndWithVerboseList) {
+    std::string directory = testing_support::MakeTempDir();
+    loader_test::ZipItem bad, evil, fine;
+    bad.name = "bad/Bad.class";
+    bad.data = "\xCA\xFE\xBA\xBE truncated";
+    evil.name = "../evil.txt";
+    evil.data = "evil";
+    fine.name = "fine.txt";
+    fine.data = "fine";
+    loader_test::WriteFile(directory + "/in.jar", loader_test::BuildZip({fine, evil, bad}));
+    std::string arguments = directory + "/in.jar " + directory + "/out.src.zip";
+    CliRun quiet = Cli("export " + arguments);
+    EXPECT_EQ(3, quiet.status) << quiet.err;
+    EXPECT_NE(std::string::npos,
+              quiet.err.find("Exported 3 entries, 1 classes (1 with errors, 0 methods as byte code, 1 entries left out)"))
+        << quiet.err;
+    EXPECT_EQ(std::string::npos, quiet.err.find("left out: the name")) << quiet.err;
+    CliRun verbose = Cli("export -v -j 2 " + arguments);
+    EXPECT_EQ(3, verbose.status) << verbose.err;
+    EXPECT_NE(std::string::npos, verbose.err.find("  '../evil.txt' left out: the name is not safe")) << verbose.err;
+    EXPECT_NE(std::string::npos, verbose.err.find("  'bad/Bad.class' failed: ")) << verbose.err;
+    struct stat status;
+    EXPECT_EQ(0, stat((directory + "/out.src.zip").c_str(), &status)) << "the export still completes";
+}
+
+TEST(Cli, AnExportEndedBySignalLeavesNoTemporaryFile) {
+    const std::string guava = "/usr/share/java/guava.jar";
+    struct stat status;
+    if (stat(guava.c_str(), &status) != 0)
+        GTEST_SKIP() << "needs a large jar: " << guava;
+    std::string cli = std::string(VORLEK_BINARY_DIR) + "/vorlek-cli";
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string directory = testing_support::MakeTempDir();
+        std::string output = directory + "/out.src.zip";
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl(cli.c_str(), cli.c_str(), "export", "-j", "2", guava.c_str(), output.c_str(), nullptr);
+            _exit(127);
+        }
+        // Wait for the temporary file, then end the export while it writes.
+        bool started = false;
+        for (int i = 0; i < 2000 && !started; ++i) {
+            started = FilesStartingWith(directory, "out.src.zip").size() == 1; // the temporary file
+            if (!started)
+                usleep(5000);
+        }
+        EXPECT_TRUE(started) << "signal " << signalNumber;
+        kill(child, signalNumber);
+        int waited = 0;
+        ASSERT_EQ(child, waitpid(child, &waited, 0));
+        if (WIFEXITED(waited) && WEXITSTATUS(waited) == 0)
+            continue; // finished before the signal came: nothing to check
+        EXPECT_TRUE(WIFSIGNALED(waited) && WTERMSIG(waited) == signalNumber) << "signal " << signalNumber;
+        EXPECT_EQ(std::vector<std::string>(), FilesStartingWith(directory, "out.src.zip")) << "signal " << signalNumber;
+    }
 }

@@ -46,7 +46,7 @@ std::vector<uint8_t> BuildZip(const std::vector<ZipItem>& items, size_t* central
     std::vector<uint8_t> central;
     for (const ZipItem& item : items) {
         bool deflate = !item.deflated.empty();
-        uint32_t crc = deflate ? item.crc : Crc32(item.data);
+        uint32_t crc = (deflate ? item.crc : Crc32(item.data)) ^ (item.wrongCrc ? 1u : 0u);
         uint32_t compressed = uint32_t(deflate ? item.deflated.size() : item.data.size());
         uint32_t size = uint32_t(deflate ? item.uncompressedSize : item.data.size());
         uint32_t offset = uint32_t(out.size());
@@ -56,7 +56,7 @@ std::vector<uint8_t> BuildZip(const std::vector<ZipItem>& items, size_t* central
                 U16(h, 20); // made by
             U16(h, 20);     // needed to extract
             U16(h, 0x0800); // flags: UTF-8 names
-            U16(h, deflate ? 8 : 0);
+            U16(h, item.method >= 0 ? uint32_t(item.method) : deflate ? 8 : 0);
             U16(h, 0);    // time
             U16(h, 0x21); // date
             U32(h, crc);

@@ -30,6 +30,8 @@ struct ZipItem {
     std::vector<uint8_t> deflated; ///< Raw deflate data to store instead (method 8)
     uint64_t uncompressedSize = 0; ///< For deflated entries: the size the data inflates to
     uint32_t crc = 0;              ///< For deflated entries: the CRC claimed in the headers
+    int method = -1;               ///< Claimed in the headers instead of 0 or 8 when set
+    bool wrongCrc = false;         ///< Claim a CRC that differs from the data's
 };
 
 /// The bytes of a ZIP archive: local headers and data, central directory, end record.

@@ -3,6 +3,8 @@
 #include "writer/ArchiveExporter.h"
 
 #include "loader/JarLoader.h"
+#include "loader/LoaderTestSupport.h"
+#include "loader/MemoryLoader.h"
 #include "tests/writer/WriterTestSupport.h"
 
 #include <wx/filefn.h>
@@ -124,8 +126,7 @@ protected:
     int Export(uint32_t threads) {
         JarLoader loader(wxString::FromUTF8(input));
         ArchiveExporter exporter(loader, wxString::FromUTF8(input), wxString::FromUTF8(output));
-        wxString archive = wxString::FromUTF8(input);
-        exporter.SetThreads(threads, [archive]() -> Loader* { return new JarLoader(archive); });
+        exporter.SetThreads(threads);
         exporter.Open();
         int steps = 0;
         while (exporter.Step(4))
@@ -159,7 +160,9 @@ TEST_F(ArchiveExporterTest, WritesSourcesForTopLevelClassesAndCopiesEverythingEl
     EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class", true), items[2].data);
     EXPECT_NE(std::string::npos, items[2].data.find("class Innermost")) << items[2].data;
     EXPECT_NE(std::string::npos, items[3].data.find("public class Member")) << items[3].data;
-    EXPECT_EQ("", items[4].data); // the class raised before anything was printed
+    // The class raised before anything was printed: its file says why.
+    EXPECT_EQ(0u, items[4].data.find("// ERROR // Can not decompile 'bad/Bad.class': ")) << items[4].data;
+    EXPECT_EQ('\n', items[4].data.back());
     EXPECT_EQ(resource, items[5].data);
     EXPECT_EQ(wxZIP_METHOD_STORE, items[5].method); // copied raw, not recompressed
     EXPECT_EQ(std::string(5000, 'x'), items[6].data);
@@ -172,12 +175,12 @@ TEST_F(ArchiveExporterTest, WritesTheSameArchiveOnAnyNumberOfThreads) {
     EXPECT_EQ(single, ReadText(output));
 }
 
-TEST_F(ArchiveExporterTest, FinishesWhenNoWorkerThreadGetsALoader) {
+TEST_F(ArchiveExporterTest, ReadsTheArchiveItselfWhenTheLoaderGivenIsNotThatArchives) {
     Export(1);
     std::string single = ReadText(output);
-    JarLoader loader(wxString::FromUTF8(input));
+    MemoryLoader loader;
     ArchiveExporter exporter(loader, wxString::FromUTF8(input), wxString::FromUTF8(output));
-    exporter.SetThreads(3, []() -> Loader* { throw new LoaderException(wxT("no loader")); });
+    exporter.SetThreads(3);
     exporter.Open();
     while (exporter.Step(4)) {
     }
@@ -242,4 +245,146 @@ TEST_F(ArchiveExporterTest, OutputGetsTheUmaskModeOrKeepsTheModeOfTheFileItRepla
     Export(1);
     ASSERT_EQ(0, stat(output.c_str(), &status));
     EXPECT_EQ(0604u, status.st_mode & 07777u) << "the replaced file's mode";
+}
+
+namespace {
+
+std::string Bytes(const classfile_testing::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+loader_test::ZipItem RawItem(const std::string& name, const std::string& data) {
+    loader_test::ZipItem item;
+    item.name = name;
+    item.data = data;
+    return item;
+}
+
+struct Exported {
+    std::vector<ReadItem> items;
+    std::vector<std::string> problems;
+    uint32_t leftOut;
+    uint32_t failed;
+};
+
+Exported ExportRaw(const std::string& directory, const std::vector<loader_test::ZipItem>& items, uint32_t threads) {
+    std::string input = directory + "/raw.jar", output = directory + "/raw.src.zip";
+    loader_test::WriteFile(input, loader_test::BuildZip(items));
+    JarLoader loader(wxString::FromUTF8(input));
+    ArchiveExporter exporter(loader, wxString::FromUTF8(input), wxString::FromUTF8(output));
+    exporter.SetThreads(threads);
+    exporter.Open();
+    while (exporter.Step(3)) {
+    }
+    exporter.Finish();
+    Exported result{ReadZip(output), {}, exporter.GetLeftOutCount(), exporter.GetFailedCount()};
+    for (const wxString& problem : exporter.GetProblems())
+        result.problems.push_back(Utf8(problem));
+    std::remove(input.c_str());
+    std::remove(output.c_str());
+    return result;
+}
+
+std::vector<std::string> Names(const std::vector<ReadItem>& items) {
+    std::vector<std::string> names;
+    for (const ReadItem& item : items)
+        names.push_back(item.name);
+    return names;
+}
+
+bool HasProblem(const Exported& exported, const std::string& start) {
+    for (const std::string& problem : exported.problems)
+        if (problem.compare(0, start.size(), start) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ArchiveExporterTest, WritesTheSameArchiveWhateverTheThreadsAndTheBufferBound) {
+    Export(1);
+    std::string single = ReadText(output);
+    for (uint32_t threads : {2u, 8u}) {
+        for (size_t limit : {size_t(1), size_t(64) << 20}) {
+            JarLoader loader(wxString::FromUTF8(input));
+            ArchiveExporter exporter(loader, wxString::FromUTF8(input), wxString::FromUTF8(output));
+            exporter.SetThreads(threads);
+            exporter.SetBufferLimit(limit); // 1 byte: every finished class waits for the writer
+            exporter.Open();
+            while (exporter.Step(2)) {
+            }
+            exporter.Finish();
+            EXPECT_EQ(single, ReadText(output)) << threads << " threads, limit " << limit;
+        }
+    }
+}
+
+TEST_F(ArchiveExporterTest, LeavesOutOrRenamesWhatCannotBeWrittenSafelyAndReportsIt) {
+    loader_test::ZipItem wrongCrc = RawItem("res/crc.txt", "checked");
+    wrongCrc.wrongCrc = true;
+    loader_test::ZipItem unknown = RawItem("res/method.txt", "data");
+    unknown.method = 14;
+    std::string deep = FixtureBytes("fixtures/writer/Deep.class");
+    std::string member = FixtureBytes("fixtures/writer/Declarations$Member.class");
+    std::vector<loader_test::ZipItem> items = {
+        RawItem("ok.txt", "fine"),
+        RawItem("../../evil.txt", "evil"),
+        RawItem("../../Evil.class", deep),
+        RawItem("/etc/x", "absolute"),
+        RawItem("a\\b.txt", "backslash"),
+        RawItem("C:/win.txt", "drive"),
+        RawItem("ctl\x01.txt", "control"),
+        RawItem("bad\xFF.txt", "not utf-8"),
+        RawItem("dup.txt", "first"),
+        RawItem("dup.txt", "second"),
+        wrongCrc,
+        unknown,
+        RawItem("fixtures/writer/Deep.class", deep),
+        // Another class under the same name: both sources are kept.
+        RawItem("fixtures/writer/Deep.class", member),
+    };
+    for (uint32_t threads : {1u, 4u}) {
+        Exported exported = ExportRaw(directory, items, threads);
+        EXPECT_EQ((std::vector<std::string>{"ok.txt", "etc/x", "bad\xEF\xBF\xBD.txt", "dup.txt",
+                                            "fixtures/writer/Deep.java", "fixtures/writer/Deep.2.java"}),
+                  Names(exported.items));
+        EXPECT_EQ("first", exported.items[3].data);
+        EXPECT_NE(std::string::npos, exported.items[4].data.find("public class Deep")) << exported.items[4].data;
+        EXPECT_NE(std::string::npos, exported.items[5].data.find("class Member")) << exported.items[5].data;
+        EXPECT_EQ(8u, exported.leftOut);
+        EXPECT_EQ(0u, exported.failed);
+        for (const char* start :
+             {"'../../evil.txt' left out: the name is not safe", "'../../Evil.class' left out: the name is not safe",
+              "'a\\\\b.txt' left out", "'C:/win.txt' left out", "'ctl\\x01.txt' left out",
+              "'bad\\uFFFD.txt': the name is not valid UTF-8", "'dup.txt' left out: an entry of that name",
+              "'res/crc.txt' left out: CRC mismatch", "'res/method.txt' left out: unknown compression method 14",
+              "'fixtures/writer/Deep.class': a second class of that name, written as 'fixtures/writer/Deep.2.java'"})
+            EXPECT_TRUE(HasProblem(exported, start)) << start;
+    }
+}
+
+TEST_F(ArchiveExporterTest, EveryClassEndsUpInExactlyOneSource) {
+    using classfile_testing::ClassBuilder;
+    std::string deep = FixtureBytes("fixtures/writer/Deep.class");
+    std::string middle = FixtureBytes("fixtures/writer/Deep$Middle.class");
+    std::string innermost = FixtureBytes("fixtures/writer/Deep$Middle$Innermost.class");
+    // Outer does not list Outer$Loose as a member: the loose class gets a source of its own.
+    std::string outer = Bytes(ClassBuilder("p/Outer").Build());
+    std::string loose = Bytes(ClassBuilder("p/Outer$Loose").Build());
+    Exported exported = ExportRaw(
+        directory,
+        {RawItem("fixtures/writer/Deep.class", deep), RawItem("fixtures/writer/Deep$Middle.class", middle),
+         RawItem("fixtures/writer/Deep$Middle$Innermost.class", innermost), RawItem("p/Outer$Loose.class", loose),
+         RawItem("p/Outer.class", outer),
+         // A release-specific copy: exported under its own folder, its members taken from
+         // the base when the folder has none.
+         RawItem("META-INF/versions/11/fixtures/writer/Deep.class", deep)},
+        3);
+    EXPECT_EQ((std::vector<std::string>{"fixtures/writer/Deep.java", "p/Outer.java",
+                                        "META-INF/versions/11/fixtures/writer/Deep.java", "p/Outer$Loose.java"}),
+              Names(exported.items));
+    EXPECT_EQ(DecompileFixture("g", "fixtures/writer/Deep.class", true), exported.items[0].data);
+    EXPECT_EQ(exported.items[0].data, exported.items[2].data);
+    EXPECT_NE(std::string::npos, exported.items[3].data.find("Loose")) << exported.items[3].data;
+    EXPECT_EQ(std::string::npos, exported.items[1].data.find("Loose")) << exported.items[1].data;
 }
