@@ -221,22 +221,13 @@ void FindLineComments(const List<char>& text, const List<LineCopy>& lines, List<
     }
 }
 
-/// True when a rendered line holds more than braces and punctuation.
-bool HoldsCode(const List<char>& text, const LineCopy& line) {
-    for (uint32_t i = line.start; i < line.end; ++i) {
-        char c = text[i];
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '"')
-            return true;
-    }
-    return false;
-}
-
 /// Labels for code whose place is not known (lines the writers printed nothing with, such
-/// as a declaration without its line): from the end of the body, the closest unlabelled line
-/// of code before the lines labelled above the line, when one lies after the lines labelled
-/// below it; otherwise the first line labelled above it, or the end of the body itself.
+/// as a declaration without its line, or a jump at a closing brace): from the end of the
+/// body, the closest unlabelled line (but an opening brace alone) before the lines labelled
+/// above the line, when one lies after the lines labelled below it; otherwise the first line
+/// labelled above it, or the end of the body itself.
 /// Higher lines first, so that two unplaced lines in a row take two lines in order.
-void PlaceFloatingMarks(MemoryTarget& memory, const List<char>& text, const List<LineCopy>& lines,
+void PlaceFloatingMarks(MemoryTarget& memory, const List<LineCopy>& lines,
                         const List<uint32_t>& starts, List<PlacedLine>& placed) {
     List<MemoryTarget::Label>& floating = memory.floating;
     std::stable_sort(floating.begin(), floating.end(), [](const MemoryTarget::Label& a, const MemoryTarget::Label& b) {
@@ -270,7 +261,7 @@ void PlaceFloatingMarks(MemoryTarget& memory, const List<char>& text, const List
             } else if (placed[j].blank) {
                 if (haveUnlabelled)
                     break;
-            } else if (!haveUnlabelled && HoldsCode(text, lines[j])) {
+            } else if (!haveUnlabelled && !placed[j].braceOnly) {
                 unlabelled = j;
                 haveUnlabelled = true;
             }
@@ -314,6 +305,7 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
         entry.closesBlock = !entry.blank && text[first] == '}';
         entry.opensBlock = !entry.blank && text[last - 1] == '{';
         entry.braceOnly = last == first + 1 && text[first] == '{';
+        entry.commentOnly = last >= first + 2 && text[first] == '/' && text[first + 1] == '/';
         placed.Add(entry);
     }
     FindLineComments(text, lines, placed);
@@ -332,7 +324,7 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
     for (const MemoryTarget::Label& label : labels)
         if (placed[label.line].label == 0)
             placed[label.line].label = label.sourceLine;
-    PlaceFloatingMarks(memory, text, lines, starts, placed);
+    PlaceFloatingMarks(memory, lines, starts, placed);
     std::stable_sort(labels.begin(), labels.end(), [](const MemoryTarget::Label& a, const MemoryTarget::Label& b) {
         return a.line < b.line;
     });
@@ -539,6 +531,9 @@ uint16_t RenderItems(PtrList<JavaSourceBufferBase>& items, RenderTarget& target,
         default:
             break;
         }
+        // Braces that close take their marks before a trailing blank line, above.
+        if (sized != nullptr && item->kind != CloseBrace && item->kind != CloseOptionalBrace)
+            ItemMarks(out, sized->lineMarks, sized->floatingMarks, memory);
     }
     out.Flush();
     return largestLine;

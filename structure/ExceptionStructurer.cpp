@@ -1202,6 +1202,7 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
                 load->index = slot;
         }
         FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
+        fastCatch->lineNumber = store->lineNumber;
         ConstantPool& constants = classFile->constantPool;
         for (uint32_t t = 0; t < handler->otherTypes.GetCount(); ++t) {
             uint32_t nameIndex = constants.FindOrAddUtf8(

@@ -126,6 +126,7 @@ public:
     int32_t endOffset;                 ///< Offset just after the handler's code
     PtrList<Instruction> instructions; ///< The handler's statements
     List<uint32_t> otherExceptionNameIndexes; ///< UTF-8 descriptors of a multi-catch's further types
+    uint16_t lineNumber = 0;           ///< Source line of the handler's store of the exception, 0 for none
 };
 
 /// try { instructions } catch (...) { ... } finally { finallyInstructions }

@@ -3,6 +3,8 @@
 
     tools/line-alignment.py CLASSES_DIR DECOMPILED_DIR [--list N]
 
+--list N names up to N entries off their line and N entries without a label.
+
 CLASSES_DIR holds class files (a jar unpacked, or javac's output directory); DECOMPILED_DIR
 holds the sources decompiled from them, one .java file a top-level class, as
 `vorlek-cli export --labels` writes them into its .src.zip (unzipped) or
@@ -14,12 +16,14 @@ the instructions javac recorded for that line and takes from them the words that
 in the Java code of the line: names of the methods called (a constructor counts as its class
 name, or this/super), of the fields read or written, of the classes created, cast to or tested,
 of the local variables (when the class has a LocalVariableTable), and the string and number
-constants. An entry sits on its line when line N of the decompiled file holds at least one of
+constants. Boxing, string building and a try-with-resources' close calls are not spelled out
+in Java and give no word. An entry sits on its line when line N of the decompiled file holds at least one of
 its words as a whole word (strings: the start of the literal's text); an entry whose
 instructions carry no such word (a return of a local, a loop's jump back, a void method's
 return at its closing brace) sits on its line when line N is not blank and not a comment.
-Constructors javac adds by itself and synthetic methods other than lambda bodies are not
-shown by the viewer and not counted.
+Constructors javac adds by itself (the default one, an enum's, an anonymous class's) and
+synthetic methods other than lambda bodies are not shown by the viewer and not counted. A
+number counts as found when the line holds it or a character literal.
 
 An entry has a label when the line labels listed at the end of the file (the comment
 `// line labels: 3=3 7=7,8`, editor line = label[,other lines of its code]) name its line
@@ -177,8 +181,12 @@ def code_entries(cf, method):
         return {}
     # The constructor javac adds by itself (super() and return, on the class's line) is not
     # shown; neither are bridges and other synthetic methods but lambda bodies.
-    if method['name'] == '<init>' and data[body:body + code_length][:2] == b'\x2a\xb7' and code_length == 5:
-        return {}
+    code_bytes = data[body:body + code_length]
+    if method['name'] == '<init>' and ((code_bytes[:2] == b'\x2a\xb7' and code_length == 5) or
+                                       (code_bytes[:4] == b'\x2a\x2b\x1c\xb7' and code_length == 7)):
+        return {}  # also an enum's, or an enum constant body's, (name, ordinal) constructor
+    if method['name'] == '<init>' and re.search(r'\$[0-9]+$', cf.this_class):
+        return {}  # an anonymous class's constructor is never written
     if method['flags'] & 0x1040 and not method['name'].startswith('lambda$'):
         return {}
     if cf.flags & 0x4000 and method['name'] in ('values', 'valueOf') and method['flags'] & 0x0008:
@@ -198,8 +206,13 @@ def code_entries(cf, method):
         return current
 
     def local_name(slot, pc):
-        for s, e, name in locals_.get(slot, []):
-            if s <= pc + 6 and pc < e + 6:
+        # A load lies in its variable's range; a store's variable starts right after it.
+        candidates = locals_.get(slot, [])
+        for s, e, name in candidates:
+            if s <= pc < e:
+                return name
+        for s, e, name in candidates:
+            if pc < s <= pc + 4:
                 return name
         return None
 
@@ -227,12 +240,13 @@ def code_entries(cf, method):
                 text = cf.utf8(entry[1])
                 word = ('"', text[:12]) if text else None
             elif entry and entry[0] in ('int', 'long'):
-                word = str(entry[1])
+                word = ('|', str(entry[1]), "'")
             elif entry and entry[0] == 'class':
                 word = simple_name(cf.class_name(index))
         elif op in (0x10, 0x11):
             raw = data[body + pc + 1:body + pc + length]
-            word = str(struct.unpack('>b' if op == 0x10 else '>h', raw)[0])
+            # A number may be written as a character literal.
+            word = ('|', str(struct.unpack('>b' if op == 0x10 else '>h', raw)[0]), "'")
         elif op in (0xB2, 0xB3, 0xB4, 0xB5):
             owner, name = cf.ref_name(struct.unpack('>H', data[body + pc + 1:body + pc + 3])[0])
             word = None if name.startswith('$') or name.startswith('this$') or name.startswith('val$') else name
@@ -247,6 +261,10 @@ def code_entries(cf, method):
                           'floatValue', 'shortValue', 'byteValue', 'append', 'toString') and \
                     owner.startswith('java/lang/'):
                 word = None  # boxing and string building the source does not spell out
+            elif name == 'desiredAssertionStatus':
+                word = None  # the flag behind assert statements
+            elif name in ('close', 'addSuppressed'):
+                word = None  # the implicit closing of a try-with-resources, at its brace
             else:
                 word = name
         elif op == 0xBA:
@@ -308,6 +326,7 @@ def main(argv):
     total = on_line = labelled = missing_files = classes = 0
     have_labels = False
     misses = []
+    unlabelled = []
     sources = {}
     for root, _, files in os.walk(classes_dir):
         for name in sorted(files):
@@ -362,6 +381,8 @@ def main(argv):
                     misses.append('%s:%d %s %r' % (top, line, method, row.strip()[:80]))
                 if labels is not None and line in labels:
                     labelled += 1
+                elif labels is not None and len(unlabelled) < listing:
+                    unlabelled.append('%s:%d %s' % (top, line, method))
     if total == 0:
         print('no line-number-table entries found under %s' % classes_dir)
         return 1
@@ -374,6 +395,8 @@ def main(argv):
         print('with a label: not measured (no "// line labels:" listing; export with --labels)')
     for miss in misses:
         print('  off: ' + miss)
+    for entry in unlabelled:
+        print('  no label: ' + entry)
     return 0
 
 

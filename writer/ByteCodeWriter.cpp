@@ -96,6 +96,14 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
         unsigned opcode = code[offset];
         printer.NewCommentLine();
         printer.Print(0, wxString::Format(wxT("//   %u: "), offset));
+        // With placed lines, the instruction that starts a source line's code is labelled
+        // with it, so that a stack frame finds its place in the listing.
+        if (printer.PlacesLines() && method.lineNumbers != nullptr)
+            for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+                const LineNumber* row = (*method.lineNumbers)[i];
+                if (row != nullptr && row->startPc == offset)
+                    printer.PrintLineMark(row->lineNumber, false);
+            }
         printer.PrintString(0, OpcodeMnemonics[opcode]);
         int operandLength = OpcodeOperandLengths[opcode];
         wxString operands;

@@ -421,6 +421,17 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     }
     if (!initialiserWritten && (classFile.anonymousCreationKnown || classFile.localClassDeclarable))
         WriteAnonymousInitialiser(printer, referenceMap, classFile);
+    // The lines of methods not written by themselves still label the class's text: lambda
+    // bodies printed where they are created, a static initialiser whose values went into the
+    // declarations, the constructor javac adds on the class's line.
+    if (!printer.PlacesLines())
+        return;
+    const ConstantPool& pool = classFile.constantPool;
+    for (Method* method : classFile.methods)
+        if (method != nullptr && method->lineNumbers != nullptr && IsHiddenMethod(classFile, method) &&
+            ((method->accessFlags & kSyntheticOrBridge) == 0 ||
+             pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$"))))
+            MarkUnprintedLines(printer, *method, true);
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -643,7 +654,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
-void ClassWriter::MarkUnprintedLines(BufferPrinter& body, const Method& method) {
+void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating) {
     if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
         return;
     List<uint16_t> printed(64);
@@ -661,9 +672,11 @@ void ClassWriter::MarkUnprintedLines(BufferPrinter& body, const Method& method) 
         uint16_t line = recorded[i];
         if ((i > 0 && recorded[i - 1] == line) || std::binary_search(printed.begin(), printed.end(), line))
             continue;
-        // Code after the last printed line is the implicit return at the closing brace; code
-        // before it lost its place to the rewriting of the statements.
-        body.PrintLineMark(line, line < highest);
+        // The last line after every printed one is the implicit return at the closing brace;
+        // other code lost its place to the rewriting of the statements (a jump at the end of
+        // a try block is at that block's closing brace, a declaration on its statement).
+        bool last = !floating && i + 1 == recorded.GetCount() && line > highest;
+        body.PrintLineMark(line, !last);
     }
 }
 

@@ -100,8 +100,9 @@ private:
     static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                 Method& method);
     /// Marks on the body the lines of the method's line table that no statement printed, so
-    /// that each still labels a line of the body.
-    static void MarkUnprintedLines(BufferPrinter& body, const Method& method);
+    /// that each still labels a line of the body; with floating, none is taken for the
+    /// implicit return at the body's end (a method not written, or written elsewhere).
+    static void MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating = false);
     static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
     static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
                                uint32_t count);

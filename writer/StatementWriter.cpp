@@ -247,7 +247,8 @@ struct Writer {
         Statements(statement->instructions, depth);
         printer.EndOfBlock();
         for (FastCatch* fastCatch : statement->catches) {
-            printer.PrintKeyword(0, wxS("catch"));
+            // Placed lines put the clause on the line of its handler's first store.
+            printer.PrintKeyword(printer.PlacesLines() ? fastCatch->lineNumber : 0, wxS("catch"));
             printer.Print(0, wxS(" ("));
             PrintType(fastCatch->exceptionNameIndex);
             for (uint32_t t = 0; t < fastCatch->otherExceptionNameIndexes.GetCount(); ++t) {
