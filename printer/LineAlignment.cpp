@@ -270,7 +270,7 @@ void FindAnchors(const List<PlacedLine>& lines, List<uint32_t>& anchors) {
     for (uint32_t i = 0; i < count; ++i) {
         previous.Add(LineAlignment::kDroppedLine);
         const PlacedLine& line = lines[i];
-        if (line.blank || line.label == 0 || line.commentOnly)
+        if (line.blank || line.label == 0)
             continue;
         uint32_t low = 0;
         uint32_t high = tails.GetCount();

@@ -14,7 +14,6 @@ struct PlacedLine {
     bool closesBlock = false;  ///< Starts with "}"
     bool braceOnly = false;    ///< Holds nothing but "{"
     bool lineComment = false;  ///< Ends inside a "//" comment: nothing may follow on its line
-    bool commentOnly = false;  ///< Starts with "//" (a byte code listing): never an anchor
     uint32_t editorLine = 0;   ///< Set by PlaceLines: 0-based editor line, or kDroppedLine
 };
 

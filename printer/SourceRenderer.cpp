@@ -305,7 +305,6 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
         entry.closesBlock = !entry.blank && text[first] == '}';
         entry.opensBlock = !entry.blank && text[last - 1] == '{';
         entry.braceOnly = last == first + 1 && text[first] == '{';
-        entry.commentOnly = last >= first + 2 && text[first] == '/' && text[first + 1] == '/';
         placed.Add(entry);
     }
     FindLineComments(text, lines, placed);

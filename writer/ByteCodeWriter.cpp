@@ -92,18 +92,26 @@ void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classF
     printer.Print(0, wxT("// Byte code:"));
     uint32_t length = code.GetSize();
     uint32_t offset = 0;
+    // With placed lines, the instructions of one row of the line table share a comment line,
+    // labelled with the row's line, so that the listing can stand on the source's lines.
+    bool byRows = printer.PlacesLines() && method.lineNumbers != nullptr && method.lineNumbers->GetSize() > 0;
     while (offset < length) {
         unsigned opcode = code[offset];
-        printer.NewCommentLine();
-        printer.Print(0, wxString::Format(wxT("//   %u: "), offset));
-        // With placed lines, the instruction that starts a source line's code is labelled
-        // with it, so that a stack frame finds its place in the listing.
-        if (printer.PlacesLines() && method.lineNumbers != nullptr)
+        uint16_t rowLine = 0;
+        if (byRows)
             for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
                 const LineNumber* row = (*method.lineNumbers)[i];
-                if (row != nullptr && row->startPc == offset)
-                    printer.PrintLineMark(row->lineNumber, false);
+                if (row != nullptr && row->startPc == offset && row->lineNumber != 0)
+                    rowLine = row->lineNumber;
             }
+        if (!byRows || rowLine != 0 || offset == 0) {
+            printer.NewCommentLine();
+            printer.Print(0, wxString::Format(wxT("//   %u: "), offset));
+        } else {
+            printer.Print(0, wxString::Format(wxT("   %u: "), offset));
+        }
+        if (rowLine != 0)
+            printer.PrintLineMark(rowLine, false);
         printer.PrintString(0, OpcodeMnemonics[opcode]);
         int operandLength = OpcodeOperandLengths[opcode];
         wxString operands;

@@ -344,8 +344,22 @@ struct MemberInOrder {
     uint16_t key;    ///< Line it is sorted by: its own, or its predecessor's
 };
 
-uint16_t FirstLineOf(const Method& method) {
+/// isConstructor: javac gives a constructor's first instruction, its super() or this()
+/// call, the line of its header, and its field initialisers their own, earlier lines.
+uint16_t FirstLineOf(const Method& method, bool isConstructor) {
     uint16_t first = 0;
+    if (isConstructor && method.lineNumbers != nullptr) {
+        uint32_t firstPc = 0xFFFFFFFFu;
+        for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+            const LineNumber* row = (*method.lineNumbers)[i];
+            if (row != nullptr && row->lineNumber != 0 && row->startPc < firstPc) {
+                firstPc = row->startPc;
+                first = row->lineNumber;
+            }
+        }
+        if (first != 0)
+            return first;
+    }
     // The statements that are left: a static initialiser whose first values went into
     // field declarations starts where the rest of it does.
     if (method.code != nullptr && !method.failed)
@@ -365,7 +379,7 @@ uint16_t FirstLineOf(const Method& method) {
 uint16_t FirstLineOf(const ClassFile& classFile) {
     uint16_t first = 0;
     for (const Method* method : classFile.methods) {
-        uint16_t line = method != nullptr ? FirstLineOf(*method) : 0;
+        uint16_t line = method != nullptr ? FirstLineOf(*method, false) : 0;
         if (line != 0 && (first == 0 || line < first))
             first = line;
     }
@@ -390,7 +404,10 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     uint32_t fieldCount = members.GetCount();
     for (Method* method : classFile.methods)
         if (!IsHiddenMethod(classFile, method))
-            members.Add(MemberInOrder{1, method, FirstLineOf(*method), members.GetCount(), 0});
+            members.Add(MemberInOrder{
+                1, method,
+                FirstLineOf(*method, classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")),
+                members.GetCount(), 0});
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
