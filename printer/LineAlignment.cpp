@@ -317,6 +317,13 @@ void LineAlignment::PlaceLines(List<PlacedLine>& lines) {
     List<bool> blankBefore(64);  // a blank line lay between member k and k + 1
     List<bool> joined(64);       // member k + 1 joins member k's line
     List<Boundary> boundaries(64);
+    // An opening brace alone on its line goes to the end of the line before (a header, a
+    // condition, "try"), as the source most likely had it; it never takes a line of its own.
+    List<bool> glued(count);
+    for (uint32_t i = 0; i < count; ++i)
+        glued.Add(i > 0 && lines[i].braceOnly && lines[i].label == 0 && !lines[i - 1].blank &&
+                  !lines[i - 1].lineComment);
+
     bool haveAnchor = false;
     uint32_t previousAnchor = 0;
     uint32_t previousEditorLine = 0;
@@ -326,6 +333,8 @@ void LineAlignment::PlaceLines(List<PlacedLine>& lines) {
         bool blankSeen = false;
         uint32_t first = haveAnchor ? previousAnchor : 0;
         for (uint32_t i = first; i <= anchor; ++i) {
+            if (glued[i])
+                continue;
             if (lines[i].blank && i != anchor && !(haveAnchor && i == previousAnchor)) {
                 lines[i].editorLine = kDroppedLine;
                 blankSeen = true;
@@ -384,6 +393,9 @@ void LineAlignment::PlaceLines(List<PlacedLine>& lines) {
                 editorLine += 1 + (k == padAfter ? padding : 0);
             lines[members[k + 1]].editorLine = editorLine;
         }
+        for (uint32_t i = first + 1; i <= anchor; ++i)
+            if (glued[i])
+                lines[i].editorLine = lines[i - 1].editorLine;
         haveAnchor = true;
         previousAnchor = anchor;
         previousEditorLine = editorLine;

@@ -488,9 +488,10 @@ void SourceRecordingPrinter::StartOfExtends() {
 void SourceRecordingPrinter::EndOfExtends() {}
 
 void SourceRecordingPrinter::StartOfImplements() {
-    // The break belongs to the block's text: the block keeps its line count.
+    // The break belongs to the block's text: the block keeps its line count. Placed lines
+    // keep the header on one line, the line its label stands for.
     JavaSourceBufferBlock* block = CurrentBlock(0);
-    AddRawText(block, wxS("\n") + kIndentUnit, currentStyle);
+    AddRawText(block, linePlacement ? wxString(wxS(" ")) : wxS("\n") + kIndentUnit, currentStyle);
     block->lineCommentOpen = false;
 }
 

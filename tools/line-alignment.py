@@ -21,9 +21,13 @@ in Java and give no word. An entry sits on its line when line N of the decompile
 its words as a whole word (strings: the start of the literal's text); an entry whose
 instructions carry no such word (a return of a local, a loop's jump back, a void method's
 return at its closing brace) sits on its line when line N is not blank and not a comment.
+In a method shown as its byte code listing, an entry also sits on its line when line N is
+the listing's row of an instruction where the entry's code starts.
 Constructors javac adds by itself (the default one, an enum's, an anonymous class's) and
 synthetic methods other than lambda bodies are not shown by the viewer and not counted. A
-number counts as found when the line holds it or a character literal.
+number counts as found when the line holds it or a character literal. The members javac
+gives a record (toString, hashCode, equals, accessors, the canonical constructor) also sit on
+their line when it holds the record's header.
 
 An entry has a label when the line labels listed at the end of the file (the comment
 `// line labels: 3=3 7=7,8`, editor line = label[,other lines of its code]) name its line
@@ -90,7 +94,7 @@ class ClassFile:
             i += 1
         self.flags = self.u2()
         self.this_class = self.class_name(self.u2())
-        self.pos += 2
+        self.super_class = self.class_name(self.u2())
         interfaces = self.u2()
         self.pos += 2 * interfaces
         self.fields = [self.member() for _ in range(self.u2())]
@@ -192,10 +196,18 @@ def code_entries(cf, method):
     if cf.flags & 0x4000 and method['name'] in ('values', 'valueOf') and method['flags'] & 0x0008:
         return {}  # an enum's implicit methods
     rows.sort()
+    # A record's implicit members stand on its header, which names the record.
+    record_member = cf.super_class == 'java/lang/Record' and (
+        method['name'] in ('toString', 'hashCode', 'equals', '<init>') or
+        method['name'] in (field['name'] for field in cf.fields))
     line_at = []  # (pc, line) starts
     for pc, line in rows:
         line_at.append((pc, line))
     words = {line: set() for _, line in rows}
+    for pc, line in rows:
+        words[line].add(('pc', pc))
+        if record_member:
+            words[line].add(('|', 'record ' + simple_name(cf.this_class)))
 
     def line_of(pc):
         current = line_at[0][1]
@@ -287,7 +299,13 @@ def code_entries(cf, method):
 WORD_CHARS = re.compile(r'[A-Za-z0-9_$]')
 
 
+LISTING_ROW = re.compile(r'^\s*//\s+(\d+): ')
+
+
 def holds(text, word):
+    if isinstance(word, tuple) and word[0] == 'pc':
+        match = LISTING_ROW.match(text)
+        return bool(match) and int(match.group(1)) == word[1]
     if isinstance(word, tuple):
         if word[0] == '"':
             fragment = word[1]
@@ -371,7 +389,9 @@ def main(argv):
             for (method, line), words in sorted(entries.items(), key=lambda e: e[0][1]):
                 total += 1
                 row = text[line - 1] if 0 < line <= len(text) else ''
-                if words:
+                if any(not (isinstance(w, tuple) and w[0] == 'pc') for w in words):
+                    ok = any(holds(row, w) for w in words)
+                elif LISTING_ROW.match(row):
                     ok = any(holds(row, w) for w in words)
                 else:
                     ok = bool(row.strip()) and not row.strip().startswith('//')

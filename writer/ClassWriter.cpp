@@ -674,8 +674,11 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
 void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating) {
     if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
         return;
+    // Floating marks of lines printed somewhere are dropped when the document is laid out,
+    // which also knows the lines printed outside body; only a body's own end needs them.
     List<uint16_t> printed(64);
-    body.CollectPrintedLines(printed);
+    if (!floating)
+        body.CollectPrintedLines(printed);
     std::sort(printed.begin(), printed.end());
     uint16_t highest = printed.IsEmpty() ? 0 : printed.GetLast();
     List<uint16_t> recorded(method.lineNumbers->GetSize());

@@ -4,6 +4,7 @@
 
 #include "gui/GuiTestSupport.h"
 #include "gui/VkJavaSourcePage.h"
+#include "gui/VkLogPage.h"
 #include "gui/VkRootNotebook.h"
 #include "support/TestSupport.h"
 
@@ -88,6 +89,28 @@ TEST_F(AlignedPageTest, AStackFrameLineFindsItsCodeOrTheNextLabelledLine) {
         EXPECT_EQ(page->GetCurrentLine(), c.editorLine) << c.what;
         EXPECT_TRUE(page->MarkerGet(c.editorLine) & (1 << 1)) << c.what;
     }
+}
+
+TEST_F(AlignedPageTest, ALogFrameBetweenTwoLabelsMarksTheNextLabelledLine) {
+    Open(nullptr);
+    std::string dir = testing_support::MakeTempDir();
+    // Line 50 closes a method: no code of its own; 53 is the next labelled line.
+    gui_testing::WriteFile(dir + "/trace.log", "java.lang.IllegalStateException\n"
+                                               "\tat fixtures.lines.Placed.later(Placed.java:50)\n");
+    VkRootNotebook* root = frame->GetRootNotebook();
+    ASSERT_EQ(frame->OpenFile(dir + "/trace.log"), 0);
+    Pump();
+    VkLogPage* log = dynamic_cast<VkLogPage*>(root->GetCurrentInnermostPage());
+    ASSERT_NE(log, nullptr);
+    log->RefreshLinks();
+    log->LinkClicked(log->PositionFromLine(1) + 4);
+    Pump();
+    VkJavaSourcePage* source = dynamic_cast<VkJavaSourcePage*>(root->GetCurrentInnermostPage());
+    ASSERT_EQ(source, page);
+    EXPECT_EQ(page->GetCurrentLine(), 52);
+    EXPECT_TRUE(page->MarkerGet(52) & (1 << VkLogPage::kClickedLineMarker)) << page->GetLine(52);
+    EXPECT_NE(page->GetLine(52).Find("total = 0"), wxNOT_FOUND) << page->GetLine(52);
+    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(AlignedPageTest, TheConfigurationCanKeepTheStructuralLayout) {

@@ -63,7 +63,7 @@ TEST(LinePlacement, LinesMoveOntoTheirLabelsByJoiningOrPadding) {
         {"the package, imports and class header are compressed before the first statement",
          {{0, "package p;"}, {0, ""}, {0, "import a.B;"}, {0, "import a.C;"}, {0, ""},
           {0, "public class D"}, {0, "{"}, {0, "void f() {"}, {3, "f();"}},
-         "1 - 1 2 - 3 3 3 3"},
+         "1 - 1 1 - 2 2 3 3"},
         {"the header is spread when the first statement lies further down",
          {{0, "package p;"}, {0, ""}, {0, "class D {"}, {0, "void f() {"}, {9, "f();"}},
          "1 - 7 8 9"},
@@ -76,6 +76,9 @@ TEST(LinePlacement, LinesMoveOntoTheirLabelsByJoiningOrPadding) {
         {"code going back keeps its label on the next line, the rest stays aligned",
          {{5, "a();"}, {6, "b();"}, {2, "back();"}, {8, "c();"}, {9, "d();"}},
          "5 6 7 8 9"},
+        {"an opening brace alone joins the line before it, even with lines to spare",
+         {{2, "a();"}, {0, "}"}, {0, ""}, {0, "int g()"}, {0, "{"}, {0, "try"}, {0, "{"}, {9, "g();"}},
+         "2 3 - 7 7 8 8 9"},
         {"two lines of one source line share an editor line",
          {{4, "if (x)"}, {4, "return;"}, {6, "y();"}},
          "4 4 6"},
@@ -118,6 +121,7 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
         const char* what;
     };
     const Case cases[] = {
+        {9, "NAMES = new ArrayList", "a field whose value javac moved into the static initialiser"},
         {12, "NAMES.add(\"first\")", "a static initialiser's statement"},
         {19, "this.size = size", "a constructor's statement after an initialiser javac moved into it"},
         {23, "this.size + 1", "the method before a gap of ten lines"},
@@ -130,6 +134,9 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
         {54, "total +=", "a compound assignment"},
         {55, "println", "a call"},
         {56, "}", "a void method's implicit return at its closing brace"},
+        {62, "Integer.parseInt", "a statement in a try block"},
+        {63, "catch (NumberFormatException", "a catch clause"},
+        {64, "return -1", "a statement in a catch block"},
     };
     for (const Case& c : cases) {
         ASSERT_LT(size_t(c.line), lines.size()) << text;
@@ -138,18 +145,21 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
         std::string label = " " + std::to_string(c.line) + "=" + std::to_string(c.line);
         EXPECT_NE((listing + " ").find(label), std::string::npos) << c.what << "\n" << listing;
     }
+    // A field initialiser that javac moved into the constructor stays there, but keeps its
+    // line: the constructor's first line is labelled with its header's line and names the
+    // initialiser's line too, and the statements after it stay on their lines.
+    EXPECT_NE(lines[17].find("this.counter = 3"), std::string::npos) << text;
+    EXPECT_NE(listing.find(" 18=18,58"), std::string::npos) << listing;
 }
 
 TEST(LinePlacement, WithoutPlacementTheLayoutStaysAsItWas) {
-    std::string placed = PlacedSource("fixtures/lines/Placed.class", false);
-    std::vector<std::string> lines = Lines(placed);
-    // The structural alignment alone: one blank line between members, however far apart.
-    ASSERT_GT(lines.size(), 30u);
-    size_t blanks = 0;
-    for (const std::string& line : lines)
-        blanks += line.empty() ? 1 : 0;
-    EXPECT_LT(blanks, 12u) << placed;
-    EXPECT_EQ(placed.find("\n\n\n"), std::string::npos) << placed;
+    std::string text = PlacedSource("fixtures/lines/Placed.class", false);
+    // The structural alignment alone: one blank line between members however far apart
+    // their lines are, braces on lines of their own where it adds lines, members in the
+    // class file's order (the static initialiser last).
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  int gapAfter()\n  {\n"), std::string::npos) << text;
+    EXPECT_GT(text.find("static {"), text.find("int parse(")) << text;
 }
 
 } // namespace
