@@ -202,21 +202,26 @@ int32_t LdcFactory(FactoryContext& c, int32_t offset) {
 }
 
 /// iload: ++i and --i compile to iinc then iload on one line; the pair becomes one PREINC.
+/// Only an iinc right before the load is its half: one that came earlier, with values pushed
+/// since (++a; f(++a, a)), ran before those values were computed and stays a statement.
 void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
     auto load = std::make_unique<ILoad>(c.lineNumber, offset, slot);
     PtrList<Instruction>& statements = *c.statements;
+    List<Instruction*>& typed = *c.typedInstructions;
     if (!statements.IsEmpty() && !IsJumpTarget(c, offset)) {
         Instruction* last = statements.GetLast();
         if (last->opcode == kIinc) {
             IInc* increment = static_cast<IInc*>(last);
-            if (increment->index == slot && increment->lineNumber == c.lineNumber) {
+            int64_t incrementEnd = int64_t(increment->offset) + (c.code[increment->offset] == kWide ? 6 : 3);
+            // The local-variable analysis sees every iinc; one it holds is only freed once it
+            // is out of that list too.
+            if (increment->index == slot && increment->lineNumber == c.lineNumber && incrementEnd == offset &&
+                !typed.IsEmpty() && typed.GetLast() == increment) {
                 statements.RemoveAt(statements.GetCount() - 1);
-                List<Instruction*>& typed = *c.typedInstructions;
-                if (!typed.IsEmpty() && typed.GetLast() == increment)
-                    typed.RemoveAt(typed.GetCount() - 1);
+                typed.RemoveAt(typed.GetCount() - 1);
                 int32_t count = increment->count;
                 delete increment;
-                c.typedInstructions->Add(load.get());
+                typed.Add(load.get());
                 auto preIncrement =
                     std::make_unique<IncInstruction>(PREINC, c.lineNumber, offset, load.get(), count);
                 load.release();
@@ -1287,11 +1292,12 @@ namespace {
 
 // A case label joins the paths of the switch and of the case before it: a load there is no
 // part of an increment before it.
-void MarkSwitchTargets(const uint8_t* code, uint32_t codeLength, int64_t offset,
-                       Array<uint8_t>& jumpTargets) {
+void MarkSwitchTargets(const uint8_t* code, uint32_t codeLength, int64_t offset, Array<uint8_t>& jumpTargets,
+                       List<int64_t>& targets) {
     int64_t a = SwitchOperandsStart(int32_t(offset));
     auto mark = [&](int64_t displacement) {
         int64_t target = offset + displacement;
+        targets.Add(target);
         if (target >= 0 && target < codeLength)
             jumpTargets[uint32_t(target)] = 1;
     };
@@ -1314,18 +1320,23 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
         return;
     const uint8_t* code = method->code->GetData();
     uint32_t codeLength = method->code->GetSize();
+    // A method with code has at least one instruction; an empty body would say it does nothing.
     if (codeLength == 0)
-        return;
+        throw new UnexpectedInstructionException(wxS("The method's code is empty"));
 
     // Pre-scan: branch targets (a load there cannot join an increment) and subroutine entries.
     Array<uint8_t> jumpTargets(codeLength);
+    Array<uint8_t> starts(codeLength);
+    List<int64_t> targets;
     List<int32_t> jsrTargets;
     for (int64_t offset = 0; offset < codeLength;) {
         uint8_t op = code[offset];
+        starts[uint32_t(offset)] = 1;
         if (IsBranchWithShortDisplacement(op) || op == kJsr || op == kGotoW || op == kJsrW) {
             bool wide = op == kGotoW || op == kJsrW;
             int64_t target =
                 offset + (wide ? ReadS4(code, codeLength, offset + 1) : ReadS2(code, codeLength, offset + 1));
+            targets.Add(target);
             if (target >= 0 && target < codeLength) {
                 if (op == kJsr || op == kJsrW)
                     jsrTargets.Add(int32_t(target));
@@ -1333,10 +1344,25 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                     jumpTargets[uint32_t(target)] = 1;
             }
         } else if (op == kTableswitch || op == kLookupswitch) {
-            MarkSwitchTargets(code, codeLength, offset, jumpTargets);
+            MarkSwitchTargets(code, codeLength, offset, jumpTargets, targets);
         }
         offset = GetNextInstructionOffset(code, codeLength, int32_t(offset));
     }
+    // A branch outside the code or into the middle of an instruction has no Java form; the
+    // same holds for a handler range that does not lie on instructions of the code.
+    auto isStart = [&](int64_t at) { return at >= 0 && at < codeLength && starts[uint32_t(at)] != 0; };
+    for (int64_t target : targets)
+        if (!isStart(target))
+            throw new UnexpectedInstructionException(wxString::Format(
+                wxS("Branch to offset %lld outside the instructions"), static_cast<long long>(target)));
+    if (method->exceptionTable != nullptr)
+        for (const CodeException* row : *method->exceptionTable)
+            if (row != nullptr &&
+                (!isStart(row->startPc) || !isStart(row->handlerPc) || row->endPc <= row->startPc ||
+                 (row->endPc != codeLength && !isStart(row->endPc))))
+                throw new UnexpectedInstructionException(
+                    wxString::Format(wxS("Exception handler %u-%u at %u outside the instructions"),
+                                     unsigned(row->startPc), unsigned(row->endPc), unsigned(row->handlerPc)));
     std::sort(jsrTargets.begin(), jsrTargets.end());
 
     SortExceptionTable(method->exceptionTable);
@@ -1426,6 +1452,10 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
             int32_t length = factory(context, int32_t(offset));
             offset += uint32_t(length) + 1;
         }
+        // A case value whose switch never reaches the join would be lost with the switch.
+        for (const OpenSwitch* open : switches)
+            if (!open->values.IsEmpty())
+                RejectCaseValue();
     } catch (Exception*) {
         while (!stack.IsEmpty())
             delete stack.Pop();

@@ -4,6 +4,8 @@
 #include "classfile/Annotation.h"
 #include "util/Array.h"
 
+#include <wx/string.h>
+
 #include <cstdint>
 
 /// A row of a code attribute's exception table; pcs are byte offsets into the code.
@@ -80,6 +82,16 @@ public:
 class UnknowAttribute : public Attribute {
 public:
     explicit UnknowAttribute(uint32_t nameIndex) : Attribute(kUnknown, nameIndex) {}
+};
+
+/// An attribute whose body could not be read (annotations nested too deep, a bad tag); its
+/// bytes were skipped and the reason is kept for the writer to show.
+class AttributeUnreadable : public Attribute {
+public:
+    AttributeUnreadable(uint32_t nameIndex, const wxString& reason)
+        : Attribute(kUnknown, nameIndex), reason(reason) {}
+
+    wxString reason; ///< Why the body could not be read
 };
 
 class AttributeSourceFile : public Attribute {

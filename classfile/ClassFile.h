@@ -65,7 +65,13 @@ public:
     wxString packageName;        ///< thisClassName up to its last "/", empty in the unnamed package
     bool isInnerClass = false;   ///< thisClassName contains "$"
 
-    PtrList<ClassFile> innerClasses;     ///< Member classes loaded with this one, owned
+    PtrList<ClassFile> innerClasses; ///< Member classes loaded with this one, owned
+    /// Member classes whose files could not be read, each as its quoted name, ": " and the
+    /// reason; the writer marks them where the member classes stand.
+    PtrList<wxString> unreadMembers;
+    /// Why this member class could not be analysed; empty when it was. The writer prints the
+    /// reason in its place instead of its declaration.
+    wxString failure;
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
     /// Neither final nor sealed itself, but a direct subclass or implementation of a sealed
     /// type that permits it: the source has to say non-sealed. Set by the pipeline.

@@ -67,6 +67,15 @@ public:
             throw new DeserializationException(kInvalidAttributeLength);
     }
 
+    // Skips what is left of a bounded body.
+    void SkipRest() {
+        if (!bounded || remaining == 0)
+            return;
+        uint32_t rest = remaining;
+        remaining = 0;
+        input.Skip(rest);
+    }
+
     ClassFileInput& input;
 
 private:
@@ -496,9 +505,27 @@ void ReadAttributes(Reader& reader, ConstantPool& pool, PtrArray<Attribute>& att
         reader.Take(length);
         Reader body(reader.input, length);
         MakeRoom(attributes, i, count);
-        attributes[i] =
-            ReadAttributeBody(body, pool, AttributeKind(pool, nameIndex), nameIndex, length, depth);
-        body.ExpectEnd();
+        uint8_t kind = AttributeKind(pool, nameIndex);
+        if (kind < Attribute::kRuntimeVisibleAnnotations || kind > Attribute::kAnnotationDefault) {
+            attributes[i] = ReadAttributeBody(body, pool, kind, nameIndex, length, depth);
+            body.ExpectEnd();
+            continue;
+        }
+        // Annotations only add to a declaration: a broken one costs itself, and the writer
+        // marks it where the declaration's annotations stand. A file that ends inside it is
+        // broken as a whole.
+        try {
+            std::unique_ptr<Attribute> attribute(
+                ReadAttributeBody(body, pool, kind, nameIndex, length, depth));
+            body.ExpectEnd();
+            attributes[i] = attribute.release();
+        } catch (IOException*) {
+            throw;
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            body.SkipRest();
+            attributes[i] = new AttributeUnreadable(nameIndex, DescribeFailure(*e));
+        }
     }
 }
 
@@ -552,15 +579,20 @@ void SetDerivedValues(ClassFile& classFile) {
 // could make the loads multiply; this bounds the work of one top-level load.
 struct LoadState {
     uint32_t loads = 0;
+    bool limitReached = false; ///< A bound of the whole load was passed: the load ends
     static constexpr uint32_t kMaxLoads = 10000;
 };
 
 bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& classFile, uint32_t depth,
                      LoadState& state) {
-    if (depth > ClassFileUtil::kMaxMemberClassDepth)
+    if (depth > ClassFileUtil::kMaxMemberClassDepth) {
+        state.limitReached = true;
         throw new DeserializationException(wxS("Member classes nested too deeply"));
-    if (++state.loads > LoadState::kMaxLoads)
+    }
+    if (++state.loads > LoadState::kMaxLoads) {
+        state.limitReached = true;
         throw new DeserializationException(wxS("Too many member classes"));
+    }
     {
         // One buffer per thread serves every class file it reads; it is read through before
         // the member classes are loaded, so the recursion can reuse it.
@@ -607,6 +639,17 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
             inner->accessFlags = row->innerAccessFlags;
         } catch (LoaderException* e) {
             std::unique_ptr<LoaderException> owned(e);
+            continue;
+        } catch (Exception* e) {
+            // A member file that is there but broken costs that member only; the bounds on
+            // nesting and on the number of loads still end the whole load.
+            std::unique_ptr<Exception> owned(e);
+            if (state.limitReached) {
+                owned.release(); // rethrown as it was raised, with its own type
+                throw;
+            }
+            classFile.unreadMembers.Add(
+                new wxString(wxS("'") + ShortenForMessage(name) + wxS("': ") + DescribeFailure(*e)));
             continue;
         }
         classFile.innerClasses.Add(inner.release());

@@ -41,7 +41,14 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticA
             continue;
         member->enumSwitchMaps = classFile.enumSwitchMaps;
         member->stopRequest = classFile.stopRequest;
-        AnalyseClassAt(referenceMap, *member, access, depth + 1);
+        // A member class that cannot be analysed (nested too deep among them) is written as
+        // its reason; the rest of the unit goes on.
+        try {
+            AnalyseClassAt(referenceMap, *member, access, depth + 1);
+        } catch (Exception* e) {
+            std::unique_ptr<Exception> owned(e);
+            member->failure = DescribeFailure(*e);
+        }
     }
     FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
     FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);

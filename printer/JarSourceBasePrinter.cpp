@@ -9,5 +9,6 @@ JarSourceBasePrinter::JarSourceBasePrinter(const wxString& indentation)
 BufferPrinter* JarSourceBasePrinter::CreateBuffer() {
     JarSourceBufferPrinter* buffer = new JarSourceBufferPrinter(indentation);
     buffer->SetLinePlacement(linePlacement);
+    ContinueIn(*buffer);
     return buffer;
 }

@@ -30,5 +30,6 @@ void JavaSourceBasePrinter::StartOfClass(const wxString& classFile, uint16_t maj
 BufferPrinter* JavaSourceBasePrinter::CreateBuffer() {
     JavaSourceBufferPrinter* buffer = new JavaSourceBufferPrinter(links, ownClassFiles, indentation);
     buffer->SetLinePlacement(linePlacement);
+    ContinueIn(*buffer);
     return buffer;
 }

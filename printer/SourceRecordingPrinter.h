@@ -113,6 +113,13 @@ protected:
 
     /// Forgets the items, the indentation and the styles; lastKind stays.
     void ClearRecording();
+    /// A buffer made between members goes on from what this printer printed last, so that a
+    /// whole member written into it is spaced as if it had been printed here directly. One
+    /// made after text (a body after its header) starts as a document does.
+    void ContinueIn(SourceRecordingPrinter& buffer) const {
+        if (lastKind != kText)
+            buffer.lastKind = lastKind;
+    }
     /// Back to the state of a new document.
     void ResetDocument();
 

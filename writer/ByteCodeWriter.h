@@ -11,7 +11,9 @@ class Method;
 class ByteCodeWriter {
 public:
     /// The listing of one method and then its exception table; nothing for a method without
-    /// code. Raises OutOfBoundException when an instruction runs past the end of the code.
+    /// code. Never raises: an instruction that runs past the end of the code ends the
+    /// listing with a marked line giving its offset, and a pool entry that is missing or of
+    /// another kind is shown by its index.
     static void WriteByteCode(BasePrinter& printer, const ClassFile& classFile, const Method& method);
 
     /// The exception table part, only when the method has entries.

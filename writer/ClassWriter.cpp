@@ -55,9 +55,85 @@ bool HasDeprecatedAnnotation(const Base& owner, const ClassFile& classFile) {
     return false;
 }
 
+// A declaration's type is one whole type: a descriptor that is empty, starts no type or
+// goes on after it would print a declaration without its type ("public static  x;").
 void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const ClassFile& classFile,
                const wxString& signature) {
-    SignatureWriter::WriteSignature(printer, referenceMap, classFile, signature, signature.length(), 0);
+    uint32_t end =
+        SignatureWriter::WriteSignature(printer, referenceMap, classFile, signature, signature.length(), 0);
+    if (end == 0 || end != signature.length())
+        throw new SignatureFormatException(signature);
+}
+
+// A method descriptor: "(", field types, ")", then a field type or V, and nothing more.
+bool IsMethodDescriptor(const wxString& descriptor) {
+    size_t length = descriptor.length();
+    size_t i = 0;
+    auto type = [&](bool mayBeVoid) {
+        while (i < length && descriptor[i] == wxT('['))
+            ++i;
+        if (i >= length)
+            return false;
+        wxUniChar c = descriptor[i];
+        if (c == wxT('L')) {
+            size_t end = descriptor.find(wxT(';'), i);
+            if (end == wxString::npos || end == i + 1)
+                return false;
+            i = end + 1;
+            return true;
+        }
+        ++i;
+        return wxString(wxT("BCDFIJSZ")).Find(c) != wxNOT_FOUND || (mayBeVoid && c == wxT('V'));
+    };
+    if (length == 0 || descriptor[0] != wxT('('))
+        return false;
+    ++i;
+    while (i < length && descriptor[i] != wxT(')'))
+        if (!type(false))
+            return false;
+    if (i >= length)
+        return false;
+    ++i;
+    return type(true) && i == length;
+}
+
+// The name of a pool entry for an error message, whatever the entry holds.
+wxString NameForMessage(const ConstantPool& pool, uint32_t index) {
+    try {
+        return wxT("'") + ShortenForMessage(pool.GetConstantUtf8Text(index)) + wxT("'");
+    } catch (Exception* e) {
+        delete e;
+        return wxString::Format(wxT("#%u"), index);
+    }
+}
+
+// A member that cannot be written: its marked comment, spaced as a declaration of its own.
+// A method's place starts as a method does; every one ends as a field does, so that a
+// method after it keeps its blank line and the mark is never read as that method's own.
+void WriteErrorMember(BasePrinter& printer, const wxString& reason, bool asField) {
+    if (asField)
+        printer.StartOfField();
+    else
+        printer.StartOfMethod();
+    ClassWriter::WriteErrorComment(printer, reason);
+    printer.EndOfField();
+}
+
+// Writes one member through write into a buffer of its own, appended when it is complete.
+// A member that cannot be written leaves the marked comment with what and the reason in its
+// place, and the class goes on with the next member.
+template <class Write>
+void WriteContained(BasePrinter& printer, const wxString& what, bool asField, const Write& write) {
+    std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
+    try {
+        write(*buffer);
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        buffer.reset();
+        WriteErrorMember(printer, what + wxT(": ") + DescribeFailure(*e), asField);
+        return;
+    }
+    printer.AppendBuffer(buffer.get());
 }
 
 const wxString& SignatureOrDescriptor(const ClassFile& classFile, const FieldOrMethod& member) {
@@ -122,19 +198,53 @@ void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, Class
         printer.End();
         return;
     }
-    if (!classFile.packageName.empty()) {
-        wxString package = classFile.packageName;
-        package.Replace(wxT("/"), wxT("."));
-        printer.StartOfPackage();
-        printer.PrintKeyword(0, wxT("package"));
-        printer.Print(0, wxT(" "));
-        printer.Print(0, package);
-        printer.Print(0, wxT(";"));
-        printer.EndOfStatement();
-        printer.EndOfPackage();
+    // The unit goes to a buffer first: a class whose declaration cannot be written at all
+    // still gives a document, one that says why it holds no code.
+    std::unique_ptr<BufferPrinter> unit(printer.CreateBuffer());
+    try {
+        if (!classFile.packageName.empty()) {
+            wxString package = classFile.packageName;
+            package.Replace(wxT("/"), wxT("."));
+            unit->StartOfPackage();
+            unit->PrintKeyword(0, wxT("package"));
+            unit->Print(0, wxT(" "));
+            unit->Print(0, package);
+            unit->Print(0, wxT(";"));
+            unit->EndOfStatement();
+            unit->EndOfPackage();
+        }
+        ReferenceWriter::WriteImports(*unit, referenceMap, classFile);
+        WriteClassDeclaration(*unit, referenceMap, classFile);
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        unit.reset();
+        WriteErrorComment(printer, wxT("class ") + ShortenForMessage(classFile.thisClassName) + wxT(": ") +
+                                       DescribeFailure(*e));
+        printer.End();
+        return;
     }
-    ReferenceWriter::WriteImports(printer, referenceMap, classFile);
-    WriteClassDeclaration(printer, referenceMap, classFile);
+    printer.AppendBuffer(unit.get());
+    printer.End();
+}
+
+void ClassWriter::WriteErrorComment(BasePrinter& printer, const wxString& reason) {
+    // One line: a reason read from a class file may hold line breaks of its own.
+    wxString line = reason;
+    for (wxString::iterator it = line.begin(); it != line.end(); ++it)
+        if (*it < wxUniChar(0x20))
+            *it = wxUniChar(' ');
+    printer.StartOfComment();
+    printer.StartOfError();
+    printer.PrintBuffer(0, wxT("// ERROR //"), 11);
+    printer.EndOfError();
+    printer.Print(0, wxT(" ") + line);
+    printer.EndOfComment();
+}
+
+void ClassWriter::WriteFailedClass(Printer& printer, const wxString& entryPath, const wxString& reason) {
+    printer.Start();
+    WriteErrorComment(printer,
+                      wxT("Can not decompile '") + ShortenForMessage(entryPath) + wxT("': ") + reason);
     printer.End();
 }
 
@@ -337,11 +447,11 @@ namespace {
 
 /// A member of a class body and the first source line of its code.
 struct MemberInOrder {
-    int kind;        ///< 0 field, 1 method, 2 member class
-    void* member;    ///< The Field, Method or ClassFile (not owned)
-    uint16_t line;   ///< First line of its code, 0 when it has none
-    uint32_t order;  ///< Position in the class-file order of fields, methods, classes
-    uint16_t key;    ///< Line it is sorted by: its own, or its predecessor's
+    int kind;       ///< 0 field, 1 method, 2 member class
+    void* member;   ///< The Field, Method or ClassFile (not owned)
+    uint16_t line;  ///< First line of its code, 0 when it has none
+    uint32_t order; ///< Position in the class-file order of fields, methods, classes
+    uint16_t key;   ///< Line it is sorted by: its own, or its predecessor's
 };
 
 /// isConstructor: javac gives a constructor's first instruction, its super() or this()
@@ -390,6 +500,7 @@ uint16_t FirstLineOf(const ClassFile& classFile) {
 
 void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                uint32_t depth) {
+    const ConstantPool& pool = classFile.constantPool;
     // When lines are placed, members go in the order of their first line, as the source had
     // them; a member without lines stays right after the one before it.
     List<MemberInOrder> members(32);
@@ -421,29 +532,51 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     if (printer.PlacesLines())
         std::stable_sort(members.begin(), members.end(),
                          [](const MemberInOrder& a, const MemberInOrder& b) { return a.key < b.key; });
+    auto writeInitialiser = [&] {
+        if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
+            WriteContained(printer, wxT("initialiser"), false, [&](BasePrinter& out) {
+                WriteAnonymousInitialiser(out, referenceMap, classFile);
+            });
+    };
     bool initialiserWritten = false;
+    // Each member is written on its own: one that cannot be is a marked comment in its place.
     for (const MemberInOrder& member : members) {
         // An anonymous class's initialiser block follows its fields.
         if (!initialiserWritten && member.order >= fieldCount) {
             initialiserWritten = true;
-            if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
-                WriteAnonymousInitialiser(printer, referenceMap, classFile);
+            writeInitialiser();
         }
-        if (member.kind == 0)
-            WriteField(printer, referenceMap, classFile, *static_cast<Field*>(member.member));
-        else if (member.kind == 1)
-            WriteMethod(printer, referenceMap, classFile, *static_cast<Method*>(member.member));
-        else
-            WriteClassDeclaration(printer, referenceMap, *static_cast<ClassFile*>(member.member), depth + 1);
+        if (member.kind == 0) {
+            Field& field = *static_cast<Field*>(member.member);
+            WriteContained(printer, wxT("field ") + NameForMessage(pool, field.nameIndex), true,
+                           [&](BasePrinter& out) { WriteField(out, referenceMap, classFile, field); });
+        } else if (member.kind == 1) {
+            Method& method = *static_cast<Method*>(member.member);
+            WriteContained(printer,
+                           wxT("method ") + NameForMessage(pool, method.nameIndex) + wxT(" ") +
+                               NameForMessage(pool, method.descriptorIndex),
+                           false,
+                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, classFile, method); });
+        } else {
+            ClassFile& inner = *static_cast<ClassFile*>(member.member);
+            wxString what = wxT("member class '") + ShortenForMessage(inner.thisClassName) + wxT("'");
+            if (!inner.failure.empty())
+                WriteErrorMember(printer, what + wxT(": ") + inner.failure, false);
+            else
+                WriteContained(printer, what, false, [&](BasePrinter& out) {
+                    WriteClassDeclaration(out, referenceMap, inner, depth + 1);
+                });
+        }
     }
-    if (!initialiserWritten && (classFile.anonymousCreationKnown || classFile.localClassDeclarable))
-        WriteAnonymousInitialiser(printer, referenceMap, classFile);
+    if (!initialiserWritten)
+        writeInitialiser();
+    for (const wxString* failed : classFile.unreadMembers)
+        WriteErrorMember(printer, wxT("member class ") + *failed, false);
     // The lines of methods not written by themselves still label the class's text: lambda
     // bodies printed where they are created, a static initialiser whose values went into the
     // declarations, the constructor javac adds on the class's line.
     if (!printer.PlacesLines())
         return;
-    const ConstantPool& pool = classFile.constantPool;
     for (Method* method : classFile.methods)
         if (method != nullptr && method->lineNumbers != nullptr && IsHiddenMethod(classFile, method) &&
             ((method->accessFlags & kSyntheticOrBridge) == 0 ||
@@ -708,6 +841,11 @@ void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& reference
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                               Method& method) {
     const ConstantPool& pool = classFile.constantPool;
+    // The header is printed from the descriptor's parts; one that does not parse would give a
+    // header without a type or parameters.
+    const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
+    if (!IsMethodDescriptor(descriptor))
+        throw new SignatureFormatException(descriptor);
     // The body is written first, into a block of its own: the error marker goes before the
     // header, so whether the body fails must be known before anything of the method is out.
     std::unique_ptr<BufferPrinter> block;
@@ -825,6 +963,11 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
 void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& referenceMap,
                                    const ClassFile& classFile, const Base& owner) {
     for (const Attribute* attribute : owner.attributes) {
+        if (const auto* unreadable = dynamic_cast<const AttributeUnreadable*>(attribute)) {
+            WriteErrorComment(printer, NameForMessage(classFile.constantPool, unreadable->nameIndex) +
+                                           wxT(": ") + unreadable->reason);
+            continue;
+        }
         if (attribute == nullptr || (attribute->kind != Attribute::kRuntimeVisibleAnnotations &&
                                      attribute->kind != Attribute::kRuntimeInvisibleAnnotations))
             continue;

@@ -30,8 +30,17 @@ public:
     static constexpr uint32_t kMaxDepth = 64;
     static constexpr uint32_t kMaxAnnotationDepth = 256;
 
-    /// The whole compilation unit: Start, package, imports, the class, End.
+    /// The whole compilation unit: Start, package, imports, the class, End. A member that
+    /// cannot be written is a marked comment in its place; a class whose declaration cannot
+    /// be written at all is a document holding that comment alone.
     static void WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile);
+
+    /// "// ERROR // reason" in the error style, as one comment line.
+    static void WriteErrorComment(BasePrinter& printer, const wxString& reason);
+
+    /// A whole document (Start to End) for a class that could not be decompiled: the marked
+    /// comment naming entryPath and the reason. What a source file holds in place of code.
+    static void WriteFailedClass(Printer& printer, const wxString& entryPath, const wxString& reason);
 
     /// One class and, recursively, its member classes.
     static void WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,

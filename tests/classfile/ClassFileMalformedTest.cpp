@@ -45,6 +45,10 @@ Bytes NestedAnnotations(uint16_t type, uint16_t element, uint32_t depth) {
     return w.bytes;
 }
 
+/// The exception column of a case that the reader contains: it reads the class and keeps the
+/// reason in place of the attribute.
+const char* const kContained = "contained";
+
 struct MalformedCase {
     const char* name;
     std::function<Bytes()> build;
@@ -317,7 +321,7 @@ const MalformedCase kCases[] = {
          b.AddClassAttribute(attribute, {0, 1, 0, uint8_t(type), 0, 1, 0, uint8_t(element), 'x', 0, 1});
          return b.Build();
      },
-     "DeserializationException", "Invalid element value type: 120"},
+     kContained, "Invalid element value type: 120"},
     {"annotation pairs past the attribute's end",
      [] {
          ClassBuilder b;
@@ -326,7 +330,7 @@ const MalformedCase kCases[] = {
          b.AddClassAttribute(attribute, {0, 1, 0, uint8_t(type), 0x7F, 0xFF});
          return b.Build();
      },
-     "DeserializationException", "Invalid attribute length"},
+     kContained, "Invalid attribute length"},
     {"annotations nested 100000 deep",
      [] {
          ClassBuilder b;
@@ -336,7 +340,7 @@ const MalformedCase kCases[] = {
          b.AddClassAttribute(attribute, NestedAnnotations(type, element, 100000));
          return b.Build();
      },
-     "DeserializationException", "Annotations nested too deeply"},
+     kContained, "Annotations nested too deeply"},
     {"arrays nested 100000 deep in an annotation default",
      [] {
          ClassBuilder b;
@@ -348,7 +352,7 @@ const MalformedCase kCases[] = {
              return AttributeList(b.Utf8("AnnotationDefault"), w.bytes);
          });
      },
-     "DeserializationException", "Annotations nested too deeply"},
+     kContained, "Annotations nested too deeply"},
     {"Code attributes nested inside Code attributes",
      [] {
          ClassBuilder b;
@@ -365,11 +369,30 @@ const MalformedCase kCases[] = {
 
 } // namespace
 
+// The reason an annotation attribute of the class or of a method could not be read, or "".
+std::string UnreadableReason(const ClassFile& classFile) {
+    std::vector<const PtrArray<Attribute>*> lists = {&classFile.attributes};
+    for (const Method* method : classFile.methods)
+        if (method != nullptr)
+            lists.push_back(&method->attributes);
+    for (const PtrArray<Attribute>* list : lists)
+        for (const Attribute* attribute : *list)
+            if (const auto* unreadable = dynamic_cast<const AttributeUnreadable*>(attribute))
+                return testing_support::Utf8(unreadable->reason);
+    return "";
+}
+
 TEST(ClassFileMalformed, EachFailsWithTheReadersMessage) {
     for (const MalformedCase& c : kCases) {
         SCOPED_TRACE(c.name);
         ClassFile classFile;
         ReadOutcome outcome = Read(c.build(), classFile);
+        if (std::string(c.exception) == kContained) {
+            // A broken annotation costs only itself: the class reads, the reason is kept.
+            EXPECT_EQ(outcome.exception, "") << outcome.message;
+            EXPECT_EQ(UnreadableReason(classFile), c.message);
+            continue;
+        }
         EXPECT_EQ(outcome.exception, c.exception);
         EXPECT_EQ(outcome.message, c.message);
     }

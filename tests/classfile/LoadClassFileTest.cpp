@@ -88,19 +88,24 @@ TEST(LoadClassFile, LoadsMemberClassesRecursivelyAndSkipsOthers) {
     EXPECT_EQ(std::count(loader.loads.begin(), loader.loads.end(), "a/b/C$D$E.class"), 2);
 }
 
-TEST(LoadClassFile, MissingTopLevelStaysEmptyAndErrorsPropagate) {
+TEST(LoadClassFile, MissingTopLevelStaysEmptyAndBrokenMembersAreKeptAsReasons) {
     MapLoader loader;
     ClassFile empty;
     ASSERT_EQ(Catch([&] { ClassFileUtil::LoadClassFile(loader, wxS("x/Y.class"), empty); }).exception, "");
     EXPECT_TRUE(empty.thisClassName.empty());
     EXPECT_EQ(empty.constantPool.GetCount(), 0u);
 
-    // A member class that is there but malformed fails the whole load.
+    // A member class that is there but malformed costs that member only, and its name and
+    // the reason are kept for the writer.
     loader.entries["x/Y.class"] = ClassListing("x/Y", {{"x/Y$Z", 0x0001}});
     loader.entries["x/Y$Z.class"] = Bytes{0xCA, 0xFE, 0xBA, 0xBE, 0};
     ClassFile y;
     ReadOutcome outcome = Catch([&] { ClassFileUtil::LoadClassFile(loader, wxS("x/Y.class"), y); });
-    EXPECT_EQ(outcome.exception, "IOException");
+    EXPECT_EQ(outcome.exception, "");
+    EXPECT_EQ(y.thisClassName, wxS("x/Y"));
+    EXPECT_EQ(y.innerClasses.GetCount(), 0u);
+    ASSERT_EQ(y.unreadMembers.GetCount(), 1u);
+    EXPECT_TRUE(y.unreadMembers[0]->StartsWith(wxS("'x/Y$Z': "))) << y.unreadMembers[0]->utf8_str();
 
     // The top-level class's own loader failure reaches the caller.
     loader.failing["x/Y.class"] = true;

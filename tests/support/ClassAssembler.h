@@ -89,11 +89,23 @@ public:
         return Ref(10, owner, NameAndType(name, descriptor));
     }
 
-    void Field(uint16_t flags, const std::string& name, const std::string& descriptor) {
+    /// An attribute given by its name and body bytes.
+    struct RawAttribute {
+        std::string name;
+        Bytes body;
+    };
+
+    void Field(uint16_t flags, const std::string& name, const std::string& descriptor,
+               const std::vector<RawAttribute>& attributes = {}) {
         U2(fields, flags);
         U2(fields, Utf8(name));
         U2(fields, Utf8(descriptor));
-        U2(fields, 0);
+        U2(fields, uint16_t(attributes.size()));
+        for (const RawAttribute& attribute : attributes) {
+            U2(fields, Utf8(attribute.name));
+            U4(fields, uint32_t(attribute.body.size()));
+            fields.insert(fields.end(), attribute.body.begin(), attribute.body.end());
+        }
         ++fieldCount;
     }
 

@@ -75,20 +75,29 @@ TEST(ByteCodeWriter, ListsTheExceptionTable) {
         << text;
 }
 
-TEST(ByteCodeWriter, ListsHandMadeCodeAndFailsCleanlyOnTruncatedCode) {
+TEST(ByteCodeWriter, ListsHandMadeCodeAndMarksWhereTruncatedCodeStops) {
     ClassFile classFile;
     classFile.constantPool.AddConstant(nullptr);
     Method method;
     struct Case {
         std::vector<uint8_t> bytes;
-        const char* listing; // empty: raises
+        const char* listing; // a part of the listing, which never raises
     } cases[] = {
         {{0x10, 0xFF, 0xBC, 0x0A, 0xBC, 0x63},
          "//   0: bipush 255\n//   2: newarray int\n//   4: newarray <illegal type>"},
         {{0xC4, 0x84, 0x00, 0x01, 0xFF, 0xFF, 0x00}, "//   0: wide\n//   6: nop"},
         {{0xCB, 0x00}, "//   0: <illegal opcode>\n//   1: nop"},
-        {{0x11, 0x01}, ""}, // sipush without its second byte
-        {{0xAA, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}, ""}, // a table of 2^32 keys
+        // sipush without its second byte
+        {{0x04, 0x11, 0x01},
+         "//   0: iconst_1\n//   1: sipush\n// ERROR // The instruction at offset 1 runs past the end of the "
+         "code "
+         "(3 bytes)"},
+        // a table of 2^32 keys
+        {{0xAA, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF},
+         "//   0: tableswitch\n// ERROR // The instruction at offset 0 runs past the end"},
+        // a switch target past the int range: the sum is not cut to 32 bits
+        {{0x00, 0xAA, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+         "//   1: tableswitch\tdefault:+2147483647 -> 2147483648"},
     };
     for (const Case& c : cases) {
         AttributeCode::Code code;
@@ -99,12 +108,8 @@ TEST(ByteCodeWriter, ListsHandMadeCodeAndFailsCleanlyOnTruncatedCode) {
         std::string text;
         classfile_testing::ReadOutcome outcome =
             classfile_testing::Catch([&] { text = ListingOf(classFile, method); });
-        if (*c.listing == '\0') {
-            EXPECT_EQ("OutOfBoundException", outcome.exception) << text;
-        } else {
-            EXPECT_EQ("", outcome.exception) << outcome.message;
-            EXPECT_TRUE(Contains(text, c.listing)) << text;
-        }
+        EXPECT_EQ("", outcome.exception) << outcome.message;
+        EXPECT_TRUE(Contains(text, c.listing)) << text;
     }
     method.code = nullptr;
     EXPECT_EQ("", ListingOf(classFile, method));
