@@ -10,6 +10,7 @@
 #include "gui/VkRootNotebook.h"
 #include "gui/VkSaveJarSourcesDialog.h"
 #include "gui/VkTextPage.h"
+#include "gui/VkTheme.h"
 #include "gui/VkTree.h"
 #include "loader/FileUtil.h"
 #include "loader/MemoryLoader.h"
@@ -20,6 +21,7 @@
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/imagpng.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -36,11 +38,27 @@
 #include "resources/newversion16_disabled.xpm"
 #include "resources/vorlek16.xpm"
 
+#include "VkIconData.h"
+
 VkFrame::VkFrame(wxFileConfig* config)
     : wxFrame(nullptr, kFrameId, "Tessaly", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       updateThread(this, config), config(config), blinkTimer(this, kBlinkTimerId), keyRouter(this),
       modalWatch(this), recentFiles(kRecentFileCount, kRecentFileId) {
-    SetIcon(wxIcon(vorlek16_xpm));
+    // The icon at every size the desktop may show it, each drawn for its size.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    wxIconBundle icons;
+    for (const VkIconPng& png : kVorlekIcons) {
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap::NewFromPNGData(png.data, png.size));
+        if (icon.IsOk())
+            icons.AddIcon(icon);
+    }
+    if (icons.IsEmpty())
+        icons.AddIcon(wxIcon(vorlek16_xpm));
+    SetIcons(icons);
+    // Before any page exists: the pages take their colours from it.
+    VkTheme::Configure(config);
     panel = new wxPanel(this);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
@@ -157,16 +175,16 @@ void VkFrame::CreateTools() {
     wxToolBar* tools = CreateToolBar();
     wxSize size(16, 16);
     tools->SetToolBitmapSize(size);
-    tools->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR, size),
+    tools->AddTool(wxID_OPEN, "Open", wxArtProvider::GetBitmapBundle(wxART_FILE_OPEN, wxART_TOOLBAR, size),
                    "Open a file");
     tools->AddSeparator();
     tools->AddTool(kOpenTypeId, "Open Type",
-                   wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size), "Open type");
-    tools->AddTool(wxID_FIND, "Find", wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, size), "Find");
+                   wxArtProvider::GetBitmapBundle(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size), "Open type");
+    tools->AddTool(wxID_FIND, "Find", wxArtProvider::GetBitmapBundle(wxART_FIND, wxART_TOOLBAR, size), "Find");
     tools->AddSeparator();
-    tools->AddTool(wxID_BACKWARD, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, size),
+    tools->AddTool(wxID_BACKWARD, "Back", wxArtProvider::GetBitmapBundle(wxART_GO_BACK, wxART_TOOLBAR, size),
                    "Back");
-    tools->AddTool(wxID_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size),
+    tools->AddTool(wxID_FORWARD, "Forward", wxArtProvider::GetBitmapBundle(wxART_GO_FORWARD, wxART_TOOLBAR, size),
                    "Forward");
     tools->Realize();
     for (int id : {int(kOpenTypeId), int(wxID_FIND), int(wxID_BACKWARD), int(wxID_FORWARD)})
@@ -546,7 +564,7 @@ int VkFrame::ModalWatch::Enter(wxDialog*) {
 }
 
 void VkFrame::ModalWatch::Exit(wxDialog*) {
-    if (running > 0 && --running == 0 && !frame->queuedHandOvers.empty())
+    if (running > 0 && --running == 0)
         frame->CallAfter(&VkFrame::OpenQueuedHandOvers);
 }
 
@@ -569,6 +587,14 @@ void VkFrame::HandOver(const wxString& path) {
 }
 
 void VkFrame::OpenQueuedHandOvers() {
+    if (modalWatch.running > 0)
+        return;
+    // The keyboard goes back to the window and its page; without a window manager nobody
+    // else gives the frame the focus back when a dialog goes.
+    if (IsShown() && !IsIconized()) {
+        Raise();
+        FocusCurrentPage();
+    }
     while (!queuedHandOvers.empty() && modalWatch.running == 0) {
         wxString path = queuedHandOvers[0];
         queuedHandOvers.RemoveAt(0);
@@ -612,7 +638,10 @@ void VkFrame::RestoreLayout() {
             sashPosition = int(sash);
         SetZoom(int(config->ReadLong("View/Zoom", 0)));
     }
-    SetSize(rect.GetSize());
+    // A size remembered from a larger screen is cut to this one.
+    wxSize remembered = rect.GetSize();
+    remembered.DecTo(screen.GetSize());
+    SetSize(remembered);
     // A remembered position counts only when the window's top left lies on some screen now.
     if (rect.x >= 0 && rect.y >= 0 && wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND)
         Move(rect.GetTopLeft());

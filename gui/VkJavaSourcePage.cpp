@@ -5,6 +5,7 @@
 #include "classfile/Decompiler.h"
 #include "gui/VkDecompileJob.h"
 #include "gui/VkLocation.h"
+#include "gui/VkTheme.h"
 #include "printer/JavaSourcePrinter.h"
 #include "util/Exception.h"
 
@@ -220,8 +221,9 @@ int VkJavaSourcePage::GetLineNumberMarginWidth() {
 
 void VkJavaSourcePage::DefineStyles() {
     SetLexer(wxSTC_LEX_CONTAINER); // every style comes from the printer and the page
-    wxColour grey(136, 136, 136);
-    wxColour white(255, 255, 255);
+    // The palette follows the desktop's theme (or the configuration's choice).
+    wxColour grey = VkTheme::Colour(136, 136, 136);
+    wxColour white = VkTheme::Background();
     wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_MODERN));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, grey);
@@ -230,10 +232,11 @@ void VkJavaSourcePage::DefineStyles() {
     StyleSetForeground(wxSTC_STYLE_LINENUMBER, grey);
     StyleSetBackground(wxSTC_STYLE_LINENUMBER, white);
 
-    wxColour text = *wxBLACK;
+    wxColour text = VkTheme::Text();
+    SetCaretForeground(text);
     for (int i = 0; i < int(sizeof(kStyles) / sizeof(kStyles[0])); ++i) {
         const StyleLook& look = kStyles[i];
-        wxColour foreground = look.red < 0 ? text : wxColour(look.red, look.green, look.blue);
+        wxColour foreground = look.red < 0 ? text : VkTheme::Colour(look.red, look.green, look.blue);
         for (int highlight = 0; highlight <= kHighlightBit; highlight += kHighlightBit) {
             int style = i | highlight;
             StyleSetFont(style, font);
@@ -242,12 +245,12 @@ void VkJavaSourcePage::DefineStyles() {
             StyleSetUnderline(style, look.link);
             StyleSetHotSpot(style, look.link);
             StyleSetForeground(style, foreground);
-            StyleSetBackground(style, highlight ? wxColour(255, 255, 0) : white);
+            StyleSetBackground(style, highlight ? VkTheme::FoundBackground() : white);
         }
     }
     SetHotspotActiveUnderline(true);
 
-    MarkerDefine(kJumpMarker, wxSTC_MARK_BACKGROUND, wxNullColour, wxColour(232, 242, 254));
+    MarkerDefine(kJumpMarker, wxSTC_MARK_BACKGROUND, wxNullColour, VkTheme::Colour(232, 242, 254));
     SetYCaretPolicy(wxSTC_CARET_SLOP, 5);
 
     // Source line numbers are labels, not the editor's own numbering.

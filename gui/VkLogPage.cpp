@@ -3,6 +3,7 @@
 
 #include "gui/VkJarNotebook.h"
 #include "gui/VkSimpleTextPage.h"
+#include "gui/VkTheme.h"
 
 #include <wx/weakref.h>
 
@@ -59,7 +60,7 @@ VkLogPage::VkLogPage(wxWindow* notebook, const wxString& location, VkFrame* fram
     VkDefineResourceStyle(*this, kTextStyle, wxColour(136, 136, 136));
     VkDefineResourceStyle(*this, kCandidateStyle, wxNullColour);
     VkDefineResourceStyle(*this, kLinkStyle, wxNullColour, true);
-    MarkerDefine(kClickedLineMarker, wxSTC_MARK_BACKGROUND, wxNullColour, wxColour(232, 242, 254));
+    MarkerDefine(kClickedLineMarker, wxSTC_MARK_BACKGROUND, wxNullColour, VkTheme::Colour(232, 242, 254));
     SetMouseDownCaptures(false);
 }
 

@@ -2,6 +2,7 @@
 #include "gui/VkManifestPage.h"
 
 #include "gui/VkSimpleTextPage.h"
+#include "gui/VkTheme.h"
 
 #include <wx/weakref.h>
 
@@ -33,7 +34,7 @@ VkManifestPage::VkManifestPage(wxWindow* notebook, const wxString& location, VkF
     VkDefineResourceStyle(*this, kTextStyle, wxColour(85, 85, 85));
     VkDefineResourceStyle(*this, kCandidateStyle, wxNullColour);
     VkDefineResourceStyle(*this, kLinkStyle, wxNullColour, true);
-    MarkerDefine(kClickedLineMarker, wxSTC_MARK_BACKGROUND, wxNullColour, wxColour(232, 242, 254));
+    MarkerDefine(kClickedLineMarker, wxSTC_MARK_BACKGROUND, wxNullColour, VkTheme::Colour(232, 242, 254));
     SetMouseDownCaptures(false);
 }
 

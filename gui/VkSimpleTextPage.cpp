@@ -1,6 +1,8 @@
 // The plain text page and the resource pages' common editor set-up.
 #include "gui/VkSimpleTextPage.h"
 
+#include "gui/VkTheme.h"
+
 namespace {
 const int kHighlightBit = 16;
 } // namespace
@@ -11,17 +13,19 @@ void VkSetUpResourceEditor(wxStyledTextCtrl& editor) {
     editor.SetMarginWidth(1, 0);
     wxFont font(9, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
     editor.StyleSetFont(wxSTC_STYLE_DEFAULT, font);
-    editor.StyleSetBackground(wxSTC_STYLE_DEFAULT, wxColour(255, 255, 255));
+    editor.StyleSetBackground(wxSTC_STYLE_DEFAULT, VkTheme::Background());
+    editor.StyleSetForeground(wxSTC_STYLE_DEFAULT, VkTheme::Text());
     editor.StyleClearAll();
+    editor.SetCaretForeground(VkTheme::Text());
 }
 
 void VkDefineResourceStyle(wxStyledTextCtrl& editor, int style, const wxColour& foreground, bool link) {
-    wxColour colour = foreground.IsOk() ? foreground : editor.StyleGetForeground(wxSTC_STYLE_DEFAULT);
+    wxColour colour = foreground.IsOk() ? VkTheme::Colour(foreground) : editor.StyleGetForeground(wxSTC_STYLE_DEFAULT);
     wxFont font(9, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
     for (int twin : {style, style + kHighlightBit}) {
         editor.StyleSetFont(twin, font);
         editor.StyleSetForeground(twin, colour);
-        editor.StyleSetBackground(twin, twin == style ? wxColour(255, 255, 255) : wxColour(255, 255, 0));
+        editor.StyleSetBackground(twin, twin == style ? VkTheme::Background() : VkTheme::FoundBackground());
         editor.StyleSetUnderline(twin, link);
         editor.StyleSetHotSpot(twin, link);
     }

@@ -6,60 +6,85 @@
 #include "loader/JarLoader.h"
 
 #include <wx/artprov.h>
-#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/imaglist.h>
+
+#include <cstring>
 
 namespace {
 const int kTreeId = 6009;
 const int kImageSize = 16;
 
-/// A sheet of paper with a coloured band and a letter, so each file kind is told apart at a
-/// glance without borrowing anyone's artwork.
-wxBitmap DrawSheet(const wxColour& band, const wxString& letter) {
-    wxBitmap bitmap(kImageSize, kImageSize, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(wxPen(wxColour(110, 110, 110)));
-    dc.SetBrush(wxBrush(wxColour(252, 252, 252)));
-    wxPoint sheet[] = {{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}};
-    dc.DrawPolygon(5, sheet);
-    dc.DrawLine(10, 0, 10, 3);
-    dc.DrawLine(10, 3, 13, 3);
-    if (band.IsOk()) {
-        dc.SetPen(wxPen(band));
-        dc.SetBrush(wxBrush(band));
-        dc.DrawRectangle(3, 6, 10, 9);
-        dc.SetTextForeground(*wxWHITE);
-        wxFont font(7, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
-        dc.SetFont(font);
-        wxSize extent = dc.GetTextExtent(letter);
-        dc.DrawText(letter, 3 + (10 - extent.x) / 2, 6 + (9 - extent.y) / 2);
-    } else {
-        dc.SetPen(wxPen(wxColour(170, 170, 170)));
-        for (int y = 6; y <= 12; y += 3)
-            dc.DrawLine(4, y, 12, y);
+/// A picture drawn into a transparent image through an anti-aliased graphics context, so
+/// its edges blend with whatever background the tree has (light or dark).
+class Picture {
+public:
+    explicit Picture(int scale) : scale(scale), image(kImageSize * scale, kImageSize * scale) {
+        image.InitAlpha();
+        std::memset(image.GetAlpha(), 0, static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+        gc = wxGraphicsContext::Create(image);
+        gc->Scale(scale, scale);
     }
-    dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
-    return bitmap;
+    wxGraphicsContext& Context() { return *gc; }
+    wxBitmap Finish() {
+        delete gc; // writes the drawing into the image
+        gc = nullptr;
+        return wxBitmap(image);
+    }
+    ~Picture() { delete gc; }
+
+    const int scale;
+
+private:
+    wxImage image;
+    wxGraphicsContext* gc;
+};
+
+/// A sheet of paper with a coloured band and a letter, so each file kind is told apart at a
+/// glance without borrowing anyone's artwork. Drawn at scale times 16 pixels, each scale from
+/// the same geometry, so the pictures are crisp on a screen of twice the density too.
+wxBitmap DrawSheet(const wxColour& band, const wxString& letter, int scale) {
+    Picture picture(scale);
+    wxGraphicsContext& gc = picture.Context();
+    gc.SetPen(wxPen(wxColour(110, 110, 110), 1));
+    gc.SetBrush(wxBrush(wxColour(252, 252, 252)));
+    wxGraphicsPath sheet = gc.CreatePath();
+    sheet.MoveToPoint(2.5, 0.5);
+    sheet.AddLineToPoint(10.5, 0.5);
+    sheet.AddLineToPoint(13.5, 3.5);
+    sheet.AddLineToPoint(13.5, 15.5);
+    sheet.AddLineToPoint(2.5, 15.5);
+    sheet.CloseSubpath();
+    gc.DrawPath(sheet);
+    gc.StrokeLine(10.5, 0.5, 10.5, 3.5);
+    gc.StrokeLine(10.5, 3.5, 13.5, 3.5);
+    if (band.IsOk()) {
+        gc.SetPen(*wxTRANSPARENT_PEN);
+        gc.SetBrush(wxBrush(band));
+        gc.DrawRectangle(3, 6, 10, 9);
+        // The letter in device pixels: a font of its own size at every scale, not a scaled one.
+        gc.Scale(1.0 / scale, 1.0 / scale);
+        wxFont font(wxFontInfo(7 * scale).Family(wxFONTFAMILY_SWISS).Bold());
+        gc.SetFont(font, *wxWHITE);
+        double width = 0, height = 0;
+        gc.GetTextExtent(letter, &width, &height);
+        gc.DrawText(letter, (3 + 5) * scale - width / 2, (6 + 4.5) * scale - height / 2);
+    } else {
+        gc.SetPen(wxPen(wxColour(170, 170, 170), 1));
+        for (int y = 6; y <= 12; y += 3)
+            gc.StrokeLine(4, y + 0.5, 12, y + 0.5);
+    }
+    return picture.Finish();
 }
 
-wxBitmap DrawFolder() {
-    wxBitmap stock = wxArtProvider::GetBitmap(wxART_FOLDER, wxART_OTHER, wxSize(kImageSize, kImageSize));
-    if (stock.IsOk() && stock.GetWidth() == kImageSize && stock.GetHeight() == kImageSize)
-        return stock;
-    wxBitmap bitmap(kImageSize, kImageSize, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(wxPen(wxColour(160, 120, 30)));
-    dc.SetBrush(wxBrush(wxColour(240, 200, 90)));
-    dc.DrawRectangle(1, 2, 7, 3);
-    dc.DrawRectangle(1, 4, 14, 10);
-    dc.SelectObject(wxNullBitmap);
-    bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
-    return bitmap;
+wxBitmap DrawFolder(int scale) {
+    Picture picture(scale);
+    wxGraphicsContext& gc = picture.Context();
+    gc.SetPen(wxPen(wxColour(160, 120, 30), 1));
+    gc.SetBrush(wxBrush(wxColour(240, 200, 90)));
+    gc.DrawRectangle(1.5, 2.5, 6, 2);
+    gc.DrawRectangle(1.5, 4.5, 13, 9);
+    return picture.Finish();
 }
 
 bool EndsWithAny(const wxString& path, std::initializer_list<const char*> suffixes) {
@@ -75,17 +100,34 @@ VkTree::VkTree(wxWindow* parent, VkJarNotebook* notebook, JarLoader* loader)
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxSUNKEN_BORDER, wxDefaultValidator,
                  "treeCtrl"),
       notebook(notebook), loader(loader) {
-    wxImageList* images = new wxImageList(kImageSize, kImageSize, true, 6);
-    images->Add(DrawFolder());
-    images->Add(DrawSheet(wxNullColour, wxString()));
-    images->Add(DrawSheet(wxColour(40, 130, 60), "C"));
-    images->Add(DrawSheet(wxColour(90, 90, 160), "T"));
-    images->Add(DrawSheet(wxColour(180, 90, 20), "M"));
-    images->Add(DrawSheet(wxColour(150, 30, 110), "X"));
-    AssignImageList(images);
+    wxVector<wxBitmapBundle> images;
+    for (int image = kDirectoryImage; image <= kXmlImage; ++image)
+        images.push_back(wxBitmapBundle::FromBitmaps(DrawPicture(image, 1), DrawPicture(image, 2)));
+    SetImages(images);
     Bind(wxEVT_TREE_ITEM_EXPANDING, &VkTree::OnItemExpanding, this, kTreeId);
     Bind(wxEVT_TREE_SEL_CHANGED, &VkTree::OnItemChosen, this, kTreeId);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &VkTree::OnItemChosen, this, kTreeId);
+}
+
+wxBitmap VkTree::DrawPicture(int image, int scale) {
+    // The desktop's folder where it has one of the size; the sheets are our own.
+    if (image == kDirectoryImage) {
+        wxSize size(kImageSize * scale, kImageSize * scale);
+        wxBitmap stock = wxArtProvider::GetBitmap(wxART_FOLDER, wxART_OTHER, size);
+        return stock.IsOk() && stock.GetSize() == size ? stock : DrawFolder(scale);
+    }
+    switch (image) {
+    case kClassImage:
+        return DrawSheet(wxColour(40, 130, 60), "C", scale);
+    case kTextImage:
+        return DrawSheet(wxColour(90, 90, 160), "T", scale);
+    case kManifestImage:
+        return DrawSheet(wxColour(180, 90, 20), "M", scale);
+    case kXmlImage:
+        return DrawSheet(wxColour(150, 30, 110), "X", scale);
+    default:
+        return DrawSheet(wxNullColour, wxString(), scale);
+    }
 }
 
 int VkTree::GetFileImage(const wxString& path) {

@@ -33,6 +33,9 @@ public:
     /// no item (not listed, or an inner class) selects nothing.
     void SelectEntry(const wxString& path);
 
+    /// Picture number image (an Image) drawn at scale times 16 pixels.
+    static wxBitmap DrawPicture(int image, int scale);
+
     /// The picture of a file entry, by its name.
     static int GetFileImage(const wxString& path);
     /// Whether a file entry opens a page when selected.

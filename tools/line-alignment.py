@@ -23,6 +23,8 @@ instructions carry no such word (a return of a local, a loop's jump back, a void
 return at its closing brace) sits on its line when line N is not blank and not a comment.
 In a method shown as its byte code listing, an entry also sits on its line when line N is
 the listing's row of an instruction where the entry's code starts.
+Local and anonymous classes that the decompiled file only names in a comment, where it could
+not write them, are not shown and not counted.
 Constructors javac adds by itself (the default one, an enum's, an anonymous class's) and
 synthetic methods other than lambda bodies are not shown by the viewer and not counted. A
 number counts as found when the line holds it or a character literal. The members javac
@@ -151,7 +153,9 @@ class ClassFile:
 def simple_name(internal):
     name = internal.rsplit('/', 1)[-1]
     name = name.rsplit('$', 1)[-1]
-    return name.lstrip('[').rstrip(';')
+    name = name.lstrip('[').rstrip(';')
+    # An anonymous class has no name in the source: its creation reads "new".
+    return 'new' if name.isdigit() else name.lstrip('0123456789')
 
 
 def code_entries(cf, method):
@@ -219,7 +223,8 @@ def code_entries(cf, method):
 
     def local_name(slot, pc):
         # A load lies in its variable's range; a store's variable starts right after it.
-        candidates = locals_.get(slot, [])
+        # "this" is mostly implicit in the source.
+        candidates = [c for c in locals_.get(slot, []) if c[2] != 'this']
         for s, e, name in candidates:
             if s <= pc < e:
                 return name
@@ -275,7 +280,7 @@ def code_entries(cf, method):
                 word = None  # boxing and string building the source does not spell out
             elif name == 'desiredAssertionStatus':
                 word = None  # the flag behind assert statements
-            elif name in ('close', 'addSuppressed'):
+            elif name in ('close', 'addSuppressed') and op != 0xB7:
                 word = None  # the implicit closing of a try-with-resources, at its brace
             else:
                 word = name
@@ -341,7 +346,7 @@ def main(argv):
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     classes_dir, decompiled_dir = args
-    total = on_line = labelled = missing_files = classes = 0
+    total = on_line = labelled = missing_files = classes = not_shown = 0
     have_labels = False
     misses = []
     unlabelled = []
@@ -379,10 +384,19 @@ def main(argv):
                             labels = set()
                             for item in match.group(1).split():
                                 labels.update(int(x) for x in item.split('=', 1)[1].split(','))
-                sources[java] = (text, labels)
-            text, labels = sources[java]
+                sources[java] = (text, labels, '\n'.join(text) if text else '')
+            text, labels, _ = sources[java]
             if text is None:
                 missing_files += 1
+                continue
+            # A local or anonymous class the viewer could not write where it belongs is named
+            # in a comment instead; neither it nor the classes inside it are shown.
+            dotted = cf.this_class.replace('/', '.')
+            prefixes = [dotted[:i] for i in range(len(dotted)) if dotted[i] == '$'] + [dotted]
+            whole = sources[java][2]
+            if any(('/* anonymous class %s */' % p) in whole or ('/* local class %s */' % p) in whole
+                   for p in prefixes):
+                not_shown += 1
                 continue
             if labels is not None:
                 have_labels = True
@@ -406,7 +420,8 @@ def main(argv):
     if total == 0:
         print('no line-number-table entries found under %s' % classes_dir)
         return 1
-    print('classes with line numbers: %d (%d without a decompiled file)' % (classes, missing_files))
+    print('classes with line numbers: %d (%d without a decompiled file, %d classes not written)' %
+          (classes, missing_files, not_shown))
     print('line-number-table entries: %d' % total)
     print('on their line: %d (%.2f%%)' % (on_line, 100.0 * on_line / total))
     if have_labels:

@@ -51,8 +51,11 @@ TEST_F(FrameTest, HasTheWindowPropertiesOfTheMainFrame) {
     wxRect screen = wxDisplay(0u).GetClientArea();
     EXPECT_NEAR(frame->GetSize().x, screen.width * 2 / 3, 2);
     EXPECT_NEAR(frame->GetSize().y, screen.height * 2 / 3, 2);
-    ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
-    EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetSize(), wxSize(16, 16));
+    // 16x16 as of old, and larger ones drawn for their sizes for panels and 2x screens.
+    std::set<int> sizes;
+    for (size_t i = 0; i < frame->GetIcons().GetIconCount(); ++i)
+        sizes.insert(frame->GetIcons().GetIconByIndex(i).GetWidth());
+    EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 64, 128, 256}));
     EXPECT_TRUE(frame->GetWindowStyle() & wxRESIZE_BORDER);
 }
 

@@ -201,6 +201,12 @@ TEST_F(KeyRouterTest, TabKeysSwitchTabsAndWrapAround) {
             << "key " << step.key << " with " << step.modifiers << " left tab " << root->GetSelection();
         EXPECT_EQ(wxWindow::FindFocus(), root->GetCurrentPage()) << "the focus follows the tab";
     }
+    // The page with the focus shows it: its caret's line is highlighted, the others' not.
+    for (size_t i = 0; i < root->GetPageCount(); ++i) {
+        wxStyledTextCtrl* page = dynamic_cast<wxStyledTextCtrl*>(root->GetPage(i));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetCaretLineVisible(), page == wxWindow::FindFocus()) << i;
+    }
 }
 
 TEST_F(KeyRouterTest, F3FindsTheNextMatchAndEscapeClosesTheFindPanel) {
@@ -325,6 +331,8 @@ TEST_F(KeyRouterTest, OpenTypeTypedForRealRanksWordPrefixesAndMemberClasses) {
     wxString outer = wxString::FromUTF8(member[0].substr(0, member[0].find('.')));
     EXPECT_TRUE(PumpUntil([&] { return jar->GetNotebook()->GetPageCount() == 1; }, 10000));
     EXPECT_EQ(jar->GetNotebook()->GetPageText(0), outer + ".class");
+    // The keyboard is back in the window, in the page just opened (not in the tree).
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == jar->GetNotebook()->GetPage(0); }, 3000));
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // Exact placement of rendered lines on their source lines: the placement rules on their own,
 // and a fixture compiled by javac decompiled through the export printer.
 #include "printer/LineAlignment.h"
+#include "support/TestSupport.h"
 #include "writer/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +16,11 @@
 namespace {
 
 using writer_testing::Text;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 /// A line of a placement case: its label and text, as the renderer would see them.
 struct Line {
@@ -150,6 +159,29 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
     // initialiser's line too, and the statements after it stay on their lines.
     EXPECT_NE(lines[17].find("this.counter = 3"), std::string::npos) << text;
     EXPECT_NE(listing.find(" 18=18,58"), std::string::npos) << listing;
+}
+
+TEST(LinePlacement, RecompiledPlacedSourceRunsAndReportsTheOriginalLines) {
+    // The class's main prints the lines stack traces report; compiled again from the placed
+    // source, it reports the same ones.
+    std::string text = PlacedSource("fixtures/lines/Placed.class", true);
+    std::string dir = testing_support::MakeTempDir();
+    std::string source = dir + "/src/fixtures/lines/Placed.java";
+    std::system(("mkdir -p '" + dir + "/src/fixtures/lines' '" + dir + "/out'").c_str());
+    std::ofstream(source) << text;
+    int status = std::system(
+        ("javac -g -nowarn -encoding UTF-8 -d '" + dir + "/out' '" + source + "' > '" + dir + "/javac.log' 2>&1")
+            .c_str());
+    ASSERT_EQ(0, status) << ReadAll(dir + "/javac.log") << "\n" << text;
+    auto run = [&](const std::string& classPath, const std::string& name) {
+        std::system(("java -cp '" + classPath + "' fixtures.lines.Placed > '" + dir + "/" + name + "' 2>&1").c_str());
+        return ReadAll(dir + "/" + name);
+    };
+    std::string original = run(std::string(VORLEK_FIXTURE_DIR) + "/g", "original.txt");
+    std::string recompiled = run(dir + "/out", "recompiled.txt");
+    EXPECT_EQ(original, "5 6 -1\na,b,c PLACED\n69 77\n") << "the fixture's own lines";
+    EXPECT_EQ(original, recompiled) << text;
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(LinePlacement, WithoutPlacementTheLayoutStaysAsItWas) {
