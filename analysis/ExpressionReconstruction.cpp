@@ -204,42 +204,56 @@ struct Concatenation {
         return constants.GetConstantClassName(static_cast<uint32_t>(creation->classIndex)) == builderClass;
     }
 
-    // 0: not a concatenation; 1: an empty builder; 2: a builder holding a value.
-    int Recognise(Instruction* node, int depth) {
-        CheckDepth(depth);
-        if (IsCreation(node))
-            return static_cast<InvokeNew*>(node)->args.GetCount() == 1
-                       ? 2
-                       : (static_cast<InvokeNew*>(node)->args.IsEmpty() ? 1 : 0);
-        if (IsAppend(node))
-            return Recognise(static_cast<Invokevirtual*>(node)->objectref, depth + 1) != 0 ? 2 : 0;
-        return 0;
+    // The appends of the chain ending in node, outermost first, into appends; returns the
+    // builder creation at its bottom, or null when node is no builder of this class. The chain
+    // is walked once, without recursion: a concatenation of thousands of parts is one chain.
+    InvokeNew* Chain(Instruction* node, List<Invokevirtual*>& appends) {
+        while (IsAppend(node)) {
+            Invokevirtual* append = static_cast<Invokevirtual*>(node);
+            appends.Add(append);
+            node = append->objectref;
+        }
+        return IsCreation(node) ? static_cast<InvokeNew*>(node) : nullptr;
     }
 
-    // Takes the text of a recognised builder out of node (left for the caller to delete).
-    Instruction* Take(Instruction* node, int depth) {
-        CheckDepth(depth);
-        if (node->opcode == INVOKENEW) {
-            InvokeNew* creation = static_cast<InvokeNew*>(node);
-            Instruction* value = creation->args.RemoveAt(0);
-            if (value->opcode == kInvokestatic) {
-                Invokestatic* call = static_cast<Invokestatic*>(value);
-                if (call->args.GetCount() == 1 && MemberName(constants, call->index) == wxS("valueOf") &&
-                    MemberClass(constants, call->index) == wxS("java/lang/String")) {
-                    Instruction* inner = call->args.RemoveAt(0);
-                    delete call;
-                    return inner;
-                }
+    // Whether the chain holds some text: a builder created with one value, or appended to.
+    static bool HoldsText(const InvokeNew* creation, const List<Invokevirtual*>& appends) {
+        if (creation == nullptr || creation->args.GetCount() > 1)
+            return false;
+        return creation->args.GetCount() == 1 || !appends.IsEmpty();
+    }
+
+    // The text a builder was created with: new StringBuilder(String.valueOf(x)) holds x.
+    Instruction* TakeInitialText(InvokeNew* creation) {
+        Instruction* value = creation->args.RemoveAt(0);
+        if (value->opcode == kInvokestatic) {
+            Invokestatic* call = static_cast<Invokestatic*>(value);
+            if (call->args.GetCount() == 1 && MemberName(constants, call->index) == wxS("valueOf") &&
+                MemberClass(constants, call->index) == wxS("java/lang/String")) {
+                Instruction* inner = call->args.RemoveAt(0);
+                delete call;
+                return inner;
             }
-            return value;
         }
-        Invokevirtual* append = static_cast<Invokevirtual*>(node);
-        Instruction* argument = append->args.RemoveAt(0);
-        if (Recognise(append->objectref, depth + 1) == 1)
-            return argument;
-        Instruction* left = Take(append->objectref, depth + 1);
-        return new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityPrimary,
-                                             wxS("Ljava/lang/String;"), wxS("+"), left, argument);
+        return value;
+    }
+
+    // Takes the text of a recognised builder out of its chain (the chain's nodes are left for
+    // the caller to delete), as a left-leaning + of the parts in append order.
+    Instruction* Take(InvokeNew* creation, List<Invokevirtual*>& appends) {
+        uint32_t next = appends.GetCount();
+        Instruction* text;
+        if (creation->args.IsEmpty())
+            text = appends[--next]->args.RemoveAt(0);
+        else
+            text = TakeInitialText(creation);
+        while (next > 0) {
+            Invokevirtual* append = appends[--next];
+            Instruction* argument = append->args.RemoveAt(0);
+            text = new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityPrimary,
+                                                 wxS("Ljava/lang/String;"), wxS("+"), text, argument);
+        }
+        return text;
     }
 };
 
@@ -262,9 +276,11 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     if (owner != wxS("java/lang/StringBuilder") && owner != wxS("java/lang/StringBuffer"))
         return;
     Concatenation concatenation{constants, owner};
-    if (concatenation.Recognise(call->objectref, 0) != 2)
+    List<Invokevirtual*> appends(16);
+    InvokeNew* creation = concatenation.Chain(call->objectref, appends);
+    if (!Concatenation::HoldsText(creation, appends))
         return;
-    *slot = concatenation.Take(call->objectref, 0);
+    *slot = concatenation.Take(creation, appends);
     delete call;
 }
 

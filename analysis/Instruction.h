@@ -18,6 +18,16 @@ struct LocalVariable;
 /// (or, for the signature queries, answer empty) instead of overflowing the stack.
 constexpr int kMaxExpressionDepth = 2000;
 
+/// Deepest nest of statements (blocks in blocks) the structurer builds; deeper code fails with
+/// "statements nested too deeply" and is listed as byte code. Printing a nest of 800 took under
+/// 1 MB of stack in an optimised build and 3 MB under AddressSanitizer, so a nest at the bound
+/// fits the 8 MB stack of a main thread or a worker.
+constexpr int kMaxStatementNesting = 1000;
+
+/// Bound of the walks over finished statements. A label counts as a level of its own there,
+/// which the structurer does not see; a walk that reaches the bound raises instead.
+constexpr int kMaxStatementWalkDepth = kMaxStatementNesting + kMaxStatementNesting / 4;
+
 /// A node of an instruction tree.
 ///
 /// Ownership: a node owns the operand nodes it points to and deletes them with itself.

@@ -54,12 +54,20 @@ void ForEachMatch(wxStyledTextCtrl& editor, const wxString& text, bool caseSensi
 
 // A bitmap button shows no label on this toolkit, so the labelled ones are plain flat
 // buttons carrying the picture; both send the ordinary button event.
+/// The 16-pixel picture and, for screens of twice the density, the same pixels doubled: the
+/// toolkit's own enlargement would blur them.
+wxBitmapBundle Picture(const char* const* xpm) {
+    wxBitmap small(xpm);
+    wxImage doubled = small.ConvertToImage().Scale(32, 32, wxIMAGE_QUALITY_NEAREST);
+    return wxBitmapBundle::FromBitmaps(small, wxBitmap(doubled));
+}
+
 wxButton* FlatButton(wxWindow* parent, int id, const char* const* picture, const wxString& label) {
     if (label.empty())
-        return new wxBitmapButton(parent, id, wxBitmap(picture), wxDefaultPosition, wxDefaultSize,
+        return new wxBitmapButton(parent, id, Picture(picture), wxDefaultPosition, wxDefaultSize,
                                   wxBORDER_NONE | wxBU_EXACTFIT);
     wxButton* button = new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    button->SetBitmap(wxBitmap(picture), wxLEFT);
+    button->SetBitmap(Picture(picture), wxLEFT);
     return button;
 }
 

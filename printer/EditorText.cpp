@@ -43,7 +43,14 @@ uint32_t EditorText::Length(const wxString& text) {
 
 void EditorText::AppendUtf8(const wxString& text, List<char>& out) {
     size_t length = text.length();
+    const wchar_t* characters = text.wc_str();
     for (size_t i = 0; i < length;) {
+        // ASCII, most of any source text and all of its indentation, is its own encoding.
+        if (static_cast<uint32_t>(characters[i]) < 0x80) {
+            out.Add(static_cast<char>(characters[i]));
+            ++i;
+            continue;
+        }
         uint32_t c = NextCodePoint(text, i, length);
         if (c < 0x80) {
             out.Add(static_cast<char>(c));

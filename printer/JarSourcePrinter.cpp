@@ -16,14 +16,19 @@ namespace {
 /// Receives a rendering as plain text: styles, labels and the margin have no place in a file.
 class TextStreamRenderTarget : public RenderTarget {
 public:
-    TextStreamRenderTarget(wxTextOutputStream& text, bool listLabels)
-        : text(text), listLabels(listLabels), lineStarts(256), lineLabels(256), entries(16) {
+    TextStreamRenderTarget(wxTextOutputStream& text, wxOutputStream& stream, bool listLabels)
+        : text(text), stream(stream), listLabels(listLabels), lineStarts(256), lineLabels(256), entries(16) {
         lineStarts.Add(0);
     }
 
     uint32_t GetLength() override { return length; }
     void AppendText(const char* utf8, uint32_t count) override {
-        text.WriteString(wxString::FromUTF8(utf8, count));
+        // ASCII text with Unix line ends is its own UTF-8 encoding: written as it is, without
+        // the two conversions of the text stream (the indentation of a deep nest is most of it).
+        if (text.GetMode() == wxEOL_UNIX && IsAscii(utf8, count))
+            stream.Write(utf8, count);
+        else
+            text.WriteString(wxString::FromUTF8(utf8, count));
         if (listLabels)
             for (uint32_t i = 0; i < count; ++i)
                 if (utf8[i] == '\n')
@@ -32,7 +37,9 @@ public:
     }
     void SetStyle(uint32_t, uint32_t, int) override {}
     void LabelLine(uint16_t sourceLine, uint32_t position) override { Record(sourceLine, position, true); }
-    void AddLineEntry(uint16_t sourceLine, uint32_t position) override { Record(sourceLine, position, false); }
+    void AddLineEntry(uint16_t sourceLine, uint32_t position) override {
+        Record(sourceLine, position, false);
+    }
 
     void SetLineNumberMargin(const wxString&) override {}
     void Finish() override {}
@@ -53,17 +60,27 @@ public:
                 listing += wxString::Format(wxS(",%u"), unsigned(entries[next].sourceLine));
         }
         if (!listing.empty())
-            text.WriteString((length > 0 ? wxS("\n// line labels:") : wxS("// line labels:")) + listing + wxS("\n"));
+            text.WriteString((length > 0 ? wxS("\n// line labels:") : wxS("// line labels:")) + listing +
+                             wxS("\n"));
     }
 
 private:
+    static bool IsAscii(const char* bytes, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+                return false;
+        return true;
+    }
+
     struct Entry {
         uint32_t line;
         uint16_t sourceLine;
     };
 
     uint32_t LineOf(uint32_t position) const {
-        return uint32_t(std::upper_bound(lineStarts.begin(), lineStarts.end(), position) - lineStarts.begin()) - 1;
+        return uint32_t(std::upper_bound(lineStarts.begin(), lineStarts.end(), position) -
+                        lineStarts.begin()) -
+               1;
     }
     void Record(uint16_t sourceLine, uint32_t position, bool label) {
         if (!listLabels || sourceLine == 0)
@@ -79,6 +96,7 @@ private:
     }
 
     wxTextOutputStream& text;
+    wxOutputStream& stream; ///< The stream under text
     bool listLabels;
     uint32_t length = 0;
     List<uint32_t> lineStarts; ///< Start of every line written
@@ -95,7 +113,7 @@ void JarSourcePrinter::Start() {}
 
 bool JarSourcePrinter::End() {
     LineAlignment::Align(items);
-    TextStreamRenderTarget target(text, labelListing);
+    TextStreamRenderTarget target(text, stream, labelListing);
     SourceRenderer::Render(items, target, nullptr, linePlacement);
     if (labelListing)
         target.WriteLabels();

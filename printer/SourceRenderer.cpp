@@ -21,9 +21,12 @@ public:
             bytes.Add(*c);
     }
     void Add(const wxString& text) { EditorText::AppendUtf8(text, bytes); }
+    // The indentation holds spaces only; a deep nest repeats long runs of it on every line, so
+    // the run is added as bytes rather than converted character by character.
     void LineBreak(const wxString& indentation) {
         bytes.Add('\n');
-        Add(indentation);
+        for (size_t i = indentation.length(); i > 0; --i)
+            bytes.Add(' ');
     }
     /// Editor position of the next byte.
     uint32_t Position() const { return flushed + bytes.GetCount(); }

@@ -46,5 +46,5 @@ public:
     static bool IsAssertionsDisabledRead(const ClassFile& classFile, const Instruction* node);
 
     /// Statement lists nested deeper than this are left alone.
-    static constexpr int kMaxDepth = 512;
+    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 };

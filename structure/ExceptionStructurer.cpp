@@ -16,16 +16,7 @@ namespace {
 
 // Index of the first element at or after offset; list.GetCount() when there is none.
 uint32_t IndexAt(const PtrList<Instruction>& list, int32_t offset) {
-    uint32_t low = 0;
-    uint32_t high = list.GetCount();
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        if (list[middle]->offset < offset)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
+    return LowerBoundOffset(list, 0, list.GetCount(), offset);
 }
 
 // The element just before the first one at or after offset, or null.
@@ -243,8 +234,6 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
 }
 
 void RemoveLast(PtrList<Instruction>& list);
-
-constexpr int kMaxStatementNesting = 512;
 
 // Where a copy and the finally block stand: a jump inside one lands at the same distance
 // from its start in the other; a jump past the end of a copy (javac joins the jump over the
@@ -487,7 +476,7 @@ void RemoveCopiesInside(Instruction* statement, const CopyScope& scope, int dept
 // continue past the try), in list itself or inside the statements built in it before (an
 // inner try, a synchronized block), each with the copy before it.
 void RemoveNestedCopies(PtrList<Instruction>& list, const CopyScope& scope, int depth) {
-    if (depth > kMaxStatementNesting)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("BuildTry: nested too deeply"));
     uint32_t at = list.GetCount();
     while (at > 0) {

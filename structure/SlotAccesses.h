@@ -29,7 +29,7 @@ inline int32_t AccessedSlot(const Instruction* node) {
 /// Every access of one slot in a method body, nodes not owned.
 struct SlotAccesses {
     /// Statement lists nested deeper than this make the walk raise.
-    static constexpr int kMaxStatementDepth = 512;
+    static constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
 
     int32_t slot;
     List<Instruction*> nodes;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kMaxStatementDepth = 512;
+constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
 
 bool InsertLabel(PtrList<Instruction>& list, int32_t offset, int depth);
 
@@ -291,6 +291,17 @@ int FindStatementIndex(const PtrList<Instruction>& list, int32_t offset) {
             high = middle;
     }
     return static_cast<int>(high);
+}
+
+uint32_t LowerBoundOffset(const PtrList<Instruction>& list, uint32_t from, uint32_t to, int32_t offset) {
+    while (from < to) {
+        uint32_t middle = from + (to - from) / 2;
+        if (list[middle]->offset < offset)
+            from = middle + 1;
+        else
+            to = middle;
+    }
+    return from;
 }
 
 void MoveRange(PtrList<Instruction>& list, uint32_t from, uint32_t to, PtrList<Instruction>& destination) {

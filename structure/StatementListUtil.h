@@ -18,6 +18,10 @@ void CollectNestedLists(Instruction* statement, List<PtrList<Instruction>*>& lis
 /// statement of a longer list lies below offset.
 int FindStatementIndex(const PtrList<Instruction>& list, int32_t offset);
 
+/// Index of the first statement of list[from, to) whose offset is not below offset, by binary
+/// search over statements in offset order; to when there is none.
+uint32_t LowerBoundOffset(const PtrList<Instruction>& list, uint32_t from, uint32_t to, int32_t offset);
+
 /// Moves the statements [from, to) to the end of destination; ownership moves with them.
 /// Raises OutOfBoundException for a range outside the list.
 void MoveRange(PtrList<Instruction>& list, uint32_t from, uint32_t to, PtrList<Instruction>& destination);

@@ -18,16 +18,13 @@
 
 namespace {
 
-// Each nested statement costs a few frames of recursion; deeper code is refused cleanly.
-constexpr int kMaxStructureDepth = 256;
-
 struct Context {
     Method* method;
     LabelSet& labels;
 };
 
 void CheckDepth(int depth) {
-    if (depth > kMaxStructureDepth)
+    if (depth > kMaxStatementNesting)
         throw new Exception(wxS("StructureRegion: statements nested too deeply"));
 }
 
@@ -104,8 +101,45 @@ LocalVariable* FindStoredVariable(LocalVariables& variables, int32_t slot, int32
     return best;
 }
 
+// What is known of a list when it is structured. A then- or else-list is cut out of a list
+// whose loops, try blocks, switches and boolean returns are rebuilt already, under the same loop
+// bounds, so those steps would find nothing in it: skipping them, and finding the ends of
+// blocks by binary search, keeps the work of a nest proportional to its size.
+struct ListFacts {
+    bool ordered = false;  ///< The offsets never decrease along the list
+    bool prepared = false; ///< Loops, try blocks, switches and boolean returns are done
+};
+
 void StructureRegionAt(PtrList<Instruction>& list, Context& context, const StructureRegionBounds& bounds,
-                       int depth);
+                       int depth, ListFacts facts);
+
+bool OffsetsAscending(const PtrList<Instruction>& list) {
+    for (uint32_t i = 1; i < list.GetCount(); ++i)
+        if (list[i]->offset < list[i - 1]->offset)
+            return false;
+    return true;
+}
+
+// Index of the first element of list[from, to) whose offset is not below limit, or to when
+// there is none; in an ordered list the elements below limit come first.
+uint32_t FirstNotBelow(const PtrList<Instruction>& list, uint32_t from, uint32_t to, int32_t limit,
+                       bool ordered) {
+    if (ordered)
+        return LowerBoundOffset(list, from, to, limit);
+    while (from < to && list[from]->offset < limit)
+        ++from;
+    return from;
+}
+
+// Start of the run of elements just before index whose offsets are not below start.
+uint32_t RunStart(const PtrList<Instruction>& list, uint32_t index, int32_t start, bool ordered) {
+    if (ordered)
+        return FirstNotBelow(list, 0, index, start, true);
+    uint32_t first = index;
+    while (first > 0 && list[first - 1]->offset >= start)
+        --first;
+    return first;
+}
 
 bool Continues(int32_t target, int32_t continueFrom, int32_t continueTo, int32_t loopStart) {
     return InRange(target, continueFrom, continueTo) || (loopStart >= 0 && target == loopStart);
@@ -274,12 +308,10 @@ Instruction* MakeTopTestLoop(PtrList<Instruction>& list, uint32_t& loopIndex,
 //   S: if (!c) break; body; goto S => while (c) { body } (or for)
 // Returns the index of the new loop node.
 uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& context,
-                          const StructureRegionBounds& outer, int depth) {
+                          const StructureRegionBounds& outer, int depth, bool ordered) {
     Instruction* jump = list[index];
     int32_t start = GetBranchTarget(jump);
-    uint32_t first = index;
-    while (first > 0 && list[first - 1]->offset >= start)
-        --first;
+    uint32_t first = RunStart(list, index, start, ordered);
     int32_t gotoOffset = jump->offset;
     std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
     index = first;
@@ -309,7 +341,7 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     LoopScope scope{bounds.continueFrom, bounds.continueTo, bounds.loopStart, bounds.breakFrom,
                     bounds.breakTo,      gotoOffset,        outer.loop};
     bounds.loop = &scope;
-    StructureRegionAt(*body, context, bounds, depth + 1);
+    StructureRegionAt(*body, context, bounds, depth + 1, ListFacts{ordered, false});
 
     int exitTest = FindTopExitTest(*body, list, index);
     Instruction* loop;
@@ -338,13 +370,11 @@ bool JumpsTo(const PtrList<Instruction>& list, int32_t target) {
 //   S: body; if (c) goto S => do { body } while (c);
 //   goto T; S: body; T: if (c) goto S => while (c) { body } (or for)
 uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context& context,
-                            const StructureRegionBounds& outer, int depth) {
+                            const StructureRegionBounds& outer, int depth, bool ordered) {
     Instruction* branch = list[index];
     int32_t start = GetBranchTarget(branch);
     int32_t branchOffset = branch->offset;
-    uint32_t first = index;
-    while (first > 0 && list[first - 1]->offset >= start)
-        --first;
+    uint32_t first = RunStart(list, index, start, ordered);
 
     StructureRegionBounds bounds;
     bounds.returnOffset = outer.returnOffset;
@@ -383,7 +413,7 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
             LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
                             bounds.breakTo,      branchOffset,      outer.loop};
             bounds.loop = &scope;
-            StructureRegionAt(*body, context, bounds, depth + 1);
+            StructureRegionAt(*body, context, bounds, depth + 1, ListFacts{ordered, false});
             Instruction* forInit = nullptr;
             Instruction* forInc = nullptr;
             if ((decision == 2 || decision == 3) && !body->IsEmpty() && body->GetLast() == inc)
@@ -403,7 +433,7 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
             LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
                             bounds.breakTo,      branchOffset,      outer.loop};
             bounds.loop = &scope;
-            StructureRegionAt(*body, context, bounds, depth + 1);
+            StructureRegionAt(*body, context, bounds, depth + 1, ListFacts{ordered, false});
             FastTestList* whileLoop = new FastTestList(FAST_WHILE, gotoLine, branchOffset, branch);
             MoveAll(*body, whileLoop->instructions);
             loop = whileLoop;
@@ -425,7 +455,7 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
     LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
                     bounds.breakTo,      branchOffset,      outer.loop};
     bounds.loop = &scope;
-    StructureRegionAt(*body, context, bounds, depth + 1);
+    StructureRegionAt(*body, context, bounds, depth + 1, ListFacts{ordered, false});
     FastTestList* doWhile = new FastTestList(FAST_DO_WHILE, 0, branchOffset, branch);
     MoveAll(*body, doWhile->instructions);
     list.Set(index, doWhile);
@@ -468,7 +498,9 @@ bool JumpsInto(const PtrList<Instruction>& list, uint32_t from, uint32_t to, int
 //   if (c) goto T; A; T: => if (c) { A }
 //   if (c) goto E; A; goto T; E: B; T: => if (c) { A } else { B }
 void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const StructureRegionBounds& outer,
-            int depth) {
+            int depth, bool ordered) {
+    // The blocks are parts of this list, whose loops, switches and boolean returns are done.
+    ListFacts blockFacts{ordered, true};
     Instruction* branch = list[index];
     int32_t target = GetBranchTarget(branch);
     if (target > RegionEnd(list, outer))
@@ -479,17 +511,13 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
         list.Set(index, new FastTestList(FAST_IF_SIMPLE, line, branchOffset, branch));
         return;
     }
-    uint32_t thenEnd = index + 1;
-    while (thenEnd < list.GetCount() && list[thenEnd]->offset < target)
-        ++thenEnd;
+    uint32_t thenEnd = FirstNotBelow(list, index + 1, list.GetCount(), target, ordered);
     if (thenEnd > index + 1 && IsGoto(list[thenEnd - 1])) {
         Instruction* jump = list[thenEnd - 1];
         int32_t elseTarget = GetBranchTarget(jump);
         int32_t regionEnd = RegionEnd(list, outer);
         if (elseTarget <= regionEnd && GotoBranch(jump) > 0) {
-            uint32_t elseEnd = thenEnd;
-            while (elseEnd < list.GetCount() && list[elseEnd]->offset < elseTarget)
-                ++elseEnd;
+            uint32_t elseEnd = FirstNotBelow(list, thenEnd, list.GetCount(), elseTarget, ordered);
             if (elseEnd > thenEnd && !JumpsInto(list, index + 1, thenEnd - 1, jump->offset + 1, elseTarget)) {
                 int32_t gotoOffset = jump->offset;
                 if (thenEnd == index + 2) {
@@ -498,7 +526,7 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                         ElseBounds(list, elseEnd, outer, gotoOffset, elseTarget);
                     std::unique_ptr<PtrList<Instruction>> elseList = Cut(list, thenEnd, elseEnd);
                     delete list.RemoveAt(index + 1);
-                    StructureRegionAt(*elseList, context, elseBounds, depth + 1);
+                    StructureRegionAt(*elseList, context, elseBounds, depth + 1, blockFacts);
                     InvertCondition(branch);
                     int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                     FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
@@ -514,8 +542,8 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
                 // declared around both.
                 StructureRegionBounds thenBounds = Inner(outer, branchOffset, elseTarget);
                 thenBounds.declarationEnd = gotoOffset;
-                StructureRegionAt(*thenList, context, thenBounds, depth + 1);
-                StructureRegionAt(*elseList, context, elseBounds, depth + 1);
+                StructureRegionAt(*thenList, context, thenBounds, depth + 1, blockFacts);
+                StructureRegionAt(*elseList, context, elseBounds, depth + 1, blockFacts);
                 int32_t offset = elseList->IsEmpty() ? gotoOffset : elseList->GetLast()->offset;
                 FastTest2Lists* ifElse = new FastTest2Lists(FAST_IF_ELSE, line, offset, branch);
                 MoveAll(*thenList, ifElse->instructions);
@@ -531,7 +559,7 @@ void MakeIf(PtrList<Instruction>& list, uint32_t index, Context& context, const 
     if (thenEnd == list.GetCount() && thenEnd > index + 1)
         thenBounds.declarationEnd = list[thenEnd - 1]->offset;
     std::unique_ptr<PtrList<Instruction>> thenList = Cut(list, index + 1, thenEnd);
-    StructureRegionAt(*thenList, context, thenBounds, depth + 1);
+    StructureRegionAt(*thenList, context, thenBounds, depth + 1, blockFacts);
     int32_t offset = thenList->IsEmpty() ? branchOffset : thenList->GetLast()->offset;
     FastTestList* ifStatement = new FastTestList(FAST_IF_SIMPLE, line, offset, branch);
     MoveAll(*thenList, ifStatement->instructions);
@@ -710,7 +738,7 @@ void StructureBlocks(PtrList<Instruction>** blocks, uint32_t count, Context& con
         declarationEnd = std::min(declarationEnd, block.GetLast()->offset);
         StructureRegionBounds inner = Inner(bounds, block[0]->offset - 1, endOffset);
         inner.declarationEnd = declarationEnd;
-        StructureRegionAt(block, context, inner, depth + 1);
+        StructureRegionAt(block, context, inner, depth + 1, ListFacts{OffsetsAscending(block), false});
     }
 }
 
@@ -740,34 +768,37 @@ void StructurePendingBlocks(Instruction* element, Context& context, const Struct
 }
 
 void StructureRegionAt(PtrList<Instruction>& list, Context& context, const StructureRegionBounds& bounds,
-                       int depth) {
+                       int depth, ListFacts facts) {
     CheckDepth(depth);
-    // Loops first, from the end, so that inner loops are found inside their outer loop's body.
-    for (uint32_t i = list.GetCount(); i > 0;) {
-        --i;
-        Instruction* element = list[i];
-        // A backward jump to the head of an enclosing loop is a continue, not a new loop.
-        if ((IsGoto(element) || IsConditionalBranch(element)) &&
-            ContinuesSomeLoop(GetBranchTarget(element), bounds))
-            continue;
-        // A jump to itself is a loop too: for (;;); compiles to goto 0.
-        if (IsGoto(element) && GotoBranch(element) <= 0)
-            i = MakeLoopFromGoto(list, i, context, bounds, depth);
-        else if (IsConditionalBranch(element) && BranchOf(element) <= 0)
-            i = MakeLoopFromBranch(list, i, context, bounds, depth);
+    if (!facts.prepared) {
+        // Loops first, from the end, so that inner loops are found inside their outer loop's body.
+        for (uint32_t i = list.GetCount(); i > 0;) {
+            --i;
+            Instruction* element = list[i];
+            // A jump to itself is a loop too: for (;;); compiles to goto 0.
+            bool backGoto = IsGoto(element) && GotoBranch(element) <= 0;
+            bool backBranch = IsConditionalBranch(element) && BranchOf(element) <= 0;
+            // A backward jump to the head of an enclosing loop is a continue, not a new loop.
+            if ((!backGoto && !backBranch) || ContinuesSomeLoop(GetBranchTarget(element), bounds))
+                continue;
+            if (backGoto)
+                i = MakeLoopFromGoto(list, i, context, bounds, depth, facts.ordered);
+            else
+                i = MakeLoopFromBranch(list, i, context, bounds, depth, facts.ordered);
+        }
+        for (Instruction* element : list)
+            StructurePendingBlocks(element, context, bounds, depth);
+        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+            if (list[i]->opcode == kTableswitch)
+                MakeTableSwitch(list, i, context.method, context.labels, bounds, depth);
+            else if (list[i]->opcode == kLookupswitch)
+                MakeLookupSwitch(list, i, context.method, context.labels, bounds, depth);
+        }
+        RewriteBooleanReturns(list);
     }
-    for (Instruction* element : list)
-        StructurePendingBlocks(element, context, bounds, depth);
-    for (uint32_t i = 0; i < list.GetCount(); ++i) {
-        if (list[i]->opcode == kTableswitch)
-            MakeTableSwitch(list, i, context.method, context.labels, bounds, depth);
-        else if (list[i]->opcode == kLookupswitch)
-            MakeLookupSwitch(list, i, context.method, context.labels, bounds, depth);
-    }
-    RewriteBooleanReturns(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i)
         if (IsConditionalBranch(list[i]) && BranchOf(list[i]) > 0)
-            MakeIf(list, i, context, bounds, depth);
+            MakeIf(list, i, context, bounds, depth, facts.ordered);
     RemoveGotosToNext(list, 2);
     FoldStoredReturns(list, context.method);
     AddDeclarations(list, context.method, bounds);
@@ -787,7 +818,7 @@ public:
                 used.Put(NameOf(variables.Get(i)), 1);
         for (uint32_t i = 0; i < variables.indexOfFirstLocalVariable && i < variables.GetCount(); ++i)
             if (variables.Get(i)->nameIndex > 0)
-                visible.Add(variables.Get(i));
+                AddVisible(variables.Get(i));
     }
 
     void List(PtrList<Instruction>& list, int depth) {
@@ -800,24 +831,40 @@ public:
 private:
     void Truncate(uint32_t mark) {
         while (visible.GetCount() > mark)
-            visible.RemoveAt(visible.GetCount() - 1);
+            --VisibleCount(NameOf(visible.RemoveAt(visible.GetCount() - 1)));
     }
 
-    wxString NameOf(const LocalVariable* row) const {
+    const wxString& NameOf(const LocalVariable* row) const {
         return pool.GetConstantUtf8Text(uint32_t(row->nameIndex));
+    }
+
+    // How many of the visible rows have the name; a deep nest declares hundreds of variables,
+    // so the rows are counted by name rather than compared one by one.
+    uint32_t& VisibleCount(const wxString& name) {
+        StringToValueMap<uint32_t>::Entry* entry = visibleNames.GetEntry(name);
+        if (entry == nullptr) {
+            visibleNames.Put(name, 0);
+            entry = visibleNames.GetEntry(name);
+        }
+        return entry->GetValue();
+    }
+
+    void AddVisible(const LocalVariable* row) {
+        visible.Add(row);
+        ++VisibleCount(NameOf(row));
     }
 
     void Declare(LocalVariable* row) {
         if (row == nullptr || row->nameIndex <= 0)
             return;
-        wxString name = NameOf(row);
-        bool clashes = false;
-        for (const LocalVariable* other : visible)
-            if (other != row && NameOf(other) == name) {
-                clashes = true;
-                break;
-            }
-        if (clashes) {
+        uint32_t sameName = VisibleCount(NameOf(row));
+        uint32_t itself = 0;
+        if (sameName > 0)
+            for (const LocalVariable* other : visible)
+                if (other == row)
+                    ++itself;
+        if (sameName > itself) {
+            wxString name = NameOf(row);
             wxString fresh;
             for (uint32_t n = 1;; ++n) {
                 fresh = wxString::Format(wxS("%s%u"), name, n);
@@ -825,9 +872,11 @@ private:
                     break;
             }
             used.Put(fresh, 1);
+            VisibleCount(name) -= itself;
             row->nameIndex = int32_t(pool.FindOrAddUtf8(fresh));
+            VisibleCount(fresh) += itself;
         }
-        visible.Add(row);
+        AddVisible(row);
     }
 
     void Statement(Instruction* statement, int depth) {
@@ -895,8 +944,9 @@ private:
 
     ConstantPool& pool;
     LocalVariables& variables;
-    StringToValueMap<uint8_t> used;       ///< Every name of the method's variables
-    ::List<const LocalVariable*> visible; ///< Variables declared in the blocks around the statement
+    StringToValueMap<uint8_t> used;          ///< Every name of the method's variables
+    StringToValueMap<uint32_t> visibleNames; ///< Name to the number of visible rows that have it
+    ::List<const LocalVariable*> visible;    ///< Variables declared in the blocks around the statement
 };
 
 } // namespace
@@ -982,7 +1032,7 @@ void ConvertJumps(PtrList<Instruction>& list, LabelSet& labels, const StructureR
 void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& labels,
                      const StructureRegionBounds& bounds, int depth) {
     Context context{method, labels};
-    StructureRegionAt(list, context, bounds, depth);
+    StructureRegionAt(list, context, bounds, depth, ListFacts{OffsetsAscending(list), false});
 }
 
 void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {

@@ -3,7 +3,9 @@
 
 #include "structure/Conditions.h"
 #include "util/Exception.h"
+#include "util/List.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -29,14 +31,12 @@ bool PairBefore(const FastSwitchPair* a, const FastSwitchPair* b) {
     return a->key < b->key;
 }
 
-// Stable insertion sort: the tables are small and equal pairs must keep their order.
+// Equal pairs must keep their order, so the sort is stable; a merge sort keeps a table of
+// thousands of cases in any order fast.
 void SortPairs(PtrList<FastSwitchPair>& pairs) {
-    for (uint32_t i = 1; i < pairs.GetCount(); ++i) {
-        for (uint32_t j = i; j > 0 && PairBefore(pairs[j], pairs[j - 1]); --j) {
-            FastSwitchPair* moved = pairs.Set(j, pairs[j - 1]);
-            pairs.Set(j - 1, moved);
-        }
-    }
+    if (pairs.GetCount() < 2)
+        return;
+    std::stable_sort(pairs.begin(), pairs.end(), PairBefore);
 }
 
 int32_t ClosingGotoTarget(FastSwitchPair* pair) {
@@ -56,9 +56,14 @@ void ReplaceClosingGoto(FastSwitchPair* pair, int32_t exitOffset) {
         at, new FastInstruction(FAST_GOTO_BREAK, last->lineNumber, last->offset, nullptr));
 }
 
+// Moves the statements from index from on whose offsets lie below limit to destination.
+// The moved run is found first and taken out in one piece.
 void MoveBelow(PtrList<Instruction>& list, uint32_t from, int32_t limit, PtrList<Instruction>& destination) {
-    while (from < list.GetCount() && list[from]->offset < limit)
-        destination.Add(list.RemoveAt(from));
+    uint32_t to = from;
+    while (to < list.GetCount() && list[to]->offset < limit)
+        ++to;
+    if (to > from)
+        list.MoveRangeTo(from, to, destination);
 }
 
 // Each case must be entered only at its label: a jump from one case into the code of another
@@ -66,25 +71,38 @@ void MoveBelow(PtrList<Instruction>& list, uint32_t from, int32_t limit, PtrList
 // placed after the last label) has no switch form, so the method fails instead of printing
 // cases that do not match the code. A case may still leave to the exit or to an enclosing loop.
 void CheckCaseJumps(const PtrList<FastSwitchPair>& pairs, int32_t exitOffset) {
+    // The code span of each case with statements, in offset order; the pairs are sorted by
+    // offset, so the spans do not overlap and a jump's span is found by binary search.
+    struct Span {
+        int32_t start;
+        int32_t end;
+        uint32_t pair;
+    };
     uint32_t count = pairs.GetCount();
+    List<Span> spans(count);
+    for (uint32_t j = 0; j < count; ++j) {
+        if (pairs[j]->instructions.IsEmpty())
+            continue;
+        int32_t end = pairs[j]->instructions.GetLast()->offset;
+        if (j + 1 < count)
+            end = pairs[j + 1]->offset - 1;
+        else if (exitOffset > 0)
+            end = exitOffset - 1;
+        spans.Add(Span{pairs[j]->offset, end, j});
+    }
     for (uint32_t i = 0; i < count; ++i) {
         for (const Instruction* statement : pairs[i]->instructions) {
             if (statement->opcode != kGoto && !IsConditionalBranch(statement))
                 continue;
             int32_t target = GetBranchTarget(statement);
-            for (uint32_t j = 0; j < count; ++j) {
-                if (j == i || pairs[j]->instructions.IsEmpty())
-                    continue;
-                int32_t start = pairs[j]->offset;
-                int32_t end = pairs[j]->instructions.GetLast()->offset;
-                if (j + 1 < count)
-                    end = pairs[j + 1]->offset - 1;
-                else if (exitOffset > 0)
-                    end = exitOffset - 1;
-                if (target >= start && target <= end)
-                    throw new UnexpectedInstructionException(
-                        wxS("MakeSwitch: a case jumps into the code of another case"));
-            }
+            auto after = std::upper_bound(spans.begin(), spans.end(), target,
+                                          [](int32_t value, const Span& span) { return value < span.start; });
+            if (after == spans.begin())
+                continue;
+            const Span& span = *(after - 1);
+            if (span.pair != i && target <= span.end)
+                throw new UnexpectedInstructionException(
+                    wxS("MakeSwitch: a case jumps into the code of another case"));
         }
     }
 }
@@ -185,7 +203,6 @@ void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, Labe
 
     FastSwitch* node = new FastSwitch(FAST_SWITCH, lineNumber, lastMoved >= 0 ? lastMoved : switchOffset,
                                       selectorOwner.release());
-    while (!pairs.IsEmpty())
-        node->pairs.Add(pairs.RemoveAt(0));
+    node->pairs.MoveAllFrom(pairs);
     delete list.Set(index, node);
 }

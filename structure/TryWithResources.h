@@ -20,5 +20,5 @@ public:
     static void Rewrite(ClassFile& classFile, Method& method);
 
     /// Statement lists nested deeper than this are left alone.
-    static constexpr int kMaxDepth = 512;
+    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 };

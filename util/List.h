@@ -69,7 +69,8 @@ public:
     T RemoveFirst() { return RemoveAt(0); }
 
     T Add(T value) {
-        Grow();
+        if (count >= capacity)
+            Grow();
         data[count++] = value;
         return value;
     }

@@ -2161,7 +2161,7 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
 
 namespace {
 
-constexpr int kMaxStatementDepth = 512;
+constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
 
 // Whether statement's own expressions use the class: create it, or declare a variable of it.
 bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,

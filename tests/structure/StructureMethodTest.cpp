@@ -327,7 +327,7 @@ TEST(StatementListUtil, InsertLabelGoesInsideTheCompoundStatementHoldingTheOffse
 TEST(StructureMethod, IfsNestedTooDeeplyFailWithAnError) {
     // if (v1) { if (v1) { ... { inc2; } inc3; } ... inc3; }
     Method method;
-    const int32_t n = 1000;
+    const int32_t n = 10000;
     const int32_t base = 4 * n;
     for (int32_t i = 0; i < n; ++i)
         method.instructions.Add(Branch(4 * i + 1, kCmpEqual, base + 3 * (n - i) + 3, 1));
