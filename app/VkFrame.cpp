@@ -2,13 +2,18 @@
 #include "app/VkFrame.h"
 
 #include "app/VkAboutDialog.h"
+#include "gui/VkCodePanels.h"
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
 #include "gui/VkFindPanel.h"
+#include "gui/VkJavaSourcePage.h"
 #include "gui/VkLocation.h"
+#include "gui/VkMemberNavigation.h"
 #include "gui/VkOpenTypeDialog.h"
 #include "gui/VkRootNotebook.h"
+#include "gui/VkPageMenu.h"
 #include "gui/VkSaveJarSourcesDialog.h"
+#include "gui/VkSearchDialog.h"
 #include "gui/VkTextPage.h"
 #include "gui/VkTheme.h"
 #include "gui/VkTree.h"
@@ -61,8 +66,10 @@ VkFrame::VkFrame(wxFileConfig* config)
     VkTheme::Configure(config);
     panel = new wxPanel(this);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    rootNotebook = new VkRootNotebook(panel, this, &loaderManager);
-    sizer->Add(rootNotebook, 1, wxEXPAND);
+    codePanels = new VkCodePanels(panel, &loaderManager);
+    rootNotebook = new VkRootNotebook(codePanels->GetNotebookParent(), this, &loaderManager);
+    codePanels->SetNotebook(rootNotebook);
+    sizer->Add(codePanels, 1, wxEXPAND);
     // The first thing a new user sees: how to get something to read.
     emptyHint = new wxStaticText(panel, wxID_ANY,
                                  "Open a class file, a JAR archive or a log with File, Open File (Ctrl+O),\n"
@@ -133,6 +140,9 @@ void VkFrame::CreateMenus() {
     view->Append(wxID_ZOOM_IN, "Zoom &In\tCtrl++");
     view->Append(wxID_ZOOM_OUT, "Zoom &Out\tCtrl+-");
     view->Append(wxID_ZOOM_100, "&Normal Size\tCtrl+0");
+    view->AppendSeparator();
+    byteCodeItem = view->AppendCheckItem(kByteCodeViewId, "&Byte Code");
+    outlineItem = view->AppendCheckItem(kOutlineId, "Out&line");
 
     wxMenu* navigate = new wxMenu;
     backItem = navigate->Append(wxID_BACKWARD, "Back\tAlt+Left");
@@ -142,6 +152,12 @@ void VkFrame::CreateMenus() {
     navigate->AppendSeparator();
     navigate->Append(kNextTabId, "&Next Tab\tCtrl+PgDn");
     navigate->Append(kPreviousTabId, "&Previous Tab\tCtrl+PgUp");
+    navigate->AppendSeparator();
+    navigate->Append(kGoToDeclarationId, "Go to Declaration\tF12");
+    navigate->Append(kFindUsagesId, "Find Usages\tAlt+F7");
+
+    wxMenu* search = new wxMenu;
+    search->Append(kSearchId, "&Search...\tCtrl+Shift+F");
 
     wxMenu* help = new wxMenu;
     help->Append(kPostSuggestionsId, "Post S&uggestions\tCtrl+U");
@@ -154,6 +170,7 @@ void VkFrame::CreateMenus() {
     bar->Append(edit, "&Edit");
     bar->Append(view, "&View");
     bar->Append(navigate, "&Navigate");
+    bar->Append(search, "&Search");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
@@ -280,8 +297,9 @@ void VkFrame::RefreshCommandStates() {
     tools->EnableTool(kOpenTypeId, openTypeItem->IsEnabled());
     tools->EnableTool(wxID_FIND, findItem->IsEnabled());
     bool empty = rootNotebook->GetPageCount() == 0;
-    if (emptyHint->IsShown() != empty || rootNotebook->IsShown() == empty) {
+    if (emptyHint->IsShown() != empty || codePanels->IsShown() == empty) {
         emptyHint->Show(empty);
+        codePanels->Show(!empty);
         rootNotebook->Show(!empty);
         panel->Layout();
     }
@@ -358,6 +376,31 @@ void VkFrame::OpenType() {
         name = name.Left(dollar) + ".class";
     if (!name.empty())
         rootNotebook->OpenClass(name);
+}
+
+VkSearchDialog* VkFrame::GetSearchDialog() {
+    if (searchDialog == nullptr)
+        searchDialog = new VkSearchDialog(this);
+    return searchDialog;
+}
+
+void VkFrame::GoToDeclaration() {
+    VkTextWithLinksPage* page = rootNotebook->GetCurrentInnermostClassPage();
+    if (page != nullptr)
+        VkMemberNavigation::GoToDeclaration(this, page, page->GetCurrentPos());
+}
+
+void VkFrame::FindUsages() {
+    VkTree* tree = dynamic_cast<VkTree*>(FindFocus());
+    if (tree != nullptr) {
+        wxString name = VkPageMenu::SelectedClass(tree);
+        if (!name.empty())
+            GetSearchDialog()->ShowUsages(name, wxString(), wxString());
+        return;
+    }
+    VkTextWithLinksPage* page = rootNotebook->GetCurrentInnermostClassPage();
+    if (page != nullptr)
+        VkMemberNavigation::FindUsages(this, page, page->GetCurrentPos());
 }
 
 wxString VkFrame::GetSiteAddress() const {
@@ -456,6 +499,25 @@ void VkFrame::OnCommand(wxCommandEvent& event) {
         break;
     case kOpenTypeId:
         OpenType();
+        break;
+    case kSearchId:
+        GetSearchDialog()->Show();
+        GetSearchDialog()->Raise();
+        GetSearchDialog()->GetText()->SetFocus();
+        break;
+    case kGoToDeclarationId:
+        GoToDeclaration();
+        break;
+    case kFindUsagesId:
+        FindUsages();
+        break;
+    case kByteCodeViewId:
+        codePanels->ShowByteCode(!codePanels->IsByteCodeShown());
+        byteCodeItem->Check(codePanels->IsByteCodeShown());
+        break;
+    case kOutlineId:
+        codePanels->ShowOutline(!codePanels->IsOutlineShown());
+        outlineItem->Check(codePanels->IsOutlineShown());
         break;
     case wxID_ABOUT:
         ShowAbout();

@@ -16,7 +16,9 @@ class wxMenuItem;
 class wxPanel;
 class wxStaticText;
 class wxToolBarToolBase;
+class VkCodePanels;
 class VkFindPanel;
+class VkSearchDialog;
 class VkRootNotebook;
 
 /// The program's only top-level window. It owns the loader manager and the root notebook,
@@ -36,6 +38,11 @@ public:
         kNextTabId = 6032,
         kPreviousTabId = 6033,
         kRecentFileId = 6040, ///< First of the recent files' items
+        kSearchId = 6060,
+        kFindUsagesId = 6061,
+        kGoToDeclarationId = 6062,
+        kByteCodeViewId = 6063,
+        kOutlineId = 6064,
     };
     /// How many files File, Recent Files lists.
     static const int kRecentFileCount = 10;
@@ -64,6 +71,13 @@ public:
     /// Shows the open type dialog and opens the chosen class.
     void OpenType();
     VkFindPanel* GetFindPanel() const { return findPanel; }
+    /// The search dialog, created on first use and kept (hidden when closed).
+    VkSearchDialog* GetSearchDialog();
+    VkCodePanels* GetCodePanels() const { return codePanels; }
+    /// Go to declaration and find usages on the current class page's caret, or (usages) on
+    /// the class selected in a focused archive tree.
+    void GoToDeclaration();
+    void FindUsages();
 
     LoaderManager& GetLoaderManager() { return loaderManager; }
     VkRootNotebook* GetRootNotebook() const { return rootNotebook; }
@@ -117,6 +131,8 @@ public:
     wxMenuItem* backItem = nullptr;
     wxMenuItem* forwardItem = nullptr;
     wxMenuItem* openTypeItem = nullptr;
+    wxMenuItem* byteCodeItem = nullptr;
+    wxMenuItem* outlineItem = nullptr;
 
 private:
     void CreateMenus();
@@ -153,6 +169,8 @@ private:
     wxPanel* panel;              ///< Holds the root notebook in a vertical box sizer
     VkRootNotebook* rootNotebook;
     VkFindPanel* findPanel;                      ///< Below the root notebook, hidden until Find
+    VkCodePanels* codePanels;                    ///< The root notebook, byte code view and outline
+    VkSearchDialog* searchDialog = nullptr;      ///< Child window, created on first use
     wxFileConfig* config;                        ///< The application's configuration (not owned)
     wxToolBarToolBase* newVersionTool = nullptr; ///< Added when a newer version is announced
     wxTimer blinkTimer;                          ///< Makes the new-version tool blink

@@ -140,7 +140,8 @@ Run Time(const std::string& dir, const std::string& className) {
     wxString entry = wxString::FromUTF8(className + ".class");
     double best = 1e30;
     double total = 0;
-    for (int repeat = 0; repeat < 3 || (total < 0.5 && repeat < 50); ++repeat) {
+    // The best of many runs: the machine may be busy with other work.
+    for (int repeat = 0; repeat < 5 || (total < 1.0 && repeat < 200); ++repeat) {
         wxMemoryOutputStream out;
         JarSourcePrinter printer(out);
         auto start = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include "classfile/Decompiler.h"
 #include "gui/VkDecompileJob.h"
 #include "gui/VkLocation.h"
+#include "gui/VkMemberNavigation.h"
 #include "gui/VkTheme.h"
 #include "printer/JavaSourcePrinter.h"
 #include "util/Exception.h"
@@ -58,6 +59,7 @@ VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderMana
     : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame),
       budgetTimer(this) {
     DefineStyles();
+    Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
     Bind(wxEVT_TIMER, &VkJavaSourcePage::OnBudgetTimer, this);
 }
@@ -204,6 +206,25 @@ void VkJavaSourcePage::DecompileJobEnded(VkDecompileJob* endedJob) {
     // May destroy the page.
     if (done)
         done(page, outcome);
+}
+
+void VkJavaSourcePage::OnLeftDown(wxMouseEvent& event) {
+    if (!event.ControlDown()) {
+        event.Skip();
+        return;
+    }
+    int position = PositionFromPoint(event.GetPosition());
+    if (GetMemberLinkAt(position) == nullptr) {
+        event.Skip(); // a type link's hot spot follows it as before
+        return;
+    }
+    SetSelection(position, position);
+    // After the click: opening the declaration may switch or close this page.
+    CallAfter([this, position] {
+        VkFrame* owner = dynamic_cast<VkFrame*>(wxGetTopLevelParent(this));
+        if (owner != nullptr)
+            VkMemberNavigation::GoToDeclaration(owner, this, position);
+    });
 }
 
 void VkJavaSourcePage::OnZoom(wxStyledTextEvent& event) {

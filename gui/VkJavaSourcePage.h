@@ -94,6 +94,8 @@ private:
     void ShowPlaceholder(const wxString& entry);
     void OnBudgetTimer(wxTimerEvent& event);
     void DefineStyles();
+    /// Ctrl+click on a member's name goes to its declaration.
+    void OnLeftDown(wxMouseEvent& event);
     void OnZoom(wxStyledTextEvent& event);
 
     wxString widestLabel;                ///< The widest line label; the margin is sized to it at every zoom

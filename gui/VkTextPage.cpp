@@ -2,6 +2,7 @@
 #include "gui/VkTextPage.h"
 
 #include "gui/VkDnDFile.h"
+#include "gui/VkPageMenu.h"
 
 VkTextPage::VkTextPage(wxWindow* notebook, const wxString& location, VkFrame* frame)
     : wxStyledTextCtrl(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, location) {
@@ -18,6 +19,7 @@ VkTextPage::VkTextPage(wxWindow* notebook, const wxString& location, VkFrame* fr
         event.Skip();
         SetCaretLineVisible(false);
     });
+    VkPageMenu::AttachToPage(this);
 }
 
 void VkTextPage::SetPageText(const wxString& text) {

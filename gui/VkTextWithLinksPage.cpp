@@ -15,11 +15,35 @@ const int kJumpMarker = 1;
 VkTextWithLinksPage::VkTextWithLinksPage(wxWindow* notebook, const wxString& location, VkFrame* frame,
                                          LoaderManager* loaderManager, VkRootNotebook* rootNotebook)
     : VkTextPage(notebook, location, frame), loaderManager(loaderManager), rootNotebook(rootNotebook),
-      pendingLinks(10), activeLinks(128), lineLabels(100), lineEntries(16) {
+      pendingLinks(10), memberLinks(16), activeLinks(128), lineLabels(100), lineEntries(16) {
     Bind(wxEVT_STC_HOTSPOT_CLICK, &VkTextWithLinksPage::OnHotSpotClick, this);
 }
 
+const PtrList<VkLinkInfo>& VkTextWithLinksPage::GetMemberLinks() {
+    // Member links never become hot spots: they are followed by go to declaration.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < pendingLinks.GetCount(); ++i) {
+        VkLinkInfo* link = pendingLinks.Get(i);
+        if (link->kind == VkLinkInfo::kType)
+            pendingLinks.Set(kept++, link);
+        else
+            memberLinks.Add(link);
+    }
+    while (pendingLinks.GetCount() > kept)
+        pendingLinks.RemoveAt(pendingLinks.GetCount() - 1);
+    return memberLinks;
+}
+
+const VkLinkInfo* VkTextWithLinksPage::GetMemberLinkAt(int position) {
+    const PtrList<VkLinkInfo>& links = GetMemberLinks();
+    for (const VkLinkInfo* link : links)
+        if (position >= int(link->start) && position <= int(link->start + link->length))
+            return link;
+    return nullptr;
+}
+
 void VkTextWithLinksPage::RefreshLinks() {
+    GetMemberLinks();
     uint32_t count = loaderManager->GetLoaderCount();
     if (checkedLoaderCount == count)
         return;
@@ -36,11 +60,15 @@ void VkTextWithLinksPage::RefreshLinks() {
     checkedLoaderCount = count;
 }
 
-void VkTextWithLinksPage::LinkClicked(int position) {
+VkLinkInfo* VkTextWithLinksPage::GetActiveLinkAround(int position) const {
     int style = GetStyleAt(position) & ~kHighlightBit;
     while (position > 0 && (GetStyleAt(position - 1) & ~kHighlightBit) == style)
         --position;
-    VkLinkInfo* link = activeLinks.Get(static_cast<uint32_t>(position));
+    return activeLinks.Get(static_cast<uint32_t>(position));
+}
+
+void VkTextWithLinksPage::LinkClicked(int position) {
+    VkLinkInfo* link = GetActiveLinkAround(position);
     if (link == nullptr)
         return;
     wxString target = link->target;

@@ -36,16 +36,27 @@ public:
     int FindSourceLine(uint16_t sourceLine) const;
     /// The editor line containing position also holds code of sourceLine.
     void AddLineEntry(uint16_t sourceLine, uint32_t position);
+    /// The source line label of editor line, 0 for none.
+    uint16_t GetLineLabel(int line) const {
+        return line >= 0 && uint32_t(line) < lineLabels.GetSize() ? lineLabels.Get(uint32_t(line)) : 0;
+    }
 
     PtrList<VkLinkInfo>& GetPendingLinks() { return pendingLinks; }
+    /// The member uses and declarations the printer recorded, in text order.
+    const PtrList<VkLinkInfo>& GetMemberLinks();
+    /// The member use or declaration whose name contains position or ends at it, or null.
+    const VkLinkInfo* GetMemberLinkAt(int position);
     /// The active link starting at position, or null.
     VkLinkInfo* GetActiveLink(uint32_t position) const { return activeLinks.Get(position); }
+    /// The active link whose text contains position, or null.
+    VkLinkInfo* GetActiveLinkAround(int position) const;
 
 protected:
     LoaderManager* loaderManager;                      ///< The frame's loader manager (not owned)
     VkRootNotebook* rootNotebook;                      ///< Opens link targets (not owned)
     uint32_t checkedLoaderCount = 0;                   ///< Loader count at the last link check
     PtrList<VkLinkInfo> pendingLinks;                  ///< Links whose targets no loader supplied yet
+    PtrList<VkLinkInfo> memberLinks;                   ///< Member uses and declarations, in text order
     NumericToPtrMap<uint32_t, VkLinkInfo> activeLinks; ///< Clickable links by start position
     Array<uint16_t> lineLabels;                        ///< Source line number per editor line, 0 for none
     List<uint32_t> lineEntries; ///< Other source lines of labelled lines: source line << 16 | editor line (below 65536)

@@ -3,6 +3,7 @@
 
 #include "gui/VkJarNotebook.h"
 #include "gui/VkLocation.h"
+#include "gui/VkPageMenu.h"
 #include "loader/JarLoader.h"
 
 #include <wx/artprov.h>
@@ -105,6 +106,7 @@ VkTree::VkTree(wxWindow* parent, VkJarNotebook* notebook, JarLoader* loader)
         images.push_back(wxBitmapBundle::FromBitmaps(DrawPicture(image, 1), DrawPicture(image, 2)));
     SetImages(images);
     Bind(wxEVT_TREE_ITEM_EXPANDING, &VkTree::OnItemExpanding, this, kTreeId);
+    VkPageMenu::AttachToTree(this);
     Bind(wxEVT_TREE_SEL_CHANGED, &VkTree::OnItemChosen, this, kTreeId);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &VkTree::OnItemChosen, this, kTreeId);
 }

@@ -101,10 +101,10 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     indexSize = kHeaderSize + 8 * tableLength + uint64_t(locationsSize) + stringsSize;
     if (indexSize > fileLength || indexSize > kMaxIndexSize)
         throw new LoaderException(wxS("'") + imagePath + wxS("' has an index larger than the file."));
-    index = new uint8_t[indexSize];
-    std::memcpy(index, header, kHeaderSize);
+    index.reset(new uint8_t[indexSize]);
+    std::memcpy(index.get(), header, kHeaderSize);
     uint64_t rest = indexSize - kHeaderSize;
-    if (uint64_t(file.Read(index + kHeaderSize, rest)) != rest)
+    if (uint64_t(file.Read(index.get() + kHeaderSize, rest)) != rest)
         throw new LoaderException(wxS("Can not read the index of '") + imagePath + wxS("'."));
     uint32_t offsetsStart = kHeaderSize + uint32_t(4 * tableLength);
     locationsStart = offsetsStart + uint32_t(4 * tableLength);
@@ -117,7 +117,7 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     for (uint64_t i = 0; i < tableLength; ++i) {
         Location location;
         uint32_t names[4] = {0, 0, 0, 0};
-        if (!DecodeLocation(Word(index + offsetsStart + 4 * i, bigEndian), location, names))
+        if (!DecodeLocation(Word(index.get() + offsetsStart + 4 * i, bigEndian), location, names))
             throw new LoaderException(wxS("'") + imagePath + wxS("' has a broken location table."));
         if (names[0] == 0 || names[3] == 0)
             continue;
@@ -140,7 +140,7 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     classFiles.swap(topLevel);
 }
 
-JdkImageLoader::~JdkImageLoader() { delete[] index; }
+JdkImageLoader::~JdkImageLoader() = default;
 
 bool JdkImageLoader::DecodeLocation(uint32_t offset, Location& location, uint32_t (&names)[4]) const {
     uint64_t position = uint64_t(offset);
@@ -178,7 +178,7 @@ bool JdkImageLoader::DecodeLocation(uint32_t offset, Location& location, uint32_
 wxString JdkImageLoader::StringAt(uint32_t offset) const {
     if (offset >= stringsSize)
         return wxString();
-    const char* start = reinterpret_cast<const char*>(index + stringsStart + offset);
+    const char* start = reinterpret_cast<const char*>(index.get() + stringsStart + offset);
     const void* end = std::memchr(start, 0, stringsSize - offset);
     if (end == nullptr)
         return wxString();

@@ -7,6 +7,7 @@
 #include <wx/file.h>
 
 #include <cstdint>
+#include <memory>
 
 /// A loader over a Java runtime image, the "jimage" file lib/modules of a JDK or JRE. The
 /// image's index is read once, when the loader is created; entries are named as in a class
@@ -60,7 +61,7 @@ private:
     wxFile file;                               ///< The image, open while the loader lives
     uint64_t fileLength = 0;                   ///< Bytes in the image
     bool bigEndian = false;                    ///< Byte order of the image's tables
-    uint8_t* index = nullptr;                  ///< Owned copy of header, tables and strings
+    std::unique_ptr<uint8_t[]> index;          ///< Copy of header, tables and strings
     uint64_t indexSize = 0;                    ///< Bytes in index; resources start here
     uint32_t locationsStart = 0;               ///< Offset of the location attributes in index
     uint32_t locationsSize = 0;                ///< Bytes of location attributes

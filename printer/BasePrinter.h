@@ -42,6 +42,11 @@ public:
     virtual void PrintStringLiteral(uint16_t line, const wxString& quoted) = 0;
     /// A type name linking to target, the class-file path ("java/lang/String.class").
     virtual void PrintTypeReference(uint16_t line, const wxString& text, const wxString& target) = 0;
+    /// The next text printed names a member: kind is VkLinkInfo::kMemberReference for a use
+    /// (target the class-file path of the class the reference names) or kDeclaration (target
+    /// the declaring class; name empty for the class itself). Printers without links ignore it.
+    virtual void MarkNextMember(uint8_t /*kind*/, const wxString& /*target*/, const wxString& /*name*/,
+                                const wxString& /*descriptor*/) {}
 
     virtual void EndOfStatement() = 0;
     virtual void StartOfComment() = 0;

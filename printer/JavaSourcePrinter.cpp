@@ -14,14 +14,14 @@ bool JavaSourcePrinter::End() {
         LineAlignment::Align(items);
         uint16_t largestLine = SourceRenderer::Render(items, *page, links, linePlacement);
 
-        // Types declared in the document itself are not links. One compacting pass keeps
+        // Types declared in the document itself are not links (member links are kept). One compacting pass keeps
         // the others in their order.
         if (links != nullptr) {
             uint32_t count = links->GetCount();
             uint32_t kept = 0;
             for (uint32_t i = 0; i < count; ++i) {
                 VkLinkInfo* link = links->Get(i);
-                if (ownClassFiles.Contains(link->target))
+                if (link->kind == VkLinkInfo::kType && ownClassFiles.Contains(link->target))
                     delete link;
                 else
                     links->Set(kept++, link);

@@ -133,6 +133,12 @@ void SourceRecordingPrinter::AddText(uint16_t line, const wxString& text, int st
         block->lineCommentOpen = true;
     if (linkTarget != nullptr && !plain)
         block->links.Add(new VkLinkInfo(start, block->textLength - start, *linkTarget, 0));
+    if (nextMember && !plain && block->textLength > start) {
+        nextMember->start = start;
+        nextMember->length = block->textLength - start;
+        block->links.Add(nextMember.release());
+    }
+    nextMember.reset();
 
     if (block->firstLine == 0)
         block->firstLine = line;
@@ -391,6 +397,16 @@ void SourceRecordingPrinter::PrintTypeReference(uint16_t line, const wxString& t
     else
         AddText(line, text, currentStyle, nullptr);
     lastKind = kText;
+}
+
+void SourceRecordingPrinter::MarkNextMember(uint8_t kind, const wxString& target, const wxString& name,
+                                            const wxString& descriptor) {
+    if (plain)
+        return;
+    nextMember.reset(new VkLinkInfo(0, 0, target));
+    nextMember->kind = static_cast<VkLinkInfo::Kind>(kind);
+    nextMember->memberName = name;
+    nextMember->memberDescriptor = descriptor;
 }
 
 void SourceRecordingPrinter::EndOfStatement() {

@@ -4,11 +4,13 @@
 
 #include "printer/BasePrinter.h"
 #include "printer/JavaSourceBufferBase.h"
+#include "printer/VkLinkInfo.h"
 #include "util/List.h"
 
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 
 /// Bits of lastKind: the last structural call, exactly one bit set.
 enum PrinterLastKind : uint32_t {
@@ -53,6 +55,8 @@ public:
     void PrintNumberChar(uint16_t line, wchar_t c) override;
     void PrintStringLiteral(uint16_t line, const wxString& quoted) override;
     void PrintTypeReference(uint16_t line, const wxString& text, const wxString& target) override;
+    void MarkNextMember(uint8_t kind, const wxString& target, const wxString& name,
+                        const wxString& descriptor) override;
     void EndOfStatement() override;
     void StartOfComment() override;
     void EndOfComment() override;
@@ -149,4 +153,6 @@ private:
 
     uint32_t openComments = 0; ///< Comments and javadocs started and not yet ended
     bool plain;                ///< Records text only: no styles, links or line marks
+    /// The member the next text names (MarkNextMember), kept until that text is added.
+    std::unique_ptr<VkLinkInfo> nextMember;
 };

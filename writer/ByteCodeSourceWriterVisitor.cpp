@@ -1,6 +1,8 @@
 // The expression writer: every node of the instruction model printed as Java source.
 #include "writer/ByteCodeSourceWriterVisitor.h"
 
+#include "printer/VkLinkInfo.h"
+
 #include "analysis/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
@@ -583,11 +585,27 @@ void ByteCodeSourceWriterVisitor::PrintBitwiseOperand(Instruction* operand, uint
     VisitOperand(operand, containerPriority, rightOfBinary);
 }
 
+void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex, const ConstantNameAndType* nameAndType) {
+    wxString className = GetClassName(classIndex);
+    if (nameAndType == nullptr || className.empty() || className.StartsWith(wxS("[")))
+        return;
+    printer->MarkNextMember(VkLinkInfo::kMemberReference, className + wxS(".class"),
+                            constants->GetConstantUtf8Text(nameAndType->nameIndex),
+                            constants->GetConstantUtf8Text(nameAndType->descriptorIndex));
+}
+
+void ByteCodeSourceWriterVisitor::MarkMethodReference(uint32_t methodIndex) {
+    ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
+    if (method != nullptr)
+        MarkMemberReference(method->classIndex, constants->GetConstantNameAndType(method->nameAndTypeIndex));
+}
+
 void ByteCodeSourceWriterVisitor::PrintFieldName(uint16_t line, int32_t fieldIndex) {
     ConstantFieldref* field = constants->GetConstantFieldref(uint32_t(fieldIndex));
     if (field == nullptr)
         throw new DeserializationException(wxS("Invalid constant pool entry."));
     ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(field->nameAndTypeIndex);
+    MarkMemberReference(field->classIndex, nameAndType);
     Print(line, nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->nameIndex) : wxString());
 }
 
@@ -601,6 +619,7 @@ void ByteCodeSourceWriterVisitor::PrintStaticField(uint16_t line, int32_t fieldI
         Print(line, wxS("."));
     }
     ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(field->nameAndTypeIndex);
+    MarkMemberReference(field->classIndex, nameAndType);
     printer->PrintStaticFieldName(
         line, nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->nameIndex) : wxString());
     lastLine = line;
@@ -618,6 +637,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
             PrintTypeName(line, className.StartsWith(wxS("[")) ? className : wxS("L") + className + wxS(";"));
             Print(line, wxS("."));
         }
+        MarkMethodReference(uint32_t(node->index));
         printer->PrintStaticMethodName(line, printedName);
         lastLine = line;
         wxArrayString parameterTypes;
@@ -659,6 +679,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
                 PrintKeyword(line, wxS("super"));
                 Print(line, wxS("."));
             }
+            MarkMethodReference(uint32_t(node->index));
             Print(line, printedName);
         }
     } else {
@@ -668,6 +689,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         else
             VisitOperand(receiver, kPriorityPrimary);
         Print(line, wxS("."));
+        MarkMethodReference(uint32_t(node->index));
         Print(line, printedName);
     }
     // Only on this do the class's type variables stand for the same types as at the call.

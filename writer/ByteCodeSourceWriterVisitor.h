@@ -128,6 +128,9 @@ private:
     bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
+    /// Tells the printer that the next text names the member (for go to declaration).
+    void MarkMemberReference(uint32_t classIndex, const class ConstantNameAndType* nameAndType);
+    void MarkMethodReference(uint32_t methodIndex);
     void PrintStaticField(uint16_t line, int32_t fieldIndex);
     void PrintInvocation(InvokeInstruction* node);
     void PrintIncrement(IncInstruction* node);

@@ -188,6 +188,14 @@ uint32_t DecodeOperands(const ConstantPool& pool, const CodeReader& reader, uint
 
 } // namespace
 
+wxString ByteCodeWriter::FormatOperands(const ConstantPool& pool, const AttributeCode::Code& code,
+                                        uint32_t& offset) {
+    CodeReader reader(code);
+    wxString operands;
+    offset = DecodeOperands(pool, reader, offset, operands);
+    return operands;
+}
+
 void ByteCodeWriter::WriteByteCode(BasePrinter& printer, const ClassFile& classFile, const Method& method) {
     if (method.code == nullptr)
         return;

@@ -3,6 +3,7 @@
 
 #include "classfile/ClassFile.h"
 #include "printer/BufferPrinter.h"
+#include "printer/VkLinkInfo.h"
 #include "util/Exception.h"
 #include "structure/FastInstructions.h"
 #include "writer/ByteCodeSourceWriterVisitor.h"
@@ -317,6 +318,8 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
             WritePermits(printer, referenceMap, classFile, *permitted);
         return;
     }
+    printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), wxString(),
+                           wxString());
     printer.Print(0, classFile.localClassName.empty()
                          ? SignatureWriter::GetSimpleClassName(classFile.thisClassName)
                          : classFile.localClassName);
@@ -727,6 +730,8 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
     WriteType(printer, referenceMap, classFile, SignatureOrDescriptor(classFile, field));
     printer.Print(0, wxT(" "));
     const wxString& name = pool.GetConstantUtf8Text(field.nameIndex);
+    printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), name,
+                           pool.GetConstantUtf8Text(field.descriptorIndex));
     if ((field.accessFlags & kStatic) != 0)
         printer.PrintStaticFieldName(0, name);
     else
@@ -905,8 +910,12 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
             printer.PrintKeyword(0, wxT("default"));
             printer.Print(0, wxT(" "));
         }
-        if (compactAssignments > 0)
+        if (compactAssignments > 0) {
+            printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"),
+                                   pool.GetConstantUtf8Text(method.nameIndex),
+                                   pool.GetConstantUtf8Text(method.descriptorIndex));
             printer.Print(0, SignatureWriter::GetSimpleClassName(classFile.thisClassName));
+        }
         else
             SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,
                                                SignatureOrDescriptor(classFile, method));

@@ -4,6 +4,7 @@
 
 #include "classfile/ClassFile.h"
 #include "printer/BufferPrinter.h"
+#include "printer/VkLinkInfo.h"
 #include "util/Exception.h"
 #include "writer/ClassWriter.h"
 #include "writer/KeywordSet.h"
@@ -221,6 +222,8 @@ uint32_t SignatureWriter::WriteTypeParameters(const wxString& signature, BasePri
 
 void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
                                           const ClassFile& classFile, const wxString& signature) {
+    printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), wxString(),
+                           wxString());
     printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
                                                       : classFile.localClassName);
     uint32_t position = WriteTypeParameters(signature, printer, referenceMap, classFile, 0);
@@ -455,12 +458,17 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
         position = end;
     }
 
+    const wxString declaringClass = classFile.thisClassName + wxT(".class");
     if (isConstructor) {
+        printer.MarkNextMember(VkLinkInfo::kDeclaration, declaringClass, wxT("<init>"),
+                               pool.GetConstantUtf8Text(method.descriptorIndex));
         printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
                                                           : classFile.localClassName);
     } else {
         WriteSignature(printer, referenceMap, classFile, signature, length, position + 1);
         printer.Print(0, wxT(" "));
+        printer.MarkNextMember(VkLinkInfo::kDeclaration, declaringClass, pool.GetConstantUtf8Text(method.nameIndex),
+                               pool.GetConstantUtf8Text(method.descriptorIndex));
         printer.Print(0, name);
     }
     printer.Print(0, wxT("("));

@@ -80,19 +80,24 @@ TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
         {2, wxID_ZOOM_IN, "Zoom &In\tCtrl++", true},
         {2, wxID_ZOOM_OUT, "Zoom &Out\tCtrl+-", true},
         {2, wxID_ZOOM_100, "&Normal Size\tCtrl+0", true},
+        {2, VkFrame::kByteCodeViewId, "&Byte Code", true},
+        {2, VkFrame::kOutlineId, "Out&line", true},
         {3, wxID_BACKWARD, "Back\tAlt+Left", false},
         {3, wxID_FORWARD, "Forward\tAlt+Right", false},
         {3, VkFrame::kOpenTypeId, "Open Type\tCtrl+Shift+T", false},
         {3, VkFrame::kNextTabId, "&Next Tab\tCtrl+PgDn", true},
         {3, VkFrame::kPreviousTabId, "&Previous Tab\tCtrl+PgUp", true},
-        {4, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
-        {4, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
-        {4, wxID_ABOUT, "About...\tF1", true},
+        {3, VkFrame::kGoToDeclarationId, "Go to Declaration\tF12", true},
+        {3, VkFrame::kFindUsagesId, "Find Usages\tAlt+F7", true},
+        {4, VkFrame::kSearchId, "&Search...\tCtrl+Shift+F", true},
+        {5, VkFrame::kPostSuggestionsId, "Post S&uggestions\tCtrl+U", true},
+        {5, VkFrame::kReportBugsId, "Report &Bugs\tCtrl+B", true},
+        {5, wxID_ABOUT, "About...\tF1", true},
     };
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 5u);
-    const char* titles[] = {"&File", "&Edit", "&View", "&Navigate", "&Help"};
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(bar->GetMenuCount(), 6u);
+    const char* titles[] = {"&File", "&Edit", "&View", "&Navigate", "&Search", "&Help"};
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
     for (const Item& item : items) {
         wxMenuItem* found = bar->GetMenu(item.menu)->FindItem(item.id);
@@ -101,8 +106,8 @@ TEST_F(FrameTest, BuildsTheMenusWithTheirLabelsAcceleratorsAndInitialStates) {
         EXPECT_EQ(found->IsEnabled(), item.enabled) << item.label;
     }
     // Separators sit where the menus group their commands.
-    size_t separators[] = {4, 2, 0, 2, 1};
-    for (int i = 0; i < 5; ++i) {
+    size_t separators[] = {4, 2, 1, 3, 0, 1};
+    for (int i = 0; i < 6; ++i) {
         size_t count = 0;
         std::set<wxChar> mnemonics;
         for (wxMenuItem* entry : bar->GetMenu(i)->GetMenuItems()) {
