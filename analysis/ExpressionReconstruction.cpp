@@ -36,14 +36,22 @@ bool IsDupLoadOf(const Instruction* node, const DupStore* dupStore) {
            static_cast<const DupLoad*>(node)->dupStore == dupStore;
 }
 
-const wxString& MemberName(ConstantPool& constants, int32_t methodIndex) {
+ConstantNameAndType& MemberNameAndType(ConstantPool& constants, int32_t methodIndex) {
     ConstantMethodref* reference = constants.GetConstantMethodref(static_cast<uint32_t>(methodIndex));
     if (reference == nullptr)
         throw new Exception(wxS("ReconstructExpressions: missing method reference"));
     ConstantNameAndType* nameAndType = constants.GetConstantNameAndType(reference->nameAndTypeIndex);
     if (nameAndType == nullptr)
         throw new Exception(wxS("ReconstructExpressions: missing name and type"));
-    return constants.GetConstantUtf8Text(nameAndType->nameIndex);
+    return *nameAndType;
+}
+
+const wxString& MemberName(ConstantPool& constants, int32_t methodIndex) {
+    return constants.GetConstantUtf8Text(MemberNameAndType(constants, methodIndex).nameIndex);
+}
+
+const wxString& MemberDescriptor(ConstantPool& constants, int32_t methodIndex) {
+    return constants.GetConstantUtf8Text(MemberNameAndType(constants, methodIndex).descriptorIndex);
 }
 
 const wxString& MemberClass(ConstantPool& constants, int32_t methodIndex) {
@@ -216,11 +224,30 @@ struct Concatenation {
         return IsCreation(node) ? static_cast<InvokeNew*>(node) : nullptr;
     }
 
+    // A builder made with a first text; new StringBuilder(16) only sets the capacity.
+    bool IsCreationWithText(InvokeNew* creation) {
+        if (creation->args.GetCount() != 1)
+            return false;
+        const wxString& descriptor = MemberDescriptor(constants, creation->methodIndex);
+        return descriptor == wxS("(Ljava/lang/String;)V") || descriptor == wxS("(Ljava/lang/CharSequence;)V");
+    }
+
     // Whether the chain holds some text: a builder created with one value, or appended to.
-    static bool HoldsText(const InvokeNew* creation, const List<Invokevirtual*>& appends) {
+    bool HoldsText(InvokeNew* creation, const List<Invokevirtual*>& appends) {
         if (creation == nullptr || creation->args.GetCount() > 1)
             return false;
-        return creation->args.GetCount() == 1 || !appends.IsEmpty();
+        return IsCreationWithText(creation) || !appends.IsEmpty();
+    }
+
+    // An append's argument. append(int) of a char value (javac needs no instruction for
+    // (int) c) writes its code, where the + of a char writes the character: the conversion
+    // is kept.
+    Instruction* TakeAppended(Invokevirtual* append) {
+        Instruction* argument = append->args.RemoveAt(0);
+        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
+            argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
+            argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
+        return argument;
     }
 
     // The text a builder was created with: new StringBuilder(String.valueOf(x)) holds x.
@@ -239,18 +266,24 @@ struct Concatenation {
     }
 
     // Takes the text of a recognised builder out of its chain (the chain's nodes are left for
-    // the caller to delete), as a left-leaning + of the parts in append order.
+    // the caller to delete), as a left-leaning + of the parts in append order. A concatenation
+    // binds like the + it is made of: (a + "s").length() keeps its parentheses, and so does a
+    // numeric sum on its right. A builder of one value is that value's text, a + with no left
+    // operand, which the writer prints as "" + value.
     Instruction* Take(InvokeNew* creation, List<Invokevirtual*>& appends) {
         uint32_t next = appends.GetCount();
         Instruction* text;
-        if (creation->args.IsEmpty())
-            text = appends[--next]->args.RemoveAt(0);
+        if (!IsCreationWithText(creation))
+            text = TakeAppended(appends[--next]);
         else
             text = TakeInitialText(creation);
+        if (next == 0)
+            return new BinaryOperatorInstruction(creation->lineNumber, creation->offset, kPriorityAdditive,
+                                                 wxS("Ljava/lang/String;"), wxS("+"), nullptr, text);
         while (next > 0) {
             Invokevirtual* append = appends[--next];
-            Instruction* argument = append->args.RemoveAt(0);
-            text = new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityPrimary,
+            Instruction* argument = TakeAppended(append);
+            text = new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityAdditive,
                                                  wxS("Ljava/lang/String;"), wxS("+"), text, argument);
         }
         return text;
@@ -278,7 +311,7 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     Concatenation concatenation{constants, owner};
     List<Invokevirtual*> appends(16);
     InvokeNew* creation = concatenation.Chain(call->objectref, appends);
-    if (!Concatenation::HoldsText(creation, appends))
+    if (!concatenation.HoldsText(creation, appends))
         return;
     *slot = concatenation.Take(creation, appends);
     delete call;

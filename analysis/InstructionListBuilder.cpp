@@ -1243,7 +1243,7 @@ int32_t FindLastValueInstructionOffset(const uint8_t* code, uint32_t codeLength,
         uint8_t op = code[offset];
         bool producesValue =
             !(op == kNop || (op >= kIstore && op <= kPop2) || (op >= kIfeq && op <= kReturn) ||
-              op == kPutstatic || op == kPutfield || op == kInvokedynamic || op == kAthrow ||
+              op == kPutstatic || op == kPutfield || op == kAthrow ||
               op == kMonitorenter || op == kMonitorexit || op >= kIfnull);
         if (producesValue)
             last = offset;

@@ -113,6 +113,23 @@ void FoldDuplicatesIntoFirstValue(PtrList<Instruction>& list, uint32_t& i) {
     }
 }
 
+// A jump from outside into the code of a conditional, after its test and up to its second
+// value, enters the middle of an expression (a condition such as (a ? b : c) ? x : y whose
+// parts jump straight to x or y): no statement structure keeps its meaning.
+void RefuseJumpsIntoConditional(const PtrList<Instruction>& list, uint32_t testIndex, uint32_t valueIndex,
+                                int32_t testOffset, int32_t secondOffset) {
+    for (uint32_t k = 0; k < list.GetCount(); ++k) {
+        if (k >= testIndex && k <= valueIndex)
+            continue;
+        const Instruction* element = list[k];
+        if (!IsConditionalBranch(element) && element->opcode != kGoto)
+            continue;
+        int32_t target = GetBranchTarget(element);
+        if (target > testOffset && target <= secondOffset)
+            throw new UnexpectedInstructionException(wxS("MakeConditional: a jump into a conditional expression"));
+    }
+}
+
 // if (c) { p = v1; goto X; } E: ... v2 ... => ... c ? v1 : v2 ...
 // The combined conditions already state when the code after the test, the first value, runs.
 bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
@@ -147,6 +164,10 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         delete list.RemoveAt(i - 1);
         return true;
     }
+    uint32_t valueIndex = i + 2;
+    while (valueIndex < list.GetCount() && list[valueIndex]->offset < second)
+        ++valueIndex;
+    RefuseJumpsIntoConditional(list, i - 1, valueIndex, test->offset, second);
     list.RemoveAt(i - 1);
     Instruction* value1 = store->objectref;
     store->objectref = nullptr;

@@ -2,7 +2,8 @@
 // VORLEK_BENCH_JAR) in the real window, run under Xvfb: a 5 ms timer ticks on the event loop
 // throughout, and the longest gap between two ticks is how long the window could not answer.
 // Prints the classes, results, the wall time and that gap, for the catalogue reading and for
-// the search, then a second search that finds the texts in the cache.
+// the search, then a second search that finds the texts in the cache; first the same loop
+// while the window is idle, which is what the machine's other load alone costs.
 //   xvfb-run -a build/bench/SearchDialogGaps
 #include "app/VkApp.h"
 #include "app/VkFrame.h"
@@ -40,7 +41,8 @@ double LongestGap(const std::function<bool()>& done, double& seconds) {
     double longest = 0;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         Clock::time_point now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        longest = std::max(longest, gap);
         last = now;
     });
     timer.Start(5);
@@ -78,6 +80,13 @@ int main(int argc, char** argv) {
     VkSearchDialog* dialog = frame->GetSearchDialog();
     dialog->Show();
     dialog->GetText()->SetValue("return null");
+    // The same loop with nothing to do: what the machine's own load costs the window.
+    {
+        Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(1500);
+        double seconds = 0;
+        double gap = LongestGap([&] { return Clock::now() >= idleEnd; }, seconds);
+        std::printf("idle window: longest event-loop gap %.1f ms in %.2f s\n", gap, seconds);
+    }
     for (int run = 0; run < 2; ++run) {
         // The first run reads the catalogue first, the second finds the texts in the cache.
         dialog->GetScopeBox()->SetSelection(VkSearchDialog::kScopeSourceText);

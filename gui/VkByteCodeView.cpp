@@ -5,6 +5,7 @@
 #include "classfile/ClassFileUtil.h"
 #include "gui/VkLocation.h"
 #include "gui/VkTextWithLinksPage.h"
+#include "gui/VkTheme.h"
 #include "loader/LoaderManager.h"
 #include "util/Exception.h"
 
@@ -13,10 +14,9 @@
 
 namespace {
 
-const wxColour kMarkColour(255, 236, 170);
-
 void DefineMarker(wxStyledTextCtrl* control) {
-    control->MarkerDefine(VkByteCodeView::kMarker, wxSTC_MARK_BACKGROUND, wxNullColour, kMarkColour);
+    control->MarkerDefine(VkByteCodeView::kMarker, wxSTC_MARK_BACKGROUND, wxNullColour,
+                          VkTheme::Colour(255, 236, 170));
 }
 
 // Shows line near the top third of control unless it is already in view.
@@ -35,7 +35,10 @@ VkByteCodeView::VkByteCodeView(wxWindow* parent, LoaderManager* loaderManager)
       loaderManager(loaderManager), markedLines(16) {
     wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_MODERN));
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, VkTheme::Text());
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, VkTheme::Background());
     StyleClearAll();
+    SetCaretForeground(VkTheme::Text());
     SetMarginWidth(1, 0);
     SetTabWidth(8);
     DefineMarker(this);

@@ -8,6 +8,7 @@
 #include "loader/JarLoader.h"
 #include "search/ByteCodeListing.h"
 #include "search/SearchPattern.h"
+#include "search/SourceTextSearch.h"
 #include "util/Exception.h"
 
 #include <wx/dir.h>
@@ -210,7 +211,9 @@ void ClassCatalog::Build(const wxArrayString& newLocations, uint32_t threads) {
         work.summaries[i] = nullptr;
     }
 
-    auto worker = [this, &work, total] {
+    auto worker = [this, &work, total, threads] {
+        if (threads > 1)
+            SourceTextSearch::LowerWorkerPriority();
         PtrList<Loader> loaders;
         Array<Loader*> byLocation(uint32_t(locations.size()));
         for (uint32_t i = 0; i < byLocation.GetSize(); ++i)

@@ -12,6 +12,20 @@
 #include <algorithm>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+void SourceTextSearch::LowerWorkerPriority() {
+#ifdef __linux__
+    // Below the thread that started the work, so that a window polling for results keeps
+    // answering while every core is busy.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kWorkerNiceness);
+#endif
+}
+
 const SourceText* SourceTextCache::Get(const wxString& key) {
     std::lock_guard<std::mutex> lock(mutex);
     return texts.Get(key);
@@ -148,6 +162,7 @@ void SourceTextSearch::Match(const SearchPattern& pattern, const SourceText& sou
 }
 
 void SourceTextSearch::Work() {
+    LowerWorkerPriority();
     std::unique_ptr<SearchPattern> own(pattern->Clone());
     PtrList<Loader> loaders(2);
     StringToValueMap<Loader*> byLocation;

@@ -67,6 +67,11 @@ public:
     /// Call before Start.
     void SetClassObserver(ClassObserver observer) { classObserver = std::move(observer); }
 
+    /// How much lower the workers run than the thread that starts them (Linux only).
+    static constexpr int kWorkerNiceness = 5;
+    /// Lowers the calling worker thread's priority by kWorkerNiceness (Linux only).
+    static void LowerWorkerPriority();
+
     /// Starts threads workers (at least one).
     void Start(uint32_t threads);
     /// Asks the workers to stop after the class each is on; returns at once.

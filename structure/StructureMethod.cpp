@@ -1035,10 +1035,42 @@ void StructureRegion(PtrList<Instruction>& list, Method* method, LabelSet& label
     StructureRegionAt(list, context, bounds, depth, ListFacts{OffsetsAscending(list), false});
 }
 
+// javac writes the true arm of a conditional used as a condition, (a ? true : b), as a jump
+// over a goto to where the whole condition holds:
+//   if (c) goto X; goto Y; X: ... => if (!c) goto Y; X: ...
+// which is the form the short-circuit conditions are rebuilt from. The goto must be reached
+// from the branch alone, and jump over nothing but more branches of the condition (a goto
+// over statements is a break, kept as one).
+void FoldBranchesOverGotos(PtrList<Instruction>& list) {
+    for (uint32_t i = 0; i + 2 < list.GetCount(); ++i) {
+        Instruction* branch = list[i];
+        Instruction* jump = list[i + 1];
+        if (!IsSimpleBranch(branch) || !IsGoto(jump) || GetBranchTarget(branch) != jump->offset + 3 ||
+            GetBranchTarget(jump) <= jump->offset)
+            continue;
+        int32_t target = GetBranchTarget(jump);
+        bool overBranches = true;
+        for (uint32_t k = i + 2; k < list.GetCount() && list[k]->offset < target; ++k)
+            overBranches = overBranches && IsSimpleBranch(list[k]);
+        if (!overBranches)
+            continue;
+        bool reached = false;
+        for (const Instruction* other : list)
+            reached = reached || ((IsGoto(other) || IsConditionalBranch(other)) &&
+                                  GetBranchTarget(other) == jump->offset);
+        if (reached)
+            continue;
+        InvertCondition(branch);
+        static_cast<BranchInstruction*>(branch)->branch = GetBranchTarget(jump) - branch->offset;
+        delete list.RemoveAt(i + 1);
+    }
+}
+
 void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     CheckDepth(depth);
     MakeEmptySynchronizedBlocks(list);
     RewriteTryClassLiterals(list, classFile);
+    FoldBranchesOverGotos(list);
     AggregateConditions(list);
     ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken

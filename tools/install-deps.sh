@@ -10,6 +10,10 @@ packages=(
   xvfb xauth x11-utils imagemagick xdotool xclip unzip zip
   desktop-file-utils dpkg-dev file man-db
   libguava-java libcommons-lang3-java libcommons-io-java libcommons-cli-java
+  # the corpus of tools/corpus-check.sh only
+  liblog4j2-java libbcprov-java libantlr4-runtime-java libnetty-java libpdfbox2-java
+  libxerces2-java libhttpclient-java libcommons-collections4-java libcommons-compress-java
+  libcommons-math3-java junit4 libicu4j-java libjavaparser-java
 )
 missing=()
 for p in "${packages[@]}"; do

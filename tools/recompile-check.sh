@@ -3,17 +3,19 @@
 # javac against the original jar, and reports the share of top-level classes whose source
 # compiles and the number of methods written as byte code (their "// Byte code:" listings).
 #
-# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-p CLASSPATH] [-k] [--stripped] IN.jar...
+# Usage: tools/recompile-check.sh [-c VORLEK_CLI] [-p CLASSPATH] [-k] [-b] [--stripped] IN.jar...
 #   -c  the vorlek-cli to use (default: build/vorlek-cli)
 #   -p  where the jars' own dependencies are found, after the jar itself (default: every
 #       jar of /usr/share/java; -p '' for none)
 #   -k  keep the work directory (its path is printed)
+#   -b  a source holding a method shown as byte code counts as failed, even when it compiles
 #   --stripped  also check a copy of each jar without local-variable tables (strip-debug.py)
 # Needs javac, javap, unzip (and python3 for --stripped). The jars are only read.
 set -euo pipefail
 
 cli=build/vorlek-cli
 keep=0
+strict=0
 extra_classpath=""
 [ -d /usr/share/java ] && extra_classpath='/usr/share/java/*'
 stripped=0
@@ -22,17 +24,18 @@ for arg in "$@"; do
   if [ "$arg" = "--stripped" ]; then stripped=1; else args+=("$arg"); fi
 done
 set -- "${args[@]+"${args[@]}"}"
-while getopts "c:p:k" option; do
+while getopts "c:p:kb" option; do
   case $option in
     c) cli=$OPTARG ;;
     p) extra_classpath=$OPTARG ;;
     k) keep=1 ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    b) strict=1 ;;
+    *) sed -n '2,13p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -eq 0 ]; then
-  sed -n '2,12p' "$0"
+  sed -n '2,13p' "$0"
   exit 2
 fi
 for tool in javac javap unzip; do
@@ -88,7 +91,10 @@ check_jar() {
     grep -vxF -f "$dir/round.txt" "$dir/remaining.txt" >"$dir/next.txt" || true
     mv "$dir/next.txt" "$dir/remaining.txt"
   done
-  failed=$(wc -l <"$dir/failed.txt")
+  if [ "$strict" -eq 1 ]; then
+    (grep -rlF '// Byte code:' "$dir/src" --include='*.java' || true) >>"$dir/failed.txt"
+  fi
+  failed=$(sort -u "$dir/failed.txt" | wc -l)
   compiled=$((classes - failed))
   # Every method shown as byte code starts its listing so, whether its analysis or its
   # writing failed.

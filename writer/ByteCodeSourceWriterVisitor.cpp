@@ -77,6 +77,14 @@ bool IsBitwise(const wxString& op) {
     return op == wxS("&") || op == wxS("^") || op == wxS("|");
 }
 
+/// A + of a rebuilt StringBuilder chain (its value is a String).
+bool IsBuilderConcatenation(const Instruction* node) {
+    if (node == nullptr || node->opcode != BINARYOP)
+        return false;
+    auto* binary = static_cast<const BinaryOperatorInstruction*>(node);
+    return binary->operator_ == wxS("+") && binary->signature == wxS("Ljava/lang/String;");
+}
+
 /// True when the printed operand starts with "-", so that a minus before it would read as "--".
 bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
     if (node == nullptr)
@@ -891,10 +899,18 @@ void ByteCodeSourceWriterVisitor::WriteLocal(Instruction* instruction) {
     switch (instruction->opcode) {
     case kIload:
     case kAload:
-    case LOAD:
+    case LOAD: {
+        wxString outer = OuterInstanceParameter(instruction);
+        if (!outer.empty()) {
+            PrintTypeName(line, wxS("L") + outer + wxS(";"));
+            Print(line, wxS("."));
+            PrintKeyword(line, wxS("this"));
+            break;
+        }
         Print(line,
               GetLocalVariableName(static_cast<IndexInstruction*>(instruction)->index, instruction->offset));
         break;
+    }
     case EXCEPTIONLOAD: {
         auto* node = static_cast<ExceptionLoad*>(instruction);
         if (node->exceptionNameIndex == 0)
@@ -1207,7 +1223,9 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case BINARYOP: {
         auto* node = static_cast<BinaryOperatorInstruction*>(instruction);
         uint8_t priority = node->GetPriority();
-        if (IsBitwise(node->operator_)) {
+        if (IsBuilderConcatenation(node)) {
+            PrintBuilderConcatenation(node);
+        } else if (IsBitwise(node->operator_)) {
             PrintBitwiseOperand(node->value1, priority, false);
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
             PrintBitwiseOperand(node->value2, priority, true);
@@ -1611,6 +1629,21 @@ bool ByteCodeSourceWriterVisitor::IsOwnOuterInstance(Instruction* node, const wx
            InnerMemberOuter(classFile->thisClassName, &simpleName) == outer;
 }
 
+// The constructor of an inner member class gets its enclosing instance as the first
+// parameter, which the source does not declare: its loads are Outer.this.
+wxString ByteCodeSourceWriterVisitor::OuterInstanceParameter(Instruction* node) const {
+    if (method == nullptr || node == nullptr || node->opcode != kAload ||
+        static_cast<IndexInstruction*>(node)->index != 1 || (method->accessFlags & 0x0008) != 0 ||
+        constants->GetConstantUtf8Text(method->nameIndex) != wxS("<init>"))
+        return wxString();
+    wxString simpleName;
+    wxString outer = InnerMemberOuter(classFile->thisClassName, &simpleName);
+    if (outer.empty() ||
+        !constants->GetConstantUtf8Text(method->descriptorIndex).StartsWith(wxS("(L") + outer + wxS(";")))
+        return wxString();
+    return outer;
+}
+
 bool ByteCodeSourceWriterVisitor::IsThis(Instruction* node) const {
     return node != nullptr && node->opcode == kAload && static_cast<IndexInstruction*>(node)->index == 0 &&
            GetLocalVariableName(0, node->offset) == wxS("this");
@@ -1699,6 +1732,42 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
         } else {
             VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
+    }
+}
+
+// The operands of a StringBuilder chain, left to right; the first is null where the chain
+// held one value only. As with the recipe of makeConcatWithConstants, the printed chain must
+// start with a string ("" is put in front when neither of its first two operands is one), and
+// a builder of one value is that value's text, "" + x (for a null String that is "null").
+void ByteCodeSourceWriterVisitor::PrintBuilderConcatenation(BinaryOperatorInstruction* node) {
+    List<Instruction*> reversed;
+    Instruction* left = node;
+    while (IsBuilderConcatenation(left) && reversed.GetCount() < uint32_t(kMaxExpressionDepth)) {
+        reversed.Add(static_cast<BinaryOperatorInstruction*>(left)->value2);
+        left = static_cast<BinaryOperatorInstruction*>(left)->value1;
+    }
+    if (IsBuilderConcatenation(left))
+        throw new Exception(wxS("PrintBuilderConcatenation: concatenation too long"));
+    List<Instruction*> operands;
+    operands.Add(left);
+    for (uint32_t i = reversed.GetCount(); i > 0; --i)
+        operands.Add(reversed[i - 1]);
+    bool firstIsString = operands[0] != nullptr && IsStringTyped(operands[0], constants, localVariables);
+    bool secondIsString = operands.GetCount() > 1 && IsStringTyped(operands[1], constants, localVariables);
+    bool emptyFirst = operands[0] == nullptr || (!firstIsString && !secondIsString);
+    uint16_t line = node->lineNumber;
+    if (emptyFirst) {
+        printer->PrintStringLiteral(line, wxS("\"\""));
+        lastLine = line;
+    }
+    bool printed = emptyFirst;
+    for (Instruction* operand : operands) {
+        if (operand == nullptr)
+            continue;
+        if (printed)
+            Print(lastLine, wxS(" + "));
+        VisitOperand(operand, kPriorityAdditive, printed);
+        printed = true;
     }
 }
 

@@ -155,11 +155,13 @@ private:
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
+    void PrintBuilderConcatenation(BinaryOperatorInstruction* node);
     void PrintLambda(InvokeDynamic* node);
     void PrintCallSite(InvokeDynamic* node);
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
     bool PrintCapturedValue(Instruction* load);
     bool IsThis(Instruction* node) const;
+    wxString OuterInstanceParameter(Instruction* node) const;
     // Anonymous classes written where they are created.
     bool PrintAnonymousCreation(InvokeNew* node);
     /// "new Outer$1Local(this, x)" => "new Local()" for a local class the unit declares.

@@ -61,13 +61,14 @@ TEST(ExpressionReconstruction, StringBuilderChainsBecomeConcatenations) {
                    "fixtures/reconstruct/Concatenation.java");
     std::string text = writer_testing::DecompileFixture("r8", "fixtures/reconstruct/Concatenation.class");
     for (const char* part : {
-             "return a + (b) + (c);",
-             "return (i + j) + (\"\");",
+             "return (a + b + c);",
+             // i + j is a sum: the chain's left operand, with no string before it.
+             "return (i + j + \"\");",
              // A builder used for more than its text stays as calls.
              "    StringBuffer buffer = new StringBuffer();\n    buffer.append(x);\n    return "
              "buffer.toString();\n",
              // new StringBuilder(String.valueOf(a)) starts with a itself.
-             "return a + (b) + ('!');",
+             "return (a + b + '!');",
          })
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
 }
@@ -159,7 +160,7 @@ TEST(ExpressionReconstruction, CachedClassLiteralLookupsPrintAsClassLiterals) {
         EXPECT_FALSE(Contains(text, "forName")) << level << "\n" << text;
         for (const char* part :
              {"return String.class;", "return String[].class;",
-              "ClassLiterals.class.getName() + (List.class.getName())", "(o.getClass() == Integer.class)"})
+              "ClassLiterals.class.getName() + List.class.getName()", "(o.getClass() == Integer.class)"})
             EXPECT_TRUE(Contains(text, part)) << level << "\n" << part << "\n---\n" << text;
         std::string log;
         EXPECT_EQ(0, testing_support::RecompileWithJavac(fixture + ".java", text, log)) << level << "\n"

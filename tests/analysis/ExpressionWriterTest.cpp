@@ -115,7 +115,7 @@ TEST(ExpressionWriter, PrintsInvocationsOfEveryKind) {
     // Java 8 class files build strings with StringBuilder, so the method is analysed.
     std::string text = writer_testing::DecompileFixture("r8", "fixtures/analysis/StraightLine.class");
     ExpectContains(text, {"list.add(\"a\");", "s = toString();", "t = super.toString();",
-                          "u = String.valueOf(3);", "((String)list.get(0))"});
+                          "u = String.valueOf(3);", "((String)list.get(0) + s)"});
     EXPECT_EQ(text.find("// ERROR //"), std::string::npos) << text;
 
     std::string constructors =
