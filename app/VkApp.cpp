@@ -5,6 +5,7 @@
 #include "app/VkAppServer.h"
 #include "app/VkFrame.h"
 #include "app/VkUpdateThread.h"
+#include "gui/VkDecompileJob.h"
 #include "gui/VkDialogs.h"
 #include "gui/VkDnDFile.h"
 #include "loader/FileUtil.h"
@@ -132,6 +133,9 @@ bool VkApp::Startup(int argCount, wxChar** args) {
 }
 
 void VkApp::Shutdown() {
+    // A class page closed while its class was decompiled leaves a worker that finishes soon;
+    // it must not outlive the application it reports to.
+    VkDecompileJob::WaitForAll(5000);
     delete config;
     config = nullptr;
     delete server;

@@ -13,6 +13,7 @@
 
 #include <wx/string.h>
 
+#include <atomic>
 #include <cstdint>
 
 class EnumSwitchMaps;
@@ -78,6 +79,10 @@ public:
     /// The switch maps of the unit being decompiled, shared by its classes; not owned, null
     /// when the analysis has no loader to read them with.
     EnumSwitchMaps* enumSwitchMaps = nullptr;
+    /// Set by whoever runs the analysis (another thread, say) to stop it early: the methods
+    /// not analysed yet stay failed and are written as listings. Shared by the unit's
+    /// classes; not owned, null when the analysis always runs to its end.
+    const std::atomic<bool>* stopRequest = nullptr;
 
     /// For an enum: one object creation per constant, in declaration order, taken from the
     /// array that initialises the synthetic values field; owned. Empty for other classes.

@@ -28,6 +28,10 @@ constexpr uint16_t kSyntheticOrBridge = 0x1040;
 constexpr uint16_t kEnum = 0x4000;
 constexpr uint32_t kMaxClassDepth = 64;
 
+bool StopRequested(const ClassFile& classFile) {
+    return classFile.stopRequest != nullptr && classFile.stopRequest->load(std::memory_order_relaxed);
+}
+
 void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticAccess& access,
                     uint32_t depth) {
     if (depth > kMaxClassDepth)
@@ -36,6 +40,7 @@ void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticA
         if (member == nullptr)
             continue;
         member->enumSwitchMaps = classFile.enumSwitchMaps;
+        member->stopRequest = classFile.stopRequest;
         // A member class that cannot be analysed (nested too deep among them) is written as
         // its reason; the rest of the unit goes on.
         try {
@@ -132,7 +137,8 @@ void MarkNonSealed(const ClassFile& unit, ClassFile& classFile, Loader* loader, 
 
 } // namespace
 
-void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath) {
+void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
+                                const std::atomic<bool>* stopRequest) {
     std::unique_ptr<ClassFile> classFile(new ClassFile());
     ClassFileUtil::LoadClassFile(loader, entryPath, *classFile);
     if (classFile->thisClassName.empty())
@@ -140,6 +146,7 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     ReferenceMap referenceMap;
     EnumSwitchMaps switchMaps(loader);
     classFile->enumSwitchMaps = &switchMaps;
+    classFile->stopRequest = stopRequest;
     AnalyseClass(referenceMap, *classFile, &loader);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
@@ -185,6 +192,10 @@ void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile
     for (Method* method : classFile.methods) {
         if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0)
             continue;
+        if (StopRequested(classFile)) {
+            method->failed = 1;
+            continue;
+        }
         try {
             AnalyseMethod(referenceMap, classFile, *method, access);
         } catch (Exception* e) {
@@ -217,6 +228,10 @@ void Decompiler::AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& clas
             method->code == nullptr ||
             !classFile.constantPool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$")))
             continue;
+        if (StopRequested(classFile)) {
+            method->failed = 1; // written as a call of the lambda method
+            continue;
+        }
         try {
             AnalyseMethod(referenceMap, classFile, *method, access);
         } catch (Exception* e) {

@@ -3,6 +3,8 @@
 
 #include <wx/string.h>
 
+#include <atomic>
+
 class ClassFile;
 class Loader;
 class Method;
@@ -17,7 +19,10 @@ public:
     /// Decompiles entryPath (an internal class name + ".class") of loader into printer,
     /// which the caller owns and has not started. Raises any exception of the program's
     /// family; everything created here is destroyed before it returns or raises.
-    static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath);
+    /// stopRequest (may be null, not owned) is read between methods: once it is true, the
+    /// methods not analysed yet are written as marked listings and the class is finished.
+    static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
+                               const std::atomic<bool>* stopRequest = nullptr);
 
     /// Member classes first, depth first; then field renames, the methods, the enum pass.
     /// Calls of synthetic accessors are rewritten into the accesses they stand for; their

@@ -3,9 +3,18 @@
 
 #include "app/VkFrame.h"
 #include "classfile/Decompiler.h"
+#include "gui/VkDecompileJob.h"
+#include "gui/VkLocation.h"
 #include "gui/VkMemberNavigation.h"
 #include "gui/VkTheme.h"
 #include "printer/JavaSourcePrinter.h"
+#include "util/Exception.h"
+
+#include <wx/activityindicator.h>
+#include <wx/confbase.h>
+#include <wx/time.h>
+
+#include <algorithm>
 
 #include <wx/fileconf.h>
 
@@ -43,12 +52,160 @@ const int kJumpMarker = 1;
 
 } // namespace
 
+long VkJavaSourcePage::placeholderDelay = 80;
+
 VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderManager,
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
-    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame) {
+    : VkTextWithLinksPage(notebook, location, frame, loaderManager, rootNotebook), owner(frame),
+      budgetTimer(this) {
     DefineStyles();
     Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
+    Bind(wxEVT_TIMER, &VkJavaSourcePage::OnBudgetTimer, this);
+}
+
+VkJavaSourcePage::~VkJavaSourcePage() {
+    // The worker finishes soon and its result is dropped: the job's page reference is cleared
+    // by this page going.
+    if (job != nullptr)
+        job->Stop();
+}
+
+double VkJavaSourcePage::GetTimeBudget(wxConfigBase* config) {
+    const double kDefault = 10;
+    double seconds = kDefault;
+    if (config == nullptr || !config->Read("Decompilation/TimeBudget", &seconds) || seconds < 0 ||
+        seconds != seconds)
+        return kDefault;
+    return seconds;
+}
+
+VkJavaSourcePage::Outcome VkJavaSourcePage::StartDecompile(Loader* loader, const wxString& entry,
+                                                           const Finished& done) {
+    Outcome outcome;
+    if (!VkDecompileJob::CanRunApart(loader)) {
+        // A loader that cannot be opened twice (pasted texts) is used here, as it stands.
+        try {
+            Decompile(loader, entry, outcome.major, outcome.minor);
+            outcome.state = Outcome::kDone;
+        } catch (Exception* raised) {
+            std::unique_ptr<Exception> failure(raised);
+            outcome.state = Outcome::kFailed;
+            outcome.error = failure->GetMessage();
+        }
+        return outcome;
+    }
+    std::unique_ptr<VkDecompileJob> created(new VkDecompileJob(loader, entry, AlignsLines(), this));
+    const double budget = GetTimeBudget(GetConfig());
+    const long budgetMs = budget > 1e9 ? 1000000000L : static_cast<long>(budget * 1000);
+    if (budgetMs <= 0)
+        created->Stop();
+    if (!created->Start()) {
+        outcome.state = Outcome::kFailed;
+        outcome.error = "Can not start a thread.";
+        return outcome;
+    }
+    VkDecompileJob* started = created.release(); // from now on deleted by DecompileJobEnded
+    // A class done within the delay shows at once, as if it had been decompiled here; the
+    // budget may run out while waiting.
+    const wxLongLong start = wxGetLocalTimeMillis();
+    const long wait = placeholderDelay;
+    bool ended = false;
+    for (;;) {
+        const long elapsed = (wxGetLocalTimeMillis() - start).ToLong();
+        if (elapsed >= budgetMs)
+            started->Stop();
+        if (elapsed >= wait) {
+            ended = started->WaitFinished(0);
+            break;
+        }
+        const long slice = elapsed < budgetMs ? std::min(wait, budgetMs) - elapsed : wait - elapsed;
+        if (started->WaitFinished(slice)) {
+            ended = true;
+            break;
+        }
+    }
+    if (ended)
+        return TakeResult(*started);
+    job = started;
+    finished = done;
+    const long left = budgetMs - (wxGetLocalTimeMillis() - start).ToLong();
+    if (left > 0)
+        budgetTimer.StartOnce(static_cast<int>(std::min(left, 1000000000L)));
+    else
+        job->Stop();
+    ShowPlaceholder(entry);
+    return outcome;
+}
+
+void VkJavaSourcePage::ShowPlaceholder(const wxString& entry) {
+    SetReadOnly(false);
+    ClearAll();
+    const wxString text = wxString::Format("Decompiling %s ...", VkLocation::QualifiedName(entry));
+    SetText(text);
+    SetReadOnly(true);
+    busy = new wxActivityIndicator(this, wxID_ANY);
+    const wxSize size = busy->GetBestSize();
+    busy->SetSize(TextWidth(0, text) + 16, 2, size.x, size.y);
+    busy->Start();
+}
+
+void VkJavaSourcePage::OnBudgetTimer(wxTimerEvent&) {
+    if (job != nullptr)
+        job->Stop();
+}
+
+void VkJavaSourcePage::GoToSourceLine(uint16_t line) {
+    if (job != nullptr) {
+        pendingLine = line;
+        return;
+    }
+    VkTextWithLinksPage::GoToSourceLine(line);
+}
+
+VkJavaSourcePage::Outcome VkJavaSourcePage::TakeResult(VkDecompileJob& finishedJob) {
+    finishedJob.applied = true;
+    Outcome outcome;
+    if (finishedJob.failed) {
+        outcome.state = Outcome::kFailed;
+        outcome.error = finishedJob.error;
+        return outcome;
+    }
+    outcome.state = Outcome::kDone;
+    outcome.major = finishedJob.major;
+    outcome.minor = finishedJob.minor;
+    SetReadOnly(false);
+    ClearAll();
+    pendingLinks.MoveAllFrom(finishedJob.source.links);
+    finishedJob.source.ReplayInto(*this);
+    return outcome;
+}
+
+void VkJavaSourcePage::DecompileJobEnded(VkDecompileJob* endedJob) {
+    std::unique_ptr<VkDecompileJob> owned(endedJob);
+    VkJavaSourcePage* page = endedJob->page;
+    if (endedJob->applied || page == nullptr || page->job != endedJob)
+        return;
+    page->job = nullptr;
+    page->budgetTimer.Stop();
+    if (page->busy != nullptr) {
+        page->busy->Destroy();
+        page->busy = nullptr;
+    }
+    Finished done = page->finished;
+    page->finished = nullptr;
+    const Outcome outcome = page->TakeResult(*endedJob);
+    if (outcome.state == Outcome::kDone) {
+        page->RefreshLinks();
+        if (page->pendingLine != 0) {
+            const uint16_t line = page->pendingLine;
+            page->pendingLine = 0;
+            page->GoToSourceLine(line);
+        }
+    }
+    // May destroy the page.
+    if (done)
+        done(page, outcome);
 }
 
 void VkJavaSourcePage::OnLeftDown(wxMouseEvent& event) {
@@ -126,9 +283,17 @@ void VkJavaSourcePage::DefineStyles() {
 
 JavaSourcePrinter* VkJavaSourcePage::CreatePrinter() {
     JavaSourcePrinter* printer = new JavaSourcePrinter(this, &pendingLinks);
-    wxFileConfig* config = owner != nullptr ? owner->GetConfig() : nullptr;
-    printer->SetLinePlacement(config == nullptr || config->ReadBool("Decompilation/AlignLines", true));
+    printer->SetLinePlacement(AlignsLines());
     return printer;
+}
+
+wxConfigBase* VkJavaSourcePage::GetConfig() const {
+    return owner != nullptr ? owner->GetConfig() : nullptr;
+}
+
+bool VkJavaSourcePage::AlignsLines() const {
+    wxConfigBase* config = GetConfig();
+    return config == nullptr || config->ReadBool("Decompilation/AlignLines", true);
 }
 
 void VkJavaSourcePage::Decompile(Loader* loader, const wxString& entry, unsigned& major, unsigned& minor) {

@@ -66,31 +66,58 @@ void VkNotebook::OpenLocation(const wxString& location) {
         CreateClassPage(loader, location);
 }
 
+namespace {
+
+wxString ClassPageToolTip(const wxString& loaderLocation, const wxString& entry, unsigned major,
+                          unsigned minor) {
+    wxString version = VkLocation::ClassVersionText(major, minor);
+    if (version.empty())
+        return wxString::Format("Location: %s\nQualified Name: %s", loaderLocation,
+                                VkLocation::QualifiedName(entry));
+    return wxString::Format("Location: %s\nQualified Name: %s\nJava Class Version: %s", loaderLocation,
+                            VkLocation::QualifiedName(entry), version);
+}
+
+} // namespace
+
+void VkNotebook::ReportInvalidClass(const wxString& loaderLocation, const wxString& location,
+                                    const wxString& error) {
+    wxLogError("VkNotebook::CreateClassPage('%s'): %s", location, error);
+    VkShowError(wxString::Format("Invalid class file '%s' '%s': %s", loaderLocation,
+                                 VkLocation::EntryPart(location), error),
+                frame);
+}
+
 bool VkNotebook::CreateClassPage(Loader* loader, const wxString& location) {
     wxString entry = VkLocation::EntryPart(location);
     VkJavaSourcePage* page = new VkJavaSourcePage(this, loaderManager, rootNotebook, location, frame);
-    unsigned major = 0;
-    unsigned minor = 0;
-    try {
-        page->Decompile(loader, entry, major, minor);
-    } catch (Exception* raised) {
-        std::unique_ptr<Exception> failure(raised);
-        wxLogError("VkNotebook::CreateClassPage('%s'): %s", location, failure->GetMessage());
+    const wxString loaderLocation = loader->GetLocation();
+    // A class that takes long ends after this returns: its page is then updated or, when the
+    // class cannot be shown, closed with the same message.
+    VkJavaSourcePage::Outcome outcome = page->StartDecompile(
+        loader, entry,
+        [this, loaderLocation, location, entry](VkJavaSourcePage* done,
+                                                const VkJavaSourcePage::Outcome& ended) {
+            const int index = GetPageIndex(done);
+            if (ended.state == VkJavaSourcePage::Outcome::kFailed) {
+                if (index != wxNOT_FOUND)
+                    DeletePage(static_cast<size_t>(index));
+                else
+                    done->Destroy();
+                PageClosed();
+                ReportInvalidClass(loaderLocation, location, ended.error);
+            } else if (index != wxNOT_FOUND) {
+                SetPageToolTip(static_cast<size_t>(index),
+                               ClassPageToolTip(loaderLocation, entry, ended.major, ended.minor));
+            }
+        });
+    if (outcome.state == VkJavaSourcePage::Outcome::kFailed) {
         page->Destroy();
-        VkShowError(wxString::Format("Invalid class file '%s' '%s': %s", loader->GetLocation(), entry,
-                                     failure->GetMessage()),
-                    frame);
+        ReportInvalidClass(loaderLocation, location, outcome.error);
         return false;
     }
-    wxString version = VkLocation::ClassVersionText(major, minor);
-    wxString tooltip;
-    if (version.empty())
-        tooltip = wxString::Format("Location: %s\nQualified Name: %s", loader->GetLocation(),
-                                   VkLocation::QualifiedName(entry));
-    else
-        tooltip = wxString::Format("Location: %s\nQualified Name: %s\nJava Class Version: %s",
-                                   loader->GetLocation(), VkLocation::QualifiedName(entry), version);
-    AddLocationPage(page, VkLocation::SimpleName(entry), tooltip);
+    AddLocationPage(page, VkLocation::SimpleName(entry),
+                    ClassPageToolTip(loaderLocation, entry, outcome.major, outcome.minor));
     return true;
 }
 

@@ -38,6 +38,8 @@ protected:
     /// Decompiles entry of loader into a new class page and adds it; reports a class that
     /// fails with an error box and adds nothing. Returns whether a page was added.
     bool CreateClassPage(Loader* loader, const wxString& location);
+    /// Logs and shows why the class at location cannot be shown.
+    void ReportInvalidClass(const wxString& loaderLocation, const wxString& location, const wxString& error);
     /// Appends page as the last tab, selects it and gives it its tooltip.
     void AddLocationPage(wxWindow* page, const wxString& title, const wxString& tooltip);
 

@@ -24,7 +24,7 @@ public:
 
     /// Marks and shows the editor line of FindSourceLine; does nothing for 0 or when no
     /// line is labelled line or after it.
-    void GoToSourceLine(uint16_t line);
+    virtual void GoToSourceLine(uint16_t line);
 
     /// Labels the editor line containing position with a source line number.
     void LabelLine(uint16_t sourceLine, uint32_t position);

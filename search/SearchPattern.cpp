@@ -67,6 +67,8 @@ bool SearchPattern::Find(const wxString& subject, size_t from, size_t& start, si
         return false;
     if (!regularExpression)
         return FindPlain(subject, from, start, length);
+    // A text the matcher cannot take (it logs an error for some) is one without a match.
+    wxLogNull quiet;
     size_t position = from;
     while (position < subject.length()) {
         wxString rest = subject.Mid(position);

@@ -39,7 +39,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 SANITIZER = re.compile(rb"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|"
                        rb"SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)")
-EXIT_CODES = {0, 1, 2}  # success, failure, usage: what vorlek-cli itself returns
+EXIT_CODES = {0, 1, 2, 3}  # success, failure, usage, export with failed entries: what vorlek-cli returns
 
 
 def interesting16(rng, old):
@@ -245,7 +245,8 @@ def check_export(path):
                     text = out.read(info).decode("utf-8", "replace")
                     if not text.strip():
                         findings.append("empty %s" % name)
-                    elif not text.rstrip().endswith("}") and "// ERROR //" not in text:
+                    elif not text.rstrip().endswith("}") and "// ERROR //" not in text and \
+                            not name.endswith(("package-info.java", "module-info.java")):
                         findings.append("unclosed %s" % name)
                     elif "// Byte code:" in text and text.count("{") < text.count("}"):
                         findings.append("unbalanced listing %s" % name)
@@ -365,7 +366,7 @@ def main():
         with open(jar, "wb") as f:
             f.write(data)
         status = judge("jar%d" % i, [args.cli, "export", jar, out], [jar])
-        if status == 0 and os.path.exists(out):
+        if status in (0, 3) and os.path.exists(out):
             count("exported")
             findings = check_export(out)
             if findings:

@@ -569,7 +569,17 @@ void ArchiveExporter::WorkerLoop() {
         if (workers->idle > 0 && canClaim())
             workers->work.notify_one();
         lock.unlock();
-        RunJob(*job);
+        try {
+            RunJob(*job);
+        } catch (...) {
+            // Out of memory while compressing: the entry is written empty, marked failed.
+            job->failed = true;
+            job->reason = wxT("out of memory");
+            ByteBuffer().Swap(job->data);
+            job->size = 0;
+            job->crc = 0;
+            job->deflated = false;
+        }
         lock.lock();
         job->ready = true;
         workers->buffered += job->data.GetLength();
@@ -717,7 +727,13 @@ bool ArchiveExporter::QueueOrphans() {
         job->prefix = VersionPrefix(item->name);
         job->entryPath = item->name.substr(job->prefix.length());
         item->job = int32_t(jobs.GetCount());
-        jobs.Add(job);
+        {
+            // The workers are idle now, but they read the list under the lock.
+            std::unique_lock<std::mutex> lock;
+            if (workers)
+                lock = std::unique_lock<std::mutex>(workers->mutex);
+            jobs.Add(job);
+        }
         items.Add(item);
     }
     total = items.GetCount();

@@ -1,5 +1,6 @@
 // Runs the GUI suites inside one application object of the real toolkit.
 #include "app/VkApp.h"
+#include "gui/VkJavaSourcePage.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     wxTheApp->SetExitOnFrameDelete(false);
     // Errors of the code under test are checked through the dialogs they show, not a log window.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Class pages are ready when the call that opens them returns, as the suites expect;
+    // the tests of the placeholder set their own delay.
+    VkJavaSourcePage::SetPlaceholderDelay(600000);
     // An active event loop lets the tests dispatch the toolkit's events.
     wxEventLoop loop;
     wxEventLoopActivator activate(&loop);

@@ -8,10 +8,12 @@
 #include "gui/VkByteCodeView.h"
 #include "gui/VkCodePanels.h"
 #include "gui/VkJarPageTestArchive.h"
+#include "gui/VkJarPage.h"
 #include "gui/VkJavaSourcePage.h"
 #include "gui/VkOutlinePanel.h"
 #include "gui/VkPageMenu.h"
 #include "gui/VkRootNotebook.h"
+#include "gui/VkTree.h"
 #include "search/ClassCatalog.h"
 #include "support/TestSupport.h"
 
@@ -281,10 +283,25 @@ TEST_F(SearchTest, FindUsagesByKeyOnAMethodCalledThroughASubclass) {
                                                    "search.Drawing|total()|" + shape + "|area()"}));
     EXPECT_EQ(Utf8(dialog->GetStatus()->GetLabel()), "2 usages of search.Shape.area()");
 
-    // From the archive tree: the usages of a class.
-    frame->GetSearchDialog()->ShowUsages("search/Circle", wxString(), wxString());
-    ASSERT_TRUE(WaitFor([&] { return !dialog->IsBusy(); }));
+    // From the archive tree: Alt+F7 on a class item lists the usages of the class.
+    VkJarPage* archive = dynamic_cast<VkJarPage*>(root->GetCurrentPage());
+    ASSERT_NE(archive, nullptr);
+    VkTree* tree = archive->GetTree();
+    tree->SelectEntry("search/Circle.class");
+    Pump();
+    frame->Raise();
+    tree->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }, 2000));
+    keyboard.Char(WXK_F7, wxMOD_ALT);
+    ASSERT_TRUE(
+        WaitFor([&] { return !dialog->IsBusy() && dialog->GetStatus()->GetLabel().EndsWith("Circle"); }));
     EXPECT_EQ(Utf8(dialog->GetStatus()->GetLabel()), "2 usages of search.Circle");
+    EXPECT_EQ(Rows(dialog),
+              (std::set<std::string>{
+                  "search.Drawing|Drawing()|" + std::to_string(FixtureLine("Drawing.java", "new Circle()")) +
+                      "|search.Circle",
+                  "search.Drawing|caption()|" +
+                      std::to_string(FixtureLine("Drawing.java", "circle.greeting()")) + "|search.Circle"}));
 }
 
 TEST_F(SearchTest, GoToDeclarationOfInheritedMembersByCtrlClickAndByF12) {

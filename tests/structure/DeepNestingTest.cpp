@@ -1,7 +1,7 @@
 // Deep nests of statements, compiled by javac at test time: 800 levels are structured and
 // printed whole, as Java that compiles again.
 #include "loader/DirectoryLoader.h"
-#include "support/RecompileSupport.h"
+#include "support/TestSupport.h"
 #include "writer/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,15 +22,27 @@ struct NestCase {
     const char* marker;                    ///< Text printed once for each level
 };
 
-std::string NestSource(const NestCase& c, int levels) {
+std::string NestSource(const std::string& name, const NestCase& c, int levels) {
     std::string body;
     for (int i = 0; i < levels; ++i)
         body += c.open(i) + "\n";
     body += std::string(c.innermost) + "\n";
     for (int i = levels - 1; i >= 0; --i)
         body += c.close(i) + "\n";
-    return "public class Nest {\n  static int m(int a, int[] values) {\n    int x = 0;\n" + body +
+    return "public class " + name + " {\n  static int m(int a, int[] values) {\n    int x = 0;\n" + body +
            "    return x;\n  }\n}\n";
+}
+
+// javac on every .java file of dir, into dir; it recurses over the nest, so with a large stack.
+int CompileAll(const std::string& dir) {
+    std::string command =
+        "javac -J-Xss64m -g -nowarn -d '" + dir + "' '" + dir + "'/*.java > '" + dir + "/javac.log' 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string ReadLog(const std::string& dir) {
+    std::ifstream in(dir + "/javac.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -60,21 +73,26 @@ const NestCase kCases[] = {
 
 TEST(DeepNesting, EightHundredLevelsPrintWholeAsJavaThatCompiles) {
     const int levels = 800;
-    for (const NestCase& c : kCases) {
-        std::string dir = testing_support::MakeTempDir();
-        std::ofstream(dir + "/Nest.java") << NestSource(c, levels);
-        // javac itself recurses over the nest.
-        std::string command = "javac -J-Xss64m -g -nowarn -d '" + dir + "' '" + dir + "/Nest.java' > '" +
-                              dir + "/javac.log' 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << c.name;
-        DirectoryLoader loader(wxString::FromUTF8(dir + "/"));
-        std::string text = writer_testing::DecompileEntry(loader, "Nest.class");
-        std::system(("rm -rf '" + dir + "'").c_str());
-        EXPECT_EQ(std::string::npos, text.find("// ERROR //")) << c.name << "\n" << text.substr(0, 4000);
-        EXPECT_EQ(size_t(levels), Count(text, c.marker)) << c.name;
-        std::string log;
-        EXPECT_EQ(0, testing_support::RunJavac("Nest.java", text, "-J-Xss64m", log)) << c.name << "\n" << log;
+    const size_t count = sizeof(kCases) / sizeof(kCases[0]);
+    // One javac run compiles every nest and one the decompiled sources: each run starts a JVM.
+    std::string classes = testing_support::MakeTempDir();
+    for (size_t k = 0; k < count; ++k) {
+        std::string name = "Nest" + std::to_string(k);
+        std::ofstream(classes + "/" + name + ".java") << NestSource(name, kCases[k], levels);
     }
+    ASSERT_EQ(0, CompileAll(classes)) << ReadLog(classes);
+    std::string sources = testing_support::MakeTempDir();
+    DirectoryLoader loader(wxString::FromUTF8(classes + "/"));
+    for (size_t k = 0; k < count; ++k) {
+        std::string name = "Nest" + std::to_string(k);
+        std::string text = writer_testing::DecompileEntry(loader, name + ".class");
+        EXPECT_EQ(std::string::npos, text.find("// ERROR //")) << kCases[k].name << "\n"
+                                                               << text.substr(0, 4000);
+        EXPECT_EQ(size_t(levels), Count(text, kCases[k].marker)) << kCases[k].name;
+        std::ofstream(sources + "/" + name + ".java") << text;
+    }
+    EXPECT_EQ(0, CompileAll(sources)) << ReadLog(sources);
+    std::system(("rm -rf '" + classes + "' '" + sources + "'").c_str());
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 using namespace writer_testing;
 using classfile_testing::MapLoader;
 
@@ -62,4 +65,30 @@ TEST(Decompiler, SplitsMethodDescriptorsOfThePool) {
         EXPECT_EQ("I", Utf8(methodref->returnSignature));
     }
     EXPECT_TRUE(found);
+}
+
+TEST(Decompiler, AStopRequestLeavesTheMethodsNotYetAnalysedAsListings) {
+    MapLoader loader = FixtureEntries({"fixtures/writer/Deep.class", "fixtures/writer/Deep$Middle.class",
+                                       "fixtures/writer/Deep$Middle$Innermost.class"});
+    auto decompile = [&](bool stop) {
+        std::atomic<bool> request{stop};
+        wxMemoryOutputStream stream;
+        JarSourcePrinter printer(stream);
+        Decompiler::DecompileClass(loader, printer, wxT("fixtures/writer/Deep.class"), &request);
+        return Text(stream);
+    };
+    const std::string running = decompile(false);
+    EXPECT_EQ(std::string::npos, running.find("// ERROR //")) << running;
+    EXPECT_NE(std::string::npos, running.find("return new Deep.Middle.Innermost();")) << running;
+
+    // Stopped before the first method: the member classes' methods are listings too, and
+    // every declaration is still written and closed.
+    const std::string stopped = decompile(true);
+    EXPECT_NE(std::string::npos, stopped.find("// ERROR //")) << stopped;
+    EXPECT_EQ(std::string::npos, stopped.find("return new Deep.Middle.Innermost();")) << stopped;
+    EXPECT_NE(std::string::npos, stopped.find("Innermost make()")) << stopped;
+    EXPECT_NE(std::string::npos, stopped.find("class Innermost")) << stopped;
+    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), '{'),
+              std::count(stopped.begin(), stopped.end(), '}'))
+        << stopped;
 }

@@ -191,7 +191,8 @@ def process_batch(args):
         code, log = run([cli, "export", "-j", "1", jar, srczip], timeout=900)
         dec = os.path.join(d, "dec")
         os.makedirs(dec, exist_ok=True)
-        if code != 0 or not os.path.exists(srczip):
+        # 3: the export completed, some classes failed (their sources say why)
+        if code not in (0, 3) or not os.path.exists(srczip):
             for p in valid:
                 rows.append((p.name, cfg, "recompile", "export failed: " + log.strip()[-200:]))
             continue
