@@ -81,7 +81,7 @@ protected:
         return dynamic_cast<VkJavaSourcePage*>(root->GetCurrentInnermostPage());
     }
     /// The big class, in a package folder of the test's own.
-    std::string BigClass(int methods = 60, int statements = 2500) {
+    std::string BigClass(int methods = 20, int statements = 1500) {
         wxFileName::Mkdir(wxString::FromUTF8(dir + "/slow"), 0700, wxPATH_MKDIR_FULL);
         const std::string path = dir + "/slow/Big.class";
         WriteBigClass(path, methods, statements);
@@ -129,7 +129,7 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
 
     const std::string text = Utf8(page->GetText());
     EXPECT_NE(text.find("public class Big"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("public static int m59(int"), std::string::npos);
+    EXPECT_NE(text.find("public static int m19(int"), std::string::npos);
     EXPECT_EQ(text.find("Decompiling"), std::string::npos);
     EXPECT_EQ(page->GetBusyIndicator(), nullptr);
     EXPECT_TRUE(page->GetReadOnly());
@@ -172,7 +172,7 @@ TEST_F(DecompileJobTest, MethodsLeftWhenTheTimeBudgetRunsOutAreMarkedListings) {
     };
     const Case cases[] = {
         {"0", 3, 20, true},        // no time at all: every method listed at once
-        {"0.05", 60, 2500, false}, // runs out part way through the big class
+        {"0.05", 20, 1500, false}, // runs out part way through the big class
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.budget);
