@@ -753,8 +753,59 @@ void Analysis::PropagateStores() {
     }
 }
 
+// The slots whose variables HandleSlotAccess can change through node: the slot it loads,
+// stores or increments, the slots of the int or reference loads among a call's arguments,
+// of the int loads a comparison or returned value is made of.
+template <typename Add> void ForEachSlotOf(Instruction* node, const Add& add) {
+    auto addIntLoad = [&](Instruction* value) {
+        if (IsIntLoad(value))
+            add(static_cast<IndexInstruction*>(value)->index);
+    };
+    switch (node->opcode) {
+    case kInvokevirtual:
+    case kInvokespecial:
+    case kInvokestatic:
+    case kInvokeinterface:
+    case INVOKENEW: {
+        const PtrList<Instruction>& args = node->opcode == INVOKENEW
+                                               ? static_cast<InvokeNew*>(node)->args
+                                               : static_cast<InvokeInstruction*>(node)->args;
+        for (Instruction* arg : args)
+            if (arg != nullptr && (arg->opcode == kIload || arg->opcode == kAload))
+                add(static_cast<IndexInstruction*>(arg)->index);
+        return;
+    }
+    case IFCMP:
+        addIntLoad(static_cast<IfCmp*>(node)->value1);
+        addIntLoad(static_cast<IfCmp*>(node)->value2);
+        return;
+    case BINARYOP:
+        addIntLoad(static_cast<BinaryOperatorInstruction*>(node)->value1);
+        addIntLoad(static_cast<BinaryOperatorInstruction*>(node)->value2);
+        return;
+    case XRETURN:
+        addIntLoad(static_cast<ReturnInstruction*>(node)->valueref);
+        return;
+    default: {
+        Access access = GetAccess(node);
+        if (access.node != nullptr)
+            add(access.node->index);
+        return;
+    }
+    }
+}
+
 void Analysis::CreateAndTypeVariables() {
     uint32_t count = typed->GetCount();
+    // The positions in typed of the nodes of each slot, slot-major: a slot the table does
+    // not cover visits its own nodes only, not every later node of the method.
+    List<uint64_t> bySlot(count + 1);
+    for (uint32_t p = 0; p < count; ++p)
+        ForEachSlotOf((*typed)[p], [&](int32_t slot) { bySlot.Add((uint64_t(uint32_t(slot)) << 32) | p); });
+    std::sort(bySlot.begin(), bySlot.end());
+    // A call that passes one slot twice is still handled once for it.
+    uint32_t distinct = uint32_t(std::unique(bySlot.begin(), bySlot.end()) - bySlot.begin());
+    const uint64_t* end = bySlot.begin() + distinct;
     for (uint32_t p = 0; p < count; ++p) {
         Instruction* node = (*typed)[p];
         if (node->opcode != kIload && node->opcode != kAload && node->opcode != kIstore &&
@@ -773,8 +824,11 @@ void Analysis::CreateAndTypeVariables() {
         }
         // The first access the table does not cover: every later access of the slot is
         // handled now, in order, which covers them all.
-        for (uint32_t q = p; q < count; ++q)
-            HandleSlotAccess((*typed)[q], access->index);
+        uint64_t slot = uint32_t(access->index);
+        const uint64_t* first =
+            std::lower_bound(static_cast<const uint64_t*>(bySlot.begin()), end, (slot << 32) | p);
+        for (const uint64_t* at = first; at != end && (*at >> 32) == slot; ++at)
+            HandleSlotAccess((*typed)[uint32_t(*at)], access->index);
     }
     PropagateStores();
     SettleTypes();

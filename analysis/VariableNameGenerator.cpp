@@ -19,10 +19,15 @@ wxString VariableNameGenerator::GenerateName(const wxString& candidate, bool try
         localNames.Put(base, 1);
         return base;
     }
-    for (unsigned number = 1;; ++number) {
-        wxString name = base + wxString::Format(wxS("%u"), number);
+    // Names are only added within a method, so the numbers below the one last given for a
+    // base stay taken: the search goes on from there instead of from 1 each time.
+    auto* next = nextNumbers.GetEntry(base);
+    for (uint32_t number = next != nullptr ? next->GetValue() : 1;; ++number) {
+        wxString name = base;
+        name << number;
         if (!IsTaken(name)) {
             localNames.Put(name, 1);
+            nextNumbers.Put(base, number + 1);
             return name;
         }
     }

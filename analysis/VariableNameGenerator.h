@@ -18,7 +18,10 @@ public:
     virtual ~VariableNameGenerator() = default;
 
     /// Forgets the names given in the previous method.
-    void ClearLocalNames() { localNames.Clear(); }
+    void ClearLocalNames() {
+        localNames.Clear();
+        nextNumbers.Clear();
+    }
     /// Keeps name (a variable named by the class file) from being generated in this method.
     void ReserveLocalName(const wxString& name) { localNames.Put(name, 1); }
 
@@ -42,6 +45,7 @@ private:
         return fieldNames.Contains(name) || localNames.Contains(name);
     }
 
-    StringToValueMap<uint8_t> fieldNames; ///< Names of the class's fields
-    StringToValueMap<uint8_t> localNames; ///< Names given in the current method
+    StringToValueMap<uint8_t> fieldNames;   ///< Names of the class's fields
+    StringToValueMap<uint8_t> localNames;   ///< Names given in the current method
+    StringToValueMap<uint32_t> nextNumbers; ///< Per base: the number to try first, in this method
 };

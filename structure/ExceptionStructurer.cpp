@@ -1190,7 +1190,8 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
             if (!HoldsExceptionLoad(store))
                 load->index = slot;
         }
-        FastCatch* fastCatch = new FastCatch(lastOffset, load->exceptionNameIndex, slot, partEnd);
+        // Owned here until it joins the list: a further caught type may name a broken entry.
+        std::unique_ptr<FastCatch> fastCatch = std::make_unique<FastCatch>(lastOffset, load->exceptionNameIndex, slot, partEnd);
         fastCatch->lineNumber = store->lineNumber;
         ConstantPool& constants = classFile->constantPool;
         for (uint32_t t = 0; t < handler->otherTypes.GetCount(); ++t) {
@@ -1199,7 +1200,7 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
             fastCatch->otherExceptionNameIndexes.Add(nameIndex);
         }
         MoveAll(*part, fastCatch->instructions);
-        catches.Insert(0, fastCatch);
+        catches.Insert(0, fastCatch.release());
     }
     uint32_t start = IndexAt(list, record.tryFromOffset);
     if (start > end)

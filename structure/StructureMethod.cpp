@@ -865,12 +865,16 @@ private:
                     ++itself;
         if (sameName > itself) {
             wxString name = NameOf(row);
+            // The names taken only grow: the numbers tried for a name go on from the last.
+            uint32_t n = std::max<uint32_t>(1, nextSuffix.Get(name));
             wxString fresh;
-            for (uint32_t n = 1;; ++n) {
-                fresh = wxString::Format(wxS("%s%u"), name, n);
+            for (;; ++n) {
+                fresh = name;
+                fresh << n;
                 if (!used.Contains(fresh))
                     break;
             }
+            nextSuffix.Put(name, n + 1);
             used.Put(fresh, 1);
             VisibleCount(name) -= itself;
             row->nameIndex = int32_t(pool.FindOrAddUtf8(fresh));
@@ -947,6 +951,7 @@ private:
     StringToValueMap<uint8_t> used;          ///< Every name of the method's variables
     StringToValueMap<uint32_t> visibleNames; ///< Name to the number of visible rows that have it
     ::List<const LocalVariable*> visible;    ///< Variables declared in the blocks around the statement
+    StringToValueMap<uint32_t> nextSuffix;   ///< Per name: the number to try first for a rename
 };
 
 } // namespace

@@ -161,15 +161,16 @@ def mutate_class(rng, data):
             out[at] ^= 1 << rng.randrange(8)
         elif kind == 1:
             out[at] = rng.choice([0, 1, 0x7F, 0x80, 0xFF, rng.randrange(256)])
-        elif kind == 2 and at + 2 <= end:
+        elif kind == 2 and at + 2 <= min(end, len(out)):
             struct.pack_into(">H", out, at, interesting16(rng, struct.unpack_from(">H", out, at)[0]))
-        elif kind == 3 and at + 4 <= end:
+        elif kind == 3 and at + 4 <= min(end, len(out)):
             struct.pack_into(">I", out, at, interesting32(rng, struct.unpack_from(">I", out, at)[0]))
         else:  # a run of the region copied over another place of it
             length = rng.randrange(1, 16)
             source = rng.randrange(start, end)
             run = out[source:min(source + length, end)]
-            out[at:at + len(run)] = run[:max(0, end - at)]
+            n = min(len(run), end - at)
+            out[at:at + n] = run[:n]  # in place: the file keeps its length
     if bytes(out) == data:
         return mutate_bytes(rng, data)
     return bytes(out)

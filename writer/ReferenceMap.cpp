@@ -24,7 +24,6 @@ wxString ReferenceMap::TopLevelName(const wxString& internalName) {
 }
 
 void ReferenceMap::Add(const wxString& internalName) {
-    shortNamesValid = false;
     Reference* reference = references.Get(internalName);
     if (reference != nullptr) {
         ++reference->count;
@@ -33,16 +32,42 @@ void ReferenceMap::Add(const wxString& internalName) {
     reference = new Reference();
     reference->name = internalName;
     references.Put(internalName, reference);
+    // The owners of the short names depend only on the top-level classes: a further member
+    // or anonymous class of a known one changes nothing.
+    wxString topLevel = TopLevelName(internalName);
+    if (!topLevelNames.Contains(topLevel)) {
+        topLevelNames.Put(topLevel, true);
+        shortNamesValid = false;
+    }
 }
 
 void ReferenceMap::AddDeclaredClass(const wxString& internalName) {
-    shortNamesValid = false;
+    if (declaredClasses.Contains(internalName))
+        return;
     declaredClasses.Put(internalName, true);
+    // Each "$" segment of a declared class hides that simple name; the owners built so far
+    // only need that name cleared.
+    int slash = internalName.Find(wxT('/'), true);
+    size_t position = slash == wxNOT_FOUND ? 0 : size_t(slash) + 1;
+    size_t dollar = internalName.find(wxT('$'), position);
+    while (dollar != wxString::npos) {
+        size_t next = internalName.find(wxT('$'), dollar + 1);
+        wxString segment =
+            internalName.Mid(dollar + 1, next == wxString::npos ? wxString::npos : next - dollar - 1);
+        if (!segment.empty() && !hiddenNames.Contains(segment)) {
+            hiddenNames.Put(segment, true);
+            if (shortNamesValid)
+                shortNameOwners.Put(segment, wxString());
+        }
+        dollar = next;
+    }
 }
 
 wxString ReferenceMap::GetShortNameOwner(const wxString& simpleName, const wxString& outermostClass,
                                          const wxString& packageName) const {
-    if (!shortNamesValid || shortNamesOutermost != outermostClass)
+    // The owners depend on the outermost class's top-level class only: the classes of one
+    // unit share them.
+    if (!shortNamesValid || shortNamesOutermost != TopLevelName(outermostClass))
         BuildShortNameOwners(outermostClass, packageName);
     StringToValueMap<wxString>::Entry* entry = shortNameOwners.GetEntry(simpleName);
     return entry != nullptr ? entry->value : wxString();
@@ -50,7 +75,9 @@ wxString ReferenceMap::GetShortNameOwner(const wxString& simpleName, const wxStr
 
 bool ReferenceMap::MayWriteShort(const wxString& topLevelName, const wxString& outermostClass,
                                  const wxString& packageName) const {
-    if (!shortNamesValid || shortNamesOutermost != outermostClass)
+    // The owners depend on the outermost class's top-level class only: the classes of one
+    // unit share them.
+    if (!shortNamesValid || shortNamesOutermost != TopLevelName(outermostClass))
         BuildShortNameOwners(outermostClass, packageName);
     int slash = topLevelName.Find(wxT('/'), true);
     StringToValueMap<wxString>::Entry* entry =
@@ -61,22 +88,9 @@ bool ReferenceMap::MayWriteShort(const wxString& topLevelName, const wxString& o
 void ReferenceMap::BuildShortNameOwners(const wxString& outermostClass, const wxString& packageName) const {
     shortNameOwners.Clear();
     // A member class's simple name hides same-named top-level classes everywhere in the
-    // unit (taken for the whole unit, which at worst qualifies a name that needed none).
-    StringToValueMap<bool> hidden;
-    declaredClasses.ForEach([&](const StringToValueMap<bool>::Entry& entry) {
-        const wxString& name = entry.key;
-        int slash = name.Find(wxT('/'), true);
-        size_t position = slash == wxNOT_FOUND ? 0 : size_t(slash) + 1;
-        size_t dollar = name.find(wxT('$'), position);
-        while (dollar != wxString::npos) {
-            size_t next = name.find(wxT('$'), dollar + 1);
-            wxString segment =
-                name.Mid(dollar + 1, next == wxString::npos ? wxString::npos : next - dollar - 1);
-            if (!segment.empty())
-                hidden.Put(segment, true);
-            dollar = next;
-        }
-    });
+    // unit (taken for the whole unit, which at worst qualifies a name that needed none);
+    // hiddenNames holds those names.
+    const StringToValueMap<bool>& hidden = hiddenNames;
     // Several top-level classes with one simple name: the unit's own outermost class wins,
     // then a single one of the own package (which an import would otherwise displace);
     // the rest are written qualified.
@@ -98,8 +112,7 @@ void ReferenceMap::BuildShortNameOwners(const wxString& outermostClass, const wx
     };
     wxString outermost = TopLevelName(outermostClass);
     claim(outermost);
-    references.ForEach(
-        [&](const StringToValueMap<Reference*>::Entry& entry) { claim(TopLevelName(entry.value->name)); });
+    topLevelNames.ForEach([&](const StringToValueMap<bool>::Entry& entry) { claim(entry.key); });
     shortNameOwners.ForEach([&](StringToValueMap<wxString>::Entry& entry) {
         if (hidden.Contains(entry.key)) {
             entry.value = wxString();
@@ -115,5 +128,5 @@ void ReferenceMap::BuildShortNameOwners(const wxString& outermostClass, const wx
             shortNameOwners.Put(entry.key, wxString());
     });
     shortNamesValid = true;
-    shortNamesOutermost = outermostClass;
+    shortNamesOutermost = outermost;
 }

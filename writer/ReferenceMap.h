@@ -58,11 +58,14 @@ public:
 private:
     void BuildShortNameOwners(const wxString& outermostClass, const wxString& packageName) const;
 
-    StringToPtrMap<Reference> references;   ///< Owns the references, keyed by name
-    StringToValueMap<bool> declaredClasses; ///< Classes declared in the unit, by internal name
+    StringToPtrMap<Reference> references;    ///< Owns the references, keyed by name
+    StringToValueMap<bool> declaredClasses;  ///< Classes declared in the unit, by internal name
+    StringToValueMap<bool> topLevelNames;    ///< The top-level classes of the references
+    StringToValueMap<bool> hiddenNames;      ///< Simple names the unit's member classes declare
     StringToValueMap<wxString> localClasses; ///< Declared local classes: internal to simple name
     /// Simple name to the top-level class that may use it, built on the first question
-    /// after a change and for one outermost class.
+    /// after a change of the top-level classes and for one outermost top-level class; a
+    /// new hidden name is cleared in it directly.
     mutable StringToValueMap<wxString> shortNameOwners;
     mutable bool shortNamesValid = false;
     mutable wxString shortNamesOutermost;
