@@ -350,11 +350,20 @@ void ReplaceComparisonPlaceholders(PtrList<Instruction>& list) {
         IfInstruction* branch = static_cast<IfInstruction*>(statement);
         if (branch->cmp == 3 || branch->cmp == 4 || branch->value == nullptr ||
             branch->value->opcode != BINARYOP ||
-            static_cast<BinaryOperatorInstruction*>(branch->value)->operator_ != wxS("<"))
+            !static_cast<BinaryOperatorInstruction*>(branch->value)->operator_.StartsWith(wxS("<")))
             continue;
         BinaryOperatorInstruction* placeholder = static_cast<BinaryOperatorInstruction*>(branch->value);
         IfCmp* compare = new IfCmp(branch->lineNumber, branch->offset, branch->cmp, branch->branch,
                                    placeholder->value1, placeholder->value2);
+        if (placeholder->operator_ != wxS("<")) {
+            // NaN makes fcmpg 1 and fcmpl -1: which branches that takes.
+            bool greater = placeholder->operator_ == wxS("<g");
+            uint8_t cmp = branch->cmp;
+            compare->floating = true;
+            compare->takenOnNaN = cmp == kCmpNotEqual ||
+                                  (greater ? (cmp == kCmpGreater || cmp == kCmpGreaterOrEqual)
+                                           : (cmp == kCmpLess || cmp == kCmpLessOrEqual));
+        }
         placeholder->value1 = nullptr;
         placeholder->value2 = nullptr;
         delete list.Set(i - 1, compare);

@@ -554,6 +554,11 @@ public:
     }
     Instruction* value1; ///< Left operand, owned
     Instruction* value2; ///< Right operand, owned
+    /// For a float or double comparison (fcmpl/fcmpg and a branch): whether the branch is taken
+    /// when an operand is NaN. Java's <, <=, > and >= are false then, so a comparison taken on
+    /// NaN reads !(a < b) where its operator alone would read a >= b. Inverting toggles it.
+    bool takenOnNaN = false;
+    bool floating = false; ///< Compares float or double values
 };
 
 class Goto : public Instruction {

@@ -557,8 +557,11 @@ int32_t ConvertFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t CompareFactory(FactoryContext& c, int32_t offset) {
+    // The placeholder says which way NaN goes: fcmpl and dcmpl give -1, fcmpg and dcmpg 1.
+    uint8_t op = c.code[offset];
+    const wxChar* kind = op == kLcmp ? wxS("<") : ((op == kFcmpl || op == kDcmpl) ? wxS("<l") : wxS("<g"));
     auto node = std::make_unique<BinaryOperatorInstruction>(c.lineNumber, offset, kPriorityRelational,
-                                                            wxS("Z"), wxS("<"), nullptr, nullptr);
+                                                            wxS("Z"), kind, nullptr, nullptr);
     node->value2 = PopValue(c);
     node->value1 = PopValue(c);
     PushNew(c, node, true);

@@ -263,7 +263,7 @@ void MakeCompoundAssignments(PtrList<Instruction>& list) {
         if (value == nullptr || value->opcode != BINARYOP)
             continue;
         BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(value);
-        if (!ReadsStoredPlace(statement, op->value1) || op->operator_ == wxS("<"))
+        if (!ReadsStoredPlace(statement, op->value1) || op->operator_.StartsWith(wxS("<")))
             continue;
         Instruction* load = op->value1;
         Instruction* operand = op->value2;

@@ -19,6 +19,8 @@ void InvertCondition(Instruction* instruction, int depth) {
     if (IsSimpleBranch(instruction)) {
         BranchInstruction* branch = AsBranch(instruction);
         branch->cmp = static_cast<uint8_t>(7 - branch->cmp);
+        if (instruction->opcode == IFCMP)
+            static_cast<IfCmp*>(instruction)->takenOnNaN = !static_cast<IfCmp*>(instruction)->takenOnNaN;
     } else if (instruction != nullptr && instruction->opcode == COMPLEXIF) {
         ComplexBranchList* list = static_cast<ComplexBranchList*>(instruction);
         list->cmp = static_cast<uint8_t>(2 - list->cmp);

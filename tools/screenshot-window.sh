@@ -30,9 +30,11 @@ shoot() { # theme, prefix of the pictures
     sleep 2
     import -window root "$3-open-type.png"
     xdotool key Return
-    sleep 5
-    # The opened page has the focus: Page Down scrolls its source.
-    xdotool key Next Next Next
+    # The class is decompiled off the window thread: give a loaded machine time to finish it.
+    sleep 15
+    # The opened page has the focus: Page Down scrolls its source past the header, which
+    # which the line placement spreads over the lines of the licence and comments in the source.
+    xdotool key Next Next Next Next Next Next
     sleep 1
     import -window root "$3-window.png"
     kill "$pid"

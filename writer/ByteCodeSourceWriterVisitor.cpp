@@ -798,11 +798,20 @@ uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
     }
     case IFCMP: {
         auto* node = static_cast<IfCmp*>(condition);
+        // A float comparison that holds on NaN is written as the negation of the comparison
+        // that does not: !(a < b) is not a >= b.
+        bool relational = (node->cmp & 7) != kCmpEqual && (node->cmp & 7) != kCmpNotEqual;
+        bool negated = node->floating && relational && node->takenOnNaN;
+        uint8_t cmp = negated ? uint8_t(7 - (node->cmp & 7)) : uint8_t(node->cmp & 7);
+        if (negated)
+            Print(node->lineNumber, wxS("!("));
         VisitOperand(node->value1, kPriorityRelational);
         Print(lastLine, wxS(" "));
-        Print(lastLine, kComparisonOperators[node->cmp & 7]);
+        Print(lastLine, kComparisonOperators[cmp]);
         Print(lastLine, wxS(" "));
         VisitOperand(node->value2, kPriorityRelational);
+        if (negated)
+            Print(lastLine, wxS(")"));
         break;
     }
     case COMPLEXIF: {
@@ -1673,10 +1682,15 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
     uint16_t line = node->lineNumber;
     List<Instruction*> operands; // null where the part is the literal at the same position
     wxArrayString literals;
+    List<bool> booleans; // whether the call site takes the operand as a boolean
+    auto isBoolean = [node](uint32_t arg) {
+        return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("Z");
+    };
     if (node->kind == InvokeDynamic::kConcatPlain) {
-        for (Instruction* arg : node->args) {
-            operands.Add(ConcatOperand(arg, constants));
+        for (uint32_t arg = 0; arg < node->args.GetCount(); ++arg) {
+            operands.Add(ConcatOperand(node->args[arg], constants));
             literals.Add(wxString());
+            booleans.Add(isBoolean(arg));
         }
     } else {
         ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
@@ -1692,9 +1706,11 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
                 if (inText) {
                     operands.Add(nullptr);
                     literals.Add(text);
+                    booleans.Add(false);
                     text.clear();
                     inText = false;
                 }
+                booleans.Add(isBoolean(nextArg));
                 operands.Add(ConcatOperand(node->args[nextArg++], constants));
                 literals.Add(wxString());
             } else if (c == wxUniChar(2)) {
@@ -1710,6 +1726,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
         if (inText) {
             operands.Add(nullptr);
             literals.Add(text);
+            booleans.Add(false);
         }
         if (nextArg != node->args.GetCount())
             throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
@@ -1729,10 +1746,33 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             Print(lastLine, wxS(" + "));
         if (operands[i] == nullptr) {
             printer->PrintStringLiteral(lastLine, wxS("\"") + literals[i] + wxS("\""));
-        } else {
+        } else if (!booleans[i] || !PrintBooleanValue(operands[i])) {
             VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
     }
+}
+
+// A value the byte code holds as an int where Java has a boolean: the constants 1 and 0, and
+// the conditional c ? 1 : 0 a condition's value is built as. False for any other value.
+bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
+    uint16_t line = value->lineNumber;
+    if (IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0) {
+        PrintKeyword(line, static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+        return true;
+    }
+    if (value->opcode != TERNARYOP)
+        return false;
+    auto* conditional = static_cast<TernaryOperator*>(value);
+    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2))
+        return false;
+    int32_t first = static_cast<IConst*>(conditional->value1)->value;
+    int32_t second = static_cast<IConst*>(conditional->value2)->value;
+    if ((first & ~1) != 0 || (second & ~1) != 0 || first == second)
+        return false;
+    Print(line, first == 1 ? wxS("(") : wxS("!("));
+    VisitCondition(conditional->test);
+    Print(lastLine, wxS(")"));
+    return true;
 }
 
 // The operands of a StringBuilder chain, left to right; the first is null where the chain

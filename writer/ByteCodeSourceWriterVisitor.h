@@ -156,6 +156,7 @@ private:
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
     void PrintBuilderConcatenation(BinaryOperatorInstruction* node);
+    bool PrintBooleanValue(Instruction* value);
     void PrintLambda(InvokeDynamic* node);
     void PrintCallSite(InvokeDynamic* node);
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
