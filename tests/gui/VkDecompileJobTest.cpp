@@ -98,7 +98,7 @@ protected:
 TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeepsHandlingEvents) {
     DialogCapture dialogs;
     VkJavaSourcePage::SetPlaceholderDelay(0);
-    const std::string path = BigClass();
+    const std::string path = BigClass(60, 2500);
     ASSERT_EQ(frame->OpenFile(path), 0);
     VkJavaSourcePage* page = CurrentSource();
     ASSERT_NE(page, nullptr);
@@ -109,6 +109,7 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
 
     // A timer of the window ticks on while the class is decompiled.
     int ticks = 0;
+    int ticksWhileBusy = 0;
     long longestGap = 0;
     wxLongLong last = wxGetLocalTimeMillis();
     wxTimer ticker;
@@ -117,6 +118,8 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
         longestGap = std::max(longestGap, (now - last).ToLong());
         last = now;
         ++ticks;
+        if (page->IsDecompiling())
+            ++ticksWhileBusy;
     });
     ticker.Start(10);
     const wxLongLong start = wxGetLocalTimeMillis();
@@ -125,11 +128,11 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
     const long took = (wxGetLocalTimeMillis() - start).ToLong();
     std::printf("big class decompiled in %ld ms off the GUI thread; %d timer ticks, longest gap %ld ms\n",
                 took, ticks, longestGap);
-    EXPECT_GE(ticks, 5) << "the event loop was blocked";
+    EXPECT_GE(ticksWhileBusy, 1) << "the event loop was blocked while the class was decompiled";
 
     const std::string text = Utf8(page->GetText());
     EXPECT_NE(text.find("public class Big"), std::string::npos) << text.substr(0, 400);
-    EXPECT_NE(text.find("public static int m19(int"), std::string::npos);
+    EXPECT_NE(text.find("public static int m59(int"), std::string::npos);
     EXPECT_EQ(text.find("Decompiling"), std::string::npos);
     EXPECT_EQ(page->GetBusyIndicator(), nullptr);
     EXPECT_TRUE(page->GetReadOnly());
