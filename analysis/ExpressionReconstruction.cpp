@@ -105,17 +105,19 @@ void MakeInvokeNewThroughDup(ClassFile* classFile, PtrList<Instruction>& list) {
             Invokespecial* call = static_cast<Invokespecial*>(statement);
             if (!IsDupLoadOf(call->objectref, store) || MemberName(constants, call->index) != wxS("<init>"))
                 continue;
-            InvokeNew* creation = new InvokeNew(call->lineNumber, store->offset,
-                                                static_cast<New*>(store->objectref)->index, call->index);
+            // Owned here until it has its place: the search for the load can raise.
+            std::unique_ptr<InvokeNew> creation(new InvokeNew(
+                call->lineNumber, store->offset, static_cast<New*>(store->objectref)->index, call->index));
             while (!call->args.IsEmpty())
                 creation->args.Add(call->args.RemoveAt(0));
             delete list.RemoveAt(j);
-            if (ReplaceDupLoad(store, j, creation, list)) {
+            if (ReplaceDupLoad(store, j, creation.get(), list)) {
+                creation.release();
                 delete list.RemoveAt(i);
                 --i;
             } else {
                 // The created object is discarded: new T(); as a statement.
-                delete list.Set(i, creation);
+                delete list.Set(i, creation.release());
             }
             break;
         }

@@ -126,7 +126,8 @@ void RefuseJumpsIntoConditional(const PtrList<Instruction>& list, uint32_t testI
             continue;
         int32_t target = GetBranchTarget(element);
         if (target > testOffset && target <= secondOffset)
-            throw new UnexpectedInstructionException(wxS("MakeConditional: a jump into a conditional expression"));
+            throw new UnexpectedInstructionException(
+                wxS("MakeConditional: a jump into a conditional expression"));
     }
 }
 
@@ -168,6 +169,10 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
     while (valueIndex < list.GetCount() && list[valueIndex]->offset < second)
         ++valueIndex;
     RefuseJumpsIntoConditional(list, i - 1, valueIndex, test->offset, second);
+    // The second value is an operand of a later statement; a whole statement is no value,
+    // and its slot in this list would move with the removals below.
+    if (slot >= &list[0] && slot < &list[0] + list.GetCount())
+        return false;
     list.RemoveAt(i - 1);
     Instruction* value1 = store->objectref;
     store->objectref = nullptr;
