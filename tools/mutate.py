@@ -155,6 +155,10 @@ def mutate_class(rng, data):
     for _ in range(rng.choice([1, 1, 1, 2, 3])):
         start, end = regions[rng.randrange(min(len(regions), 3))] if rng.random() < 0.5 else \
             rng.choice(regions)
+        # A region read from a length field may claim bytes past the file's end.
+        end = min(end, len(out))
+        if start >= end:
+            continue
         at = rng.randrange(start, end)
         kind = rng.randrange(5)
         if kind == 0:
