@@ -136,6 +136,7 @@ void VkApp::Shutdown() {
     // A class page closed while its class was decompiled leaves a worker that finishes soon;
     // it must not outlive the application it reports to.
     VkDecompileJob::WaitForAll(5000);
+    VkDecompileJob::ReleaseLoaders();
     delete config;
     config = nullptr;
     delete server;

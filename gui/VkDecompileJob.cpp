@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,7 +35,102 @@ wxString Copy(const wxString& text) {
     return wxString(text.wc_str(), text.length());
 }
 
+/// The workers' loaders, kept between jobs: opening an archive's directory or a runtime
+/// image's index again for every class costs more than most classes take to decompile (a
+/// JDK image takes seconds). Each loader is lent to one worker at a time.
+class LoaderPool {
+public:
+    /// A loader of kind for location that no other worker uses; raises the loader's
+    /// exception when it cannot be opened.
+    Loader* Borrow(int kind, const wxString& location) {
+        // An archive or image rewritten since it was opened is opened anew.
+        const long long stamp = Stamp(location);
+        {
+            wxMutexLocker lock(mutex);
+            for (uint32_t i = slots.GetCount(); i > 0; --i) {
+                Slot* slot = slots.Get(i - 1);
+                if (slot->lent || slot->kind != kind || slot->location != location)
+                    continue;
+                if (slot->stamp != stamp) {
+                    delete slots.RemoveAt(i - 1);
+                    continue;
+                }
+                slot->lent = true;
+                return slot->loader.get();
+            }
+        }
+        // Opened outside the lock: it may take long, and other workers go on meanwhile.
+        std::unique_ptr<Loader> opened;
+        if (kind == kDirectory)
+            opened.reset(new DirectoryLoader(location));
+        else if (kind == kJar)
+            opened.reset(new JarLoader(location));
+        else
+            opened.reset(new JdkImageLoader(location));
+        Slot* slot = new Slot{std::move(opened), kind, Copy(location), stamp, true};
+        wxMutexLocker lock(mutex);
+        slots.Add(slot);
+        return slot->loader.get();
+    }
+
+    /// Gives a loader back; the least recently used idle ones beyond the bound are closed.
+    void Return(Loader* loader) {
+        wxMutexLocker lock(mutex);
+        for (uint32_t i = 0; i < slots.GetCount(); ++i) {
+            if (slots.Get(i)->loader.get() == loader) {
+                Slot* slot = slots.RemoveAt(i);
+                slot->lent = false;
+                slots.Add(slot); // the most recently used last
+                break;
+            }
+        }
+        uint32_t idle = 0;
+        for (uint32_t i = slots.GetCount(); i > 0; --i) {
+            if (!slots.Get(i - 1)->lent && ++idle > kMaxIdle)
+                delete slots.RemoveAt(i - 1);
+        }
+    }
+
+    /// Closes every idle loader.
+    void Clear() {
+        wxMutexLocker lock(mutex);
+        for (uint32_t i = slots.GetCount(); i > 0; --i) {
+            if (!slots.Get(i - 1)->lent)
+                delete slots.RemoveAt(i - 1);
+        }
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<Loader> loader; ///< Owned
+        int kind;                       ///< Its LoaderKind
+        wxString location;              ///< Where it was opened
+        long long stamp;                ///< Stamp of the location when it was opened
+        bool lent;                      ///< A worker uses it now
+    };
+    /// Size and modification time of a file in one number (0 for a folder or a missing file).
+    static long long Stamp(const wxString& location) {
+        struct stat info;
+        if (stat(location.fn_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return 0;
+        return static_cast<long long>(info.st_mtim.tv_sec) * 1000000007LL +
+               static_cast<long long>(info.st_mtim.tv_nsec) + static_cast<long long>(info.st_size) * 31;
+    }
+    static constexpr uint32_t kMaxIdle = 4;
+    wxMutex mutex;       ///< Guards slots
+    PtrList<Slot> slots; ///< Open loaders, least recently used first
+};
+
+LoaderPool& Pool() {
+    static LoaderPool pool;
+    return pool;
+}
+
 } // namespace
+
+void VkDecompileJob::ReleaseLoaders() {
+    Pool().Clear();
+}
 
 std::atomic<int> VkDecompileJob::running{0};
 
@@ -109,14 +205,9 @@ bool VkDecompileJob::WaitForAll(long milliseconds) {
 }
 
 void VkDecompileJob::Run() {
+    Loader* loader = nullptr;
     try {
-        std::unique_ptr<Loader> loader;
-        if (loaderKind == kDirectory)
-            loader.reset(new DirectoryLoader(loaderLocation));
-        else if (loaderKind == kJar)
-            loader.reset(new JarLoader(loaderLocation));
-        else
-            loader.reset(new JdkImageLoader(loaderLocation));
+        loader = Pool().Borrow(loaderKind, loaderLocation);
         JavaSourcePrinter printer(&source, &source.links);
         printer.SetLinePlacement(alignLines);
         Decompiler::DecompileClass(*loader, printer, entry, &stop);
@@ -131,6 +222,8 @@ void VkDecompileJob::Run() {
         failed = true;
         error = wxString::FromUTF8(raised.what());
     }
+    if (loader != nullptr)
+        Pool().Return(loader);
     // From here on the GUI thread may read the result; this thread touches the job no more
     // than to hand it over.
     VkDecompileJob* job = this;

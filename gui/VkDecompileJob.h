@@ -51,10 +51,10 @@ private:
 };
 
 /// One decompilation of a class for a source page. The worker reads the class through a
-/// loader of its own (the frame's loaders keep caches and open files that only the GUI
-/// thread may use), renders into a recording and posts the job back to the GUI thread,
-/// which from then on owns it alone: it replays the recording into the page, or drops it
-/// when the page is gone.
+/// loader of the workers' own, kept for later jobs (the frame's loaders keep caches and open
+/// files that only the GUI thread may use), renders into a recording and posts the job back to the GUI
+/// thread, which from then on owns it alone: it replays the recording into the page, or drops it when the
+/// page is gone.
 class VkDecompileJob {
 public:
     /// Whether a loader of this kind can be opened again on the worker thread.
@@ -74,6 +74,8 @@ public:
     static int GetRunningCount() { return running.load(); }
     /// Waits up to milliseconds for every worker to end; true when none runs.
     static bool WaitForAll(long milliseconds);
+    /// Closes the loaders the workers keep between jobs (those not in use).
+    static void ReleaseLoaders();
 
     // Written by the worker before it finishes; read by the GUI thread after.
     VkRecordedSource source; ///< The rendered document

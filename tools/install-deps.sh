@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
-  libwxgtk3.2-dev libwxbase3.2-1 zlib1g-dev libcurl4-openssl-dev
+  libwxgtk3.2-dev libwxbase3.2-1 zlib1g-dev libcurl4-openssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless ecj
   clang libclang-rt-14-dev

@@ -12,9 +12,16 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/process.h>
 #include <wx/time.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -399,4 +406,74 @@ TEST_F(FrameUpdateTest, ClosingWhileTheSiteNeverAnswersCancelsTheCheck) {
     std::printf("window close waited %ld ms during the check's start-up delay\n", waited);
     EXPECT_LT(waited, 900) << "the start-up delay was waited for";
     EXPECT_EQ(server.Requests().size(), 1u) << "a cancelled check makes no request";
+}
+
+namespace {
+
+/// A free TCP port on 127.0.0.1 at the time of the call.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+/// The status of a GET of url with certificate verification off, or 0.
+long StatusWithoutVerification(const std::string& url) {
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    long status = 0;
+    if (curl_easy_perform(easy) == CURLE_OK)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    return status;
+}
+
+} // namespace
+
+TEST_F(UpdateFixture, AnHttpsSiteWhoseCertificateCannotBeVerifiedGivesNoAnswer) {
+    // A TLS server with a certificate of its own making, which answers every GET with 200.
+    const std::string key = folder + "/key.pem";
+    const std::string cert = folder + "/cert.pem";
+    wxArrayString output;
+    ASSERT_EQ(
+        wxExecute(wxString::FromUTF8("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                     "-keyout " +
+                                     key + " -out " + cert),
+                  output, output, wxEXEC_SYNC),
+        0)
+        << "needs openssl";
+    const int port = FreePort();
+    const std::string accept = "127.0.0.1:" + std::to_string(port);
+    const char* argv[] = {"openssl", "s_server",   "-quiet", "-www",      "-accept", accept.c_str(),
+                          "-cert",   cert.c_str(), "-key",   key.c_str(), nullptr};
+    wxProcess* tls = new wxProcess();
+    tls->Redirect();
+    const long pid = wxExecute(argv, wxEXEC_ASYNC, tls);
+    ASSERT_GT(pid, 0);
+    const std::string site = "https://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(PumpUntil([&] { return StatusWithoutVerification(site + "/") == 200; }, 20000))
+        << "the server answers when its certificate is not checked";
+
+    config->Write("Update/Site", wxString::FromUTF8(site));
+    {
+        VkUpdateThread thread(frame, config.get());
+        ASSERT_TRUE(thread.StartIfDue());
+        EXPECT_TRUE(PumpUntil([&] { return !thread.IsRunning(); }, 30000));
+        thread.Finish();
+    }
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(config->Exists("Update/LastCheck")) << "an unverified certificate is no answer";
+    wxProcess::Kill(pid, wxSIGKILL);
 }
