@@ -1,12 +1,15 @@
 // Saving the decompiled sources of a whole archive as a ZIP archive of ".java" files.
 #include "writer/ArchiveExporter.h"
 
+#include "classfile/ClassFile.h"
+#include "classfile/ClassFileUtil.h"
 #include "classfile/Decompiler.h"
 #include "loader/EntryName.h"
 #include "loader/JarLoader.h"
 #include "loader/ZipArchive.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/ByteBuffer.h"
+#include "util/ClassFileInput.h"
 #include "util/Exception.h"
 #include "util/StringToValueMap.h"
 
@@ -695,6 +698,33 @@ void ArchiveExporter::WriteItem(uint32_t index) {
     }
 }
 
+namespace {
+
+/// True when the class file says the compiler made it (ACC_SYNTHETIC): such a class, like
+/// javac's empty access-tag class Outer$1, has no Java form of its own, so a source written
+/// for it would not compile. A file that cannot be read is not synthetic.
+bool IsSyntheticClassFile(const ZipArchive& archive, const ZipArchiveEntry& entry) {
+    ByteBuffer bytes;
+    wxString reason;
+    if (!archive.Read(entry, bytes, reason))
+        return false;
+    wxMemoryInputStream stream(bytes.GetData(), bytes.GetLength());
+    ClassFileInput input(&stream);
+    ClassFile classFile;
+    try {
+        if (input.ReadUnsignedInt() != 0xCAFEBABE)
+            return false;
+        input.ReadUnsignedInt(); // minor and major version
+        ClassFileUtil::DeserializeConstantPool(input, classFile.constantPool);
+        return (input.ReadUnsignedShort() & 0x1000) != 0;
+    } catch (Exception* exception) {
+        std::unique_ptr<Exception> owned(exception);
+        return false;
+    }
+}
+
+} // namespace
+
 bool ArchiveExporter::QueueOrphans() {
     orphansQueued = true;
     StringToValueMap<bool> taken;
@@ -711,7 +741,7 @@ bool ArchiveExporter::QueueOrphans() {
     for (uint32_t i = 0; i < count; ++i) {
         Item& skipped = *items[i];
         if (skipped.action != kSkip || taken.Contains(skipped.name) ||
-            archive->FindEntry(skipped.name) != skipped.entry)
+            archive->FindEntry(skipped.name) != skipped.entry || IsSyntheticClassFile(archive->GetArchive(), *skipped.entry))
             continue;
         // Its outer class exists but did not take it in (it is not listed as a member, or
         // the outer class failed): it gets a source of its own.

@@ -371,11 +371,15 @@ TEST_F(ArchiveExporterTest, EveryClassEndsUpInExactlyOneSource) {
     // Outer does not list Outer$Loose as a member: the loose class gets a source of its own.
     std::string outer = Bytes(ClassBuilder("p/Outer").Build());
     std::string loose = Bytes(ClassBuilder("p/Outer$Loose").Build());
+    // javac's empty access-tag class is synthetic: it has no Java form of its own.
+    ClassBuilder tagBuilder("p/Outer$1");
+    tagBuilder.accessFlags = 0x1020;
+    std::string tag = Bytes(tagBuilder.Build());
     Exported exported = ExportRaw(
         directory,
         {RawItem("fixtures/writer/Deep.class", deep), RawItem("fixtures/writer/Deep$Middle.class", middle),
          RawItem("fixtures/writer/Deep$Middle$Innermost.class", innermost), RawItem("p/Outer$Loose.class", loose),
-         RawItem("p/Outer.class", outer),
+         RawItem("p/Outer.class", outer), RawItem("p/Outer$1.class", tag),
          // A release-specific copy: exported under its own folder, its members taken from
          // the base when the folder has none.
          RawItem("META-INF/versions/11/fixtures/writer/Deep.class", deep)},
