@@ -94,7 +94,7 @@ TEST(VkTheme, TheDarkPaletteKeepsEveryRoleReadable) {
     EXPECT_NE(VkTheme::Colour(42, 0, 255), VkTheme::Text());
 
     ThemeMode light(VkTheme::kLight);
-    EXPECT_EQ(VkTheme::Colour(127, 0, 85), wxColour(127, 0, 85)) << "the light palette is the spec's";
+    EXPECT_EQ(VkTheme::Colour(127, 0, 85), wxColour(127, 0, 85)) << "the light palette keeps its original colours";
     EXPECT_EQ(VkTheme::Background(), *wxWHITE);
 }
 
