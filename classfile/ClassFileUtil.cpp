@@ -676,6 +676,14 @@ void ClassFileUtil::ReadClassFile(wxInputStream* stream, ClassFile& classFile) {
 }
 
 void ClassFileUtil::DeserializeClassFile(ClassFileInput& input, ClassFile& classFile) {
+    DeserializeClassHeader(input, classFile);
+    DeserializeFields(input, classFile);
+    DeserializeMethods(input, classFile);
+    DeserializeAttributes(input, classFile.constantPool, classFile.attributes);
+    SetDerivedValues(classFile);
+}
+
+void ClassFileUtil::DeserializeClassHeader(ClassFileInput& input, ClassFile& classFile) {
     if (input.ReadUnsignedInt() != 0xCAFEBABE)
         throw new DeserializationException(wxS("Invalid magic number."));
     classFile.minorVersion = input.ReadUnsignedShort();
@@ -688,10 +696,6 @@ void ClassFileUtil::DeserializeClassFile(ClassFileInput& input, ClassFile& class
     if (classFile.superClass != 0)
         RequireClass(classFile.constantPool, classFile.superClass);
     DeserializeInterfaces(input, classFile);
-    DeserializeFields(input, classFile);
-    DeserializeMethods(input, classFile);
-    DeserializeAttributes(input, classFile.constantPool, classFile.attributes);
-    SetDerivedValues(classFile);
 }
 
 void ClassFileUtil::DeserializeConstantPool(ClassFileInput& input, ConstantPool& constantPool) {

@@ -29,6 +29,10 @@ public:
     /// Reads a whole class file.
     static void DeserializeClassFile(ClassFileInput& input, ClassFile& classFile);
 
+    /// Reads a class file up to its interfaces: versions, constant pool, access flags, this
+    /// class, super class and interfaces; the rest of the input is left unread.
+    static void DeserializeClassHeader(ClassFileInput& input, ClassFile& classFile);
+
     static void DeserializeConstantPool(ClassFileInput& input, ConstantPool& constantPool);
     static void DeserializeInterfaces(ClassFileInput& input, ClassFile& classFile);
     static void DeserializeFields(ClassFileInput& input, ClassFile& classFile);

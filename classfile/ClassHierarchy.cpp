@@ -15,21 +15,6 @@ namespace {
 
 const wxString kObject = wxS("java/lang/Object");
 
-/// Reads a class file up to its interfaces into classFile.
-void ReadHeader(wxInputStream* stream, ClassFile& classFile) {
-    std::unique_ptr<wxInputStream> owned(stream);
-    ClassFileInput input(stream);
-    if (input.ReadUnsignedInt() != 0xCAFEBABE)
-        throw new DeserializationException(wxS("Invalid magic number."));
-    classFile.minorVersion = input.ReadUnsignedShort();
-    classFile.majorVersion = input.ReadUnsignedShort();
-    ClassFileUtil::DeserializeConstantPool(input, classFile.constantPool);
-    classFile.accessFlags = input.ReadUnsignedShort();
-    classFile.thisClass = input.ReadUnsignedShort();
-    classFile.superClass = input.ReadUnsignedShort();
-    ClassFileUtil::DeserializeInterfaces(input, classFile);
-}
-
 } // namespace
 
 void ClassHierarchy::AddLoader(Loader* loader) { loaders.Add(loader); }
@@ -44,7 +29,9 @@ ClassHierarchy::TypeInfo* ClassHierarchy::Read(const wxString& internalName) {
             wxInputStream* stream = loader->Load(entryPath);
             if (stream == nullptr)
                 continue;
-            ReadHeader(stream, classFile);
+            std::unique_ptr<wxInputStream> owned(stream);
+            ClassFileInput input(stream);
+            ClassFileUtil::DeserializeClassHeader(input, classFile);
             const ConstantPool& pool = classFile.constantPool;
             // A file stored under another class's name says nothing about this one.
             if (pool.GetConstantClassName(classFile.thisClass) != internalName)

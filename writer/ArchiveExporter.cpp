@@ -712,11 +712,8 @@ bool IsSyntheticClassFile(const ZipArchive& archive, const ZipArchiveEntry& entr
     ClassFileInput input(&stream);
     ClassFile classFile;
     try {
-        if (input.ReadUnsignedInt() != 0xCAFEBABE)
-            return false;
-        input.ReadUnsignedInt(); // minor and major version
-        ClassFileUtil::DeserializeConstantPool(input, classFile.constantPool);
-        return (input.ReadUnsignedShort() & 0x1000) != 0;
+        ClassFileUtil::DeserializeClassHeader(input, classFile);
+        return (classFile.accessFlags & 0x1000) != 0;
     } catch (Exception* exception) {
         std::unique_ptr<Exception> owned(exception);
         return false;
