@@ -21,10 +21,12 @@ class ClassHierarchy {
 public:
     /// What the header of one class file says.
     struct TypeInfo {
-        wxString name;           ///< Internal name, a/b/C
-        wxString superName;      ///< Empty for java/lang/Object and for module-info
+        wxString name;            ///< Internal name, a/b/C
+        wxString superName;       ///< Empty for java/lang/Object and for module-info
         wxArrayString interfaces; ///< Internal names, in file order
         uint16_t accessFlags = 0; ///< The class file's access_flags
+        wxArrayString methods;    ///< Name and descriptor of each method, "name(...)R"
+        bool methodsRead = false; ///< The method list could be read whole
 
         bool IsInterface() const { return (accessFlags & 0x0200) != 0; }
     };
@@ -52,6 +54,12 @@ public:
     /// name and every supertype it has, each once: superclasses nearest first, then the
     /// interfaces breadth first.
     void CollectSupertypes(const wxString& name, wxArrayString& supertypes);
+
+    /// True when every method named name with parameterCount parameters that owner declares
+    /// or inherits takes java/lang/Object at parameter position: a narrower argument there
+    /// cannot make javac choose another overload. False when a class on the way is unknown.
+    bool OnlyObjectAt(const wxString& owner, const wxString& name, uint32_t parameterCount,
+                      uint32_t position);
 
     /// The names asked for that no loader could supply, sorted.
     wxArrayString GetMissing() const;

@@ -448,7 +448,7 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
         wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
                           ? wxS('\0')
                           : static_cast<wxChar>(parameters[i + shift][0]);
-        if (PrintNarrowedConstant(args[i], type))
+        if (PrintNarrowedConstant(args[i], type) || PrintIntLikeConversion(args[i], type, kPriorityPrimary))
             continue;
         if (parameterTypes != nullptr)
             VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
@@ -456,6 +456,35 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
             VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::PrintIntLikeConversion(Instruction* value, wxChar target,
+                                                         uint8_t containerPriority) {
+    if (value == nullptr || target == wxS('\0') || IsIntConstant(value))
+        return false;
+    wxString type = value->GetReturnedSignature(constants, localVariables);
+    if (type.length() != 1)
+        return false;
+    wxChar from = static_cast<wxChar>(type[0]);
+    // A narrowing javac would reject without the cast; and a char given where the byte code
+    // takes an int, where javac would pick a char overload (append(char), print(char)).
+    bool cast = (target == wxS('C') && (from == wxS('I') || from == wxS('S') || from == wxS('B'))) ||
+                (target == wxS('S') && (from == wxS('I') || from == wxS('C'))) ||
+                (target == wxS('B') && (from == wxS('I') || from == wxS('S') || from == wxS('C'))) ||
+                (target == wxS('I') && from == wxS('C'));
+    if (!cast)
+        return false;
+    uint16_t line = value->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    PrintKeyword(line, PrimitiveName(target));
+    Print(line, wxS(")"));
+    VisitOperand(value, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+    return true;
 }
 
 bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar parameterType) {
@@ -593,7 +622,8 @@ void ByteCodeSourceWriterVisitor::PrintBitwiseOperand(Instruction* operand, uint
     VisitOperand(operand, containerPriority, rightOfBinary);
 }
 
-void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex, const ConstantNameAndType* nameAndType) {
+void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex,
+                                                      const ConstantNameAndType* nameAndType) {
     wxString className = GetClassName(classIndex);
     if (nameAndType == nullptr || className.empty() || className.StartsWith(wxS("[")))
         return;
@@ -1683,14 +1713,21 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
     List<Instruction*> operands; // null where the part is the literal at the same position
     wxArrayString literals;
     List<bool> booleans; // whether the call site takes the operand as a boolean
+    List<wxChar> types;  // the call site's int-like type of the operand, or 0
     auto isBoolean = [node](uint32_t arg) {
         return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("Z");
+    };
+    auto typeOf = [node](uint32_t arg) {
+        const wxString* type =
+            arg < node->parameterSignatures.GetCount() ? &node->parameterSignatures[arg] : nullptr;
+        return type != nullptr && type->length() == 1 ? static_cast<wxChar>((*type)[0]) : wxChar(0);
     };
     if (node->kind == InvokeDynamic::kConcatPlain) {
         for (uint32_t arg = 0; arg < node->args.GetCount(); ++arg) {
             operands.Add(ConcatOperand(node->args[arg], constants));
             literals.Add(wxString());
             booleans.Add(isBoolean(arg));
+            types.Add(typeOf(arg));
         }
     } else {
         ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
@@ -1707,10 +1744,12 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
                     operands.Add(nullptr);
                     literals.Add(text);
                     booleans.Add(false);
+                    types.Add(wxChar(0));
                     text.clear();
                     inText = false;
                 }
                 booleans.Add(isBoolean(nextArg));
+                types.Add(typeOf(nextArg));
                 operands.Add(ConcatOperand(node->args[nextArg++], constants));
                 literals.Add(wxString());
             } else if (c == wxUniChar(2)) {
@@ -1727,6 +1766,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             operands.Add(nullptr);
             literals.Add(text);
             booleans.Add(false);
+            types.Add(wxChar(0));
         }
         if (nextArg != node->args.GetCount())
             throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
@@ -1746,7 +1786,8 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             Print(lastLine, wxS(" + "));
         if (operands[i] == nullptr) {
             printer->PrintStringLiteral(lastLine, wxS("\"") + literals[i] + wxS("\""));
-        } else if (!booleans[i] || !PrintBooleanValue(operands[i])) {
+        } else if ((!booleans[i] || !PrintBooleanValue(operands[i])) &&
+                   !PrintIntLikeConversion(operands[i], types[i], kPriorityAdditive)) {
             VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
     }
