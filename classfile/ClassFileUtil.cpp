@@ -1,6 +1,7 @@
 // The class file reader and the loading of member classes.
 #include "classfile/ClassFileUtil.h"
 
+#include "classfile/AccessFlags.h"
 #include "loader/Loader.h"
 #include "util/Exception.h"
 
@@ -551,7 +552,7 @@ void SetDerivedValues(ClassFile& classFile) {
     classFile.staticInitializer = nullptr;
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
         Method* method = classFile.methods[i - 1];
-        if (method != nullptr && (method->accessFlags & 0x0008) != 0 &&
+        if (method != nullptr && (method->accessFlags & kAccStatic) != 0 &&
             pool.GetConstantUtf8Text(method->nameIndex) == wxS("<clinit>")) {
             classFile.staticInitializer = method;
             break;
@@ -619,7 +620,7 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
     if (depth == 0) {
         for (const Classes* row : innerClasses->classes) {
             if (row != nullptr && row->innerClassInfoIndex == classFile.thisClass &&
-                row->outerClassInfoIndex != 0 && (row->innerAccessFlags & 0x1000) == 0) {
+                row->outerClassInfoIndex != 0 && (row->innerAccessFlags & kAccSynthetic) == 0) {
                 classFile.accessFlags = row->innerAccessFlags;
                 break;
             }
@@ -627,7 +628,7 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
     }
     wxString prefix = entryPath.Left(entryPath.length() - 6) + wxS("$");
     for (Classes* row : innerClasses->classes) {
-        if (row == nullptr || (row->innerAccessFlags & 0x1000) != 0)
+        if (row == nullptr || (row->innerAccessFlags & kAccSynthetic) != 0)
             continue;
         const wxString& name = classFile.constantPool.GetConstantClassName(row->innerClassInfoIndex);
         if (!name.StartsWith(prefix))

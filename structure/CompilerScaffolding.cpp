@@ -1,6 +1,7 @@
 // Switches on enums and assert statements, rebuilt from the code javac generates for them.
 #include "structure/CompilerScaffolding.h"
 
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/EnumSwitchMaps.h"
 #include "structure/ComplexBranchList.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kSynthetic = 0x1000;
-constexpr uint16_t kStatic = 0x0008;
 
 const ConstantNameAndType* FieldNameAndType(const ConstantPool& pool, int32_t index, wxString* className) {
     const Constant* constant =
@@ -495,7 +494,7 @@ bool IsAssertionsDisabledField(const ClassFile& classFile, int32_t fieldIndex) {
     for (const Field* field : classFile.fields)
         if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
             field->descriptorIndex == nameAndType->descriptorIndex)
-            return (field->accessFlags & (kSynthetic | kStatic)) == (kSynthetic | kStatic);
+            return (field->accessFlags & (kAccSynthetic | kAccStatic)) == (kAccSynthetic | kAccStatic);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // New names for fields whose names collide within one class.
 #include "writer/FieldNameGenerator.h"
 
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "util/Exception.h"
 #include "util/NumericToValueMap.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kPublicOrProtected = 0x0005;
 
 wxChar At(const wxString& text, uint32_t position) {
     return position < text.length() ? static_cast<wxChar>(text[position].GetValue()) : 0;
@@ -143,7 +143,7 @@ void FieldNameGenerator::ResolveDuplicateFieldNames(ClassFile& classFile) {
     wxArrayString names;
     for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
         Field* field = classFile.fields[i - 1];
-        if (field == nullptr || (field->accessFlags & kPublicOrProtected) != 0)
+        if (field == nullptr || (field->accessFlags & (kAccPublic | kAccProtected)) != 0)
             continue;
         const wxString& name = pool.GetConstantUtf8Text(field->nameIndex);
         FieldGroup* group = groups.Get(name);

@@ -2,6 +2,7 @@
 // class name.
 #include "writer/ReferenceWriter.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/InvokeDynamic.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kSyntheticFlag = 0x1000;
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
 constexpr uint32_t kMaxAnnotationDepth = 256;
 constexpr uint32_t kMaxClassDepth = 64;
 
@@ -277,7 +276,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
     }
     CollectAnnotations(referenceMap, classFile, classFile);
     const AttributePermittedSubclasses* permitted = classFile.GetPermittedSubclassesAttribute();
-    if (permitted != nullptr && (classFile.accessFlags & 0x4000) == 0)
+    if (permitted != nullptr && (classFile.accessFlags & kAccEnum) == 0)
         for (uint32_t i = permitted->classes.GetSize(); i > 0; --i)
             AddClassName(referenceMap, pool.GetConstantClassName(permitted->classes[i - 1]));
     const AttributeRecord* record = classFile.GetRecordAttribute();
@@ -302,7 +301,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
         const Field* field = classFile.fields[i - 1];
-        if (field == nullptr || (field->accessFlags & kSyntheticFlag) != 0)
+        if (field == nullptr || (field->accessFlags & kAccSynthetic) != 0)
             continue;
         CollectAnnotations(referenceMap, classFile, *field);
         const auto* fieldSignature =
@@ -330,7 +329,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
         const Method* method = classFile.methods[i - 1];
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed ||
+        if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != 0 || method->failed ||
             RecordMembers::IsImplicitMethod(classFile, *method))
             continue;
         CollectAnnotations(referenceMap, classFile, *method);
@@ -361,7 +360,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     // The bodies of lambdas are printed where the lambdas are created.
     for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != kSyntheticFlag ||
+        if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != kAccSynthetic ||
             method->failed || !pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxS("lambda$")))
             continue;
         const LocalVariables& variables = method->localVariables;
