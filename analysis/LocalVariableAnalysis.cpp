@@ -1317,46 +1317,16 @@ void DeclareInStatement(Declarations& d, Instruction*& statement, int depth) {
         statement = new FastDeclaration(FAST_DECLARE, store->lineNumber, store->offset, slot, store);
         return;
     }
-    if (!IsFastOpcode(statement->opcode))
-        return;
-    switch (statement->opcode) {
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        DeclareDupStores(d, static_cast<FastList*>(statement)->instructions, depth + 1);
-        break;
-    case FAST_IF_ELSE: {
-        auto* node = static_cast<FastTest2Lists*>(statement);
-        DeclareDupStores(d, node->instructions, depth + 1);
-        DeclareDupStores(d, node->instructions2, depth + 1);
-        break;
-    }
-    case FAST_TRY: {
-        auto* node = static_cast<FastTry*>(statement);
-        DeclareDupStores(d, node->instructions, depth + 1);
-        for (FastCatch* handler : node->catches)
-            if (handler != nullptr)
-                DeclareDupStores(d, handler->instructions, depth + 1);
-        DeclareDupStores(d, node->finallyInstructions, depth + 1);
-        break;
-    }
-    case FAST_SWITCH:
-        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-            if (pair != nullptr)
-                DeclareDupStores(d, pair->instructions, depth + 1);
-        break;
-    case FAST_LABEL:
+    if (statement->opcode == FAST_LABEL) {
         if (depth >= kMaxExpressionDepth)
             throw new Exception(wxS("Statement nesting too deep"));
         DeclareInStatement(d, static_cast<FastLabel*>(statement)->instruction, depth + 1);
-        break;
-    default:
-        break;
+        return;
     }
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    for (const NestedList& nested : lists)
+        DeclareDupStores(d, *nested.list, depth + 1);
 }
 
 void DeclareDupStores(Declarations& d, PtrList<Instruction>& statements, int depth) {

@@ -2,6 +2,7 @@
 // their calls.
 #include "analysis/SyntheticAccess.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxClassDepth = 64;
 // javac's accessors are a handful of instructions; anything longer is not one of them.
 constexpr uint32_t kMaxAccessorCode = 64;
 

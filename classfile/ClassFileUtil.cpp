@@ -1,6 +1,7 @@
 // The class file reader and the loading of member classes.
 #include "classfile/ClassFileUtil.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "loader/Loader.h"
 #include "util/Exception.h"
@@ -165,7 +166,7 @@ void ValidateConstantPool(const ConstantPool& pool) {
 ElementValue* ReadElementValue(Reader& reader, uint32_t depth);
 
 Annotation* ReadAnnotation(Reader& reader, uint32_t depth) {
-    if (depth > ClassFileUtil::kMaxElementValueDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxS("Annotations nested too deeply"));
     std::unique_ptr<Annotation> annotation(new Annotation(reader.U2()));
     uint16_t count = reader.U2();
@@ -190,7 +191,7 @@ void ReadAnnotations(Reader& reader, PtrArray<Annotation>& annotations, uint32_t
 }
 
 ElementValue* ReadElementValue(Reader& reader, uint32_t depth) {
-    if (depth > ClassFileUtil::kMaxElementValueDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxS("Annotations nested too deeply"));
     uint8_t tag = reader.U1();
     switch (tag) {
@@ -496,7 +497,7 @@ Attribute* ReadAttributeBody(Reader& reader, ConstantPool& pool, uint8_t kind, u
 }
 
 void ReadAttributes(Reader& reader, ConstantPool& pool, PtrArray<Attribute>& attributes, uint32_t depth) {
-    if (depth > ClassFileUtil::kMaxAttributeDepth)
+    if (depth > kMaxAttributeDepth)
         throw new DeserializationException(wxS("Attributes nested too deeply"));
     uint16_t count = reader.U2();
     reader.CheckRows(count, 6);
@@ -586,7 +587,7 @@ struct LoadState {
 
 bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& classFile, uint32_t depth,
                      LoadState& state) {
-    if (depth > ClassFileUtil::kMaxMemberClassDepth) {
+    if (depth > kMaxClassDepth) {
         state.limitReached = true;
         throw new DeserializationException(wxS("Member classes nested too deeply"));
     }

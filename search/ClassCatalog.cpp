@@ -1,6 +1,7 @@
 // Reading the class files of the opened locations into summaries, and the searches over them.
 #include "search/ClassCatalog.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
@@ -30,7 +31,7 @@ namespace {
 // not make a search read the whole disk.
 void ScanDirectory(const wxString& directory, const wxString& prefix, int depth, uint32_t& budget,
                    wxArrayString& entries) {
-    if (depth > ClassCatalog::kMaxScanDepth || budget == 0)
+    if (depth > kMaxScanDepth || budget == 0)
         return;
     --budget;
     wxLogNull quiet;

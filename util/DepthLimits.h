@@ -5,16 +5,19 @@
 
 #include <cstdint>
 
-/// Expression trees: operands of operands. Long string concatenations and chains of
-/// arithmetic in generated code reach a few hundred; the walks use small frames.
+/// Operand nesting of instruction trees; deeper trees make the walk raise (or, for the
+/// signature queries, answer empty). Long concatenations in generated code reach a few
+/// hundred; the walks use small frames.
 constexpr int kMaxExpressionDepth = 2000;
 
-/// Statement blocks nested in a method body (if, loops, try, switch, synchronized); javac
-/// itself gives up long before this.
+/// Deepest nest of statements (blocks in blocks) the structurer builds; deeper code fails with
+/// "statements nested too deeply" and is listed as byte code. Printing a nest of 800 took under
+/// 1 MB of stack in an optimised build and 3 MB under AddressSanitizer, so a nest at the bound
+/// fits the 8 MB stack of a main thread or a worker.
 constexpr int kMaxStatementNesting = 1000;
 
-/// Recursive walks over statement trees: a nested block can count twice on the way (a
-/// labelled statement around a loop, a try around its finally), hence the margin.
+/// Bound of the walks over finished statements. A label counts as a level of its own there,
+/// which the structurer does not see; a walk that reaches the bound raises instead.
 constexpr int kMaxStatementWalkDepth = kMaxStatementNesting + kMaxStatementNesting / 4;
 
 /// Generic signatures: type arguments inside type arguments ("List<Map<K, List<V>>>").

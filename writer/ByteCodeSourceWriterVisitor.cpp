@@ -1964,7 +1964,6 @@ void ByteCodeSourceWriterVisitor::PrintCallSite(InvokeDynamic* node) {
 
 namespace {
 
-constexpr int kMaxLambdaDepth = 64;
 
 // A statement that Java allows as a lambda's expression body.
 bool IsExpressionStatement(const Instruction* statement) {
@@ -2294,7 +2293,6 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
 
 namespace {
 
-constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
 
 // Whether statement's own expressions use the class: create it, or declare a variable of it.
 bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
@@ -2324,7 +2322,7 @@ bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool&
 // is stored in creation when that is still null.
 bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
               LocalVariables* localVariables, InvokeNew** creation, int depth) {
-    if (statement == nullptr || depth > kMaxStatementDepth)
+    if (statement == nullptr || depth > kMaxStatementWalkDepth)
         return false;
     bool uses = UsesOwn(statement, local, pool, localVariables, creation);
     if (statement->opcode == FAST_LABEL)

@@ -1,6 +1,7 @@
 // Printing an analysed class file as a Java compilation unit.
 #include "writer/ClassWriter.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Descriptor.h"
@@ -403,7 +404,7 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
 
 void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
                                         ClassFile& classFile, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
     printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
                          classFile.minorVersion);
@@ -558,7 +559,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
                                           ClassFile& anonymous, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Anonymous classes nested too deep"));
     printer.StartOfBlock();
     // The member writers take the map as the unit's writer holds it; they only read it.
@@ -568,7 +569,7 @@ void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceM
 
 void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
                                              ClassFile& local, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
     // As for anonymous bodies, the member writers only read the map.
     ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
@@ -680,7 +681,7 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
     for (ClassFile* member : classFile.innerClasses) {
         if (member == nullptr || member->thisClassName != created)
             continue;
-        if (depth + 1 > kMaxDepth)
+        if (depth + 1 > kMaxClassDepth)
             throw new DeserializationException(wxT("Member classes nested too deep"));
         printer.StartOfBlock();
         WriteMembers(printer, referenceMap, *member, depth + 1);
@@ -960,7 +961,7 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
 
 void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
                                   const ClassFile& classFile, const Annotation& annotation, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfAnnotationName();
@@ -990,7 +991,7 @@ void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& refe
 
 void ClassWriter::WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap,
                                     const ClassFile& classFile, const ElementValue& value, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {

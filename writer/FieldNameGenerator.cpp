@@ -1,6 +1,7 @@
 // New names for fields whose names collide within one class.
 #include "writer/FieldNameGenerator.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "util/Exception.h"
@@ -62,7 +63,7 @@ struct ClassGroup {
 
 uint32_t FieldNameGenerator::AppendTypeWords(wxString& words, const wxString& descriptor, uint32_t position,
                                              uint32_t depth) {
-    if (depth > SignatureWriter::kMaxDepth)
+    if (depth > kMaxSignatureDepth)
         throw new SignatureFormatException(descriptor);
     uint32_t length = descriptor.length();
     uint32_t dimensions = 0;

@@ -2,6 +2,7 @@
 // class name.
 #include "writer/ReferenceWriter.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "analysis/InvokeDynamic.h"
 #include "classfile/ClassFile.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxAnnotationDepth = 256;
-constexpr uint32_t kMaxClassDepth = 64;
 
 wxChar At(const wxString& text, uint32_t position) {
     return position < text.length() ? static_cast<wxChar>(text[position].GetValue()) : 0;
@@ -90,7 +89,7 @@ void ReferenceWriter::AddClassName(ReferenceMap& referenceMap, const wxString& n
 
 uint32_t ReferenceWriter::WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature,
                                             uint32_t position, uint32_t depth) {
-    if (depth > SignatureWriter::kMaxDepth)
+    if (depth > kMaxSignatureDepth)
         throw new SignatureFormatException(signature);
     uint32_t length = signature.length();
     while (At(signature, position) == wxT('['))
@@ -204,7 +203,7 @@ void ReferenceWriter::WalkClassSignature(ReferenceMap& referenceMap, const wxStr
 
 void ReferenceWriter::CollectElementValue(ReferenceMap& referenceMap, const ClassFile& classFile,
                                           const ElementValue& value, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {
@@ -445,10 +444,6 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
             break;
         }
         if (IsFastOpcode(node->opcode)) {
-            if (auto* list = dynamic_cast<FastList*>(node))
-                addAll(list->instructions);
-            if (auto* twoLists = dynamic_cast<FastTest2Lists*>(node))
-                addAll(twoLists->instructions2);
             if (auto* tryNode = dynamic_cast<FastTry*>(node)) {
                 for (FastCatch* handler : tryNode->catches) {
                     if (handler == nullptr)
@@ -459,14 +454,12 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
                     for (uint32_t t = 0; t < handler->otherExceptionNameIndexes.GetCount(); ++t)
                         WalkTypeSignature(&referenceMap,
                                           pool.GetConstantUtf8Text(handler->otherExceptionNameIndexes[t]), 0);
-                    addAll(handler->instructions);
                 }
-                addAll(tryNode->finallyInstructions);
             }
-            if (auto* switchNode = dynamic_cast<FastSwitch*>(node))
-                for (FastSwitchPair* pair : switchNode->pairs)
-                    if (pair != nullptr)
-                        addAll(pair->instructions);
+            List<NestedList> lists(4);
+            node->CollectStatementLists(lists);
+            for (const NestedList& nested : lists)
+                addAll(*nested.list);
         }
         slots.Clear();
         node->CollectOperandSlots(slots);

@@ -2,6 +2,7 @@
 // headers.
 #include "writer/SignatureWriter.h"
 
+#include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "printer/BufferPrinter.h"
@@ -86,7 +87,7 @@ wxString SignatureWriter::GetSimpleClassName(const wxString& internalName) {
 uint32_t SignatureWriter::WriteSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
                                          const ClassFile& classFile, const wxString& signature,
                                          uint32_t length, uint32_t position, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxSignatureDepth)
         throw new SignatureFormatException(signature);
     if (length > signature.length())
         length = signature.length();
