@@ -230,6 +230,16 @@ TEST(VkAppCommandLine, HelpAndVersionNeedNoDisplayAndAFailedHandOverSaysSo) {
     }
 }
 
+/// A link to the built vorlek in `dir`, so that the process started through it keeps its
+/// configuration (a recent check, a local site) in that folder of the test's own.
+std::string LinkVorlekInto(const std::string& dir) {
+    const std::string linked = dir + "/vorlek";
+    EXPECT_EQ(symlink((std::string(VORLEK_BINARY_DIR) + "/vorlek").c_str(), linked.c_str()), 0);
+    gui_testing::WriteFile(dir + "/vorlek.cfg", "[Update]\nSite=http://127.0.0.1:9\nLastCheck=" +
+                                                    std::to_string(wxGetLocalTime()) + "\n");
+    return linked;
+}
+
 /// A private runtime folder of the test's own for the instance lock and socket, and back.
 class PrivateRuntime {
 public:
@@ -281,10 +291,7 @@ TEST(VkAppCommandLine, AStaleLockIsTakenOverAndATerminatedWindowClosesAsIfTheUse
     auto lock = std::make_unique<wxSingleInstanceChecker>();
     ASSERT_TRUE(lock->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder()));
     const std::string dir = testing_support::MakeTempDir();
-    const std::string linked = dir + "/vorlek";
-    ASSERT_EQ(symlink((std::string(VORLEK_BINARY_DIR) + "/vorlek").c_str(), linked.c_str()), 0);
-    gui_testing::WriteFile(dir + "/vorlek.cfg", "[Update]\nSite=http://127.0.0.1:9\nLastCheck=" +
-                                                    std::to_string(wxGetLocalTime()) + "\n");
+    const std::string linked = LinkVorlekInto(dir);
     const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
     const wxString lockPath =
         VkAppServer::GetPrivateFolder() + wxFileName::GetPathSeparator() + kVkAppInstanceName;
@@ -318,10 +325,7 @@ TEST(HandOverAfterACrash, TheNextStartServesInsteadOfTheCrashedInstance) {
     // A real first instance, started through a link so that its configuration (a recent
     // check, a local site) sits in a folder of the test's own.
     const std::string dir = testing_support::MakeTempDir();
-    const std::string linked = dir + "/vorlek";
-    ASSERT_EQ(symlink((std::string(VORLEK_BINARY_DIR) + "/vorlek").c_str(), linked.c_str()), 0);
-    gui_testing::WriteFile(dir + "/vorlek.cfg", "[Update]\nSite=http://127.0.0.1:9\nLastCheck=" +
-                                                    std::to_string(wxGetLocalTime()) + "\n");
+    const std::string linked = LinkVorlekInto(dir);
     const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
     ASSERT_FALSE(SocketExists(socketPath));
     Vorlek first;
