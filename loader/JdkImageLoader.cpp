@@ -64,19 +64,19 @@ private:
     uint8_t* bytes; ///< Owned; read by the base class
 };
 
-/// True when name, without its ".class", has a '$' after the last '/' and the part before
-/// that '$' is itself a class file of the image.
-bool IsInnerClassName(const wxString& name, const StringToValueMap<int>& classes) {
-    int slash = name.Find('/', true);
-    size_t start = slash == wxNOT_FOUND ? 0 : size_t(slash) + 1;
-    for (size_t dollar = name.length() - 6; dollar > start; --dollar) {
-        if (name[dollar - 1] != '$')
-            continue;
-        if (classes.Contains(name.Left(dollar - 1) + wxS(".class")))
-            return true;
+/// FNV-1a over a location's name as it reads in a class path: "parent/base.extension".
+class NameHash {
+public:
+    void Add(const char* bytes, size_t length) {
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint8_t(bytes[i])) * 16777619u;
     }
-    return false;
-}
+    void Add(char c) { Add(&c, 1); }
+    uint32_t Get() const { return hash; }
+
+private:
+    uint32_t hash = 2166136261u;
+};
 
 } // namespace
 
@@ -95,13 +95,13 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     else
         throw new LoaderException(wxS("'") + imagePath + wxS("' is not a runtime image."));
     uint32_t version = Word(header + 4, bigEndian);
-    uint64_t tableLength = Word(header + 16, bigEndian);
+    uint64_t tableWords = Word(header + 16, bigEndian);
     locationsSize = Word(header + 20, bigEndian);
     stringsSize = Word(header + 24, bigEndian);
     if (version >> 16 != 1)
         throw new LoaderException(wxString::Format(wxS("'%s' has image version %u, not 1."), imagePath, unsigned(version >> 16)));
     // Every term fits in 34 bits, so the sum cannot overflow 64 bits.
-    indexSize = kHeaderSize + 8 * tableLength + uint64_t(locationsSize) + stringsSize;
+    indexSize = kHeaderSize + 8 * tableWords + uint64_t(locationsSize) + stringsSize;
     if (indexSize > fileLength || indexSize > kMaxIndexSize)
         throw new LoaderException(wxS("'") + imagePath + wxS("' has an index larger than the file."));
     index.reset(new uint8_t[indexSize]);
@@ -109,38 +109,53 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     uint64_t rest = indexSize - kHeaderSize;
     if (uint64_t(file.Read(index.get() + kHeaderSize, rest)) != rest)
         throw new LoaderException(wxS("Can not read the index of '") + imagePath + wxS("'."));
-    uint32_t offsetsStart = kHeaderSize + uint32_t(4 * tableLength);
-    locationsStart = offsetsStart + uint32_t(4 * tableLength);
+    tableLength = uint32_t(tableWords);
+    offsetsStart = kHeaderSize + 4 * tableLength;
+    locationsStart = offsetsStart + 4 * tableLength;
     stringsStart = locationsStart + locationsSize;
 
-    // Every location of the offsets table, named without its module. The image also lists
+    // Every location of the offsets table that names a resource, hashed by its name without
+    // its module; of equal names the first one listed is kept. The image also lists
     // "/packages/..." and "/modules/..." directories, which have no extension.
-    StringToValueMap<int> classes;
-    entries.SetBucketCount(uint32_t(tableLength) * 2 + 1);
-    for (uint64_t i = 0; i < tableLength; ++i) {
+    uint32_t slotCount = 16;
+    while (slotCount < 2 * uint64_t(tableLength))
+        slotCount *= 2;
+    slotMask = slotCount - 1;
+    slots.reset(new uint32_t[slotCount]());
+    slotHashes.reset(new uint32_t[slotCount]());
+    for (uint32_t i = 0; i < tableLength; ++i) {
         Location location;
         uint32_t names[4] = {0, 0, 0, 0};
         if (!DecodeLocation(Word(index.get() + offsetsStart + 4 * i, bigEndian), location, names))
             throw new LoaderException(wxS("'") + imagePath + wxS("' has a broken location table."));
-        if (names[0] == 0 || names[3] == 0)
+        Name name;
+        if (!NameAt(i, location, name))
             continue;
-        wxString parent = StringAt(names[1]);
-        wxString name = (parent.empty() ? wxString() : parent + wxS("/")) + StringAt(names[2]) + wxS(".") + StringAt(names[3]);
-        if (!IsSafeEntryPath(name) || entries.Contains(name))
-            continue;
-        location.module = names[0];
-        entries.Put(name, location);
-        if (name.EndsWith(wxS(".class"))) {
-            classFiles.Add(name);
-            classes.Put(name, 1);
+        NameHash hash;
+        hash.Add(name.piece[0], name.length[0]);
+        if (name.length[0] != 0)
+            hash.Add('/');
+        hash.Add(name.piece[1], name.length[1]);
+        hash.Add('.');
+        hash.Add(name.piece[2], name.length[2]);
+        uint32_t slot = hash.Get() & slotMask;
+        bool seen = false;
+        for (; slots[slot] != 0 && !seen; slot = (slot + 1) & slotMask) {
+            if (slotHashes[slot] != hash.Get())
+                continue;
+            Location other;
+            Name otherName;
+            NameAt(slots[slot] - 1, other, otherName);
+            seen = true;
+            for (int k = 0; k < 3 && seen; ++k)
+                seen = otherName.length[k] == name.length[k] &&
+                       std::memcmp(otherName.piece[k], name.piece[k], name.length[k]) == 0;
+        }
+        if (!seen) {
+            slots[slot] = i + 1;
+            slotHashes[slot] = hash.Get();
         }
     }
-    classFiles.Sort();
-    wxArrayString topLevel;
-    for (const wxString& name : classFiles)
-        if (name != wxS("module-info.class") && !name.EndsWith(wxS("/module-info.class")) && !IsInnerClassName(name, classes))
-            topLevel.Add(name);
-    classFiles.swap(topLevel);
 }
 
 JdkImageLoader::~JdkImageLoader() = default;
@@ -178,6 +193,56 @@ bool JdkImageLoader::DecodeLocation(uint32_t offset, Location& location, uint32_
     }
 }
 
+bool JdkImageLoader::NameAt(uint32_t i, Location& location, Name& name) const {
+    uint32_t names[4] = {0, 0, 0, 0};
+    if (!DecodeLocation(Word(index.get() + offsetsStart + 4 * i, bigEndian), location, names) || names[0] == 0 ||
+        names[3] == 0)
+        return false;
+    location.module = names[0];
+    for (int k = 0; k < 3; ++k) {
+        const char* start = reinterpret_cast<const char*>(index.get() + stringsStart + names[k + 1]);
+        const void* end = std::memchr(start, 0, stringsSize - names[k + 1]);
+        if (end == nullptr)
+            return false;
+        name.piece[k] = start;
+        name.length[k] = size_t(static_cast<const char*>(end) - start);
+    }
+    return true;
+}
+
+int64_t JdkImageLoader::Find(const char* entryPath, size_t length) const {
+    NameHash hash;
+    hash.Add(entryPath, length);
+    for (uint32_t slot = hash.Get() & slotMask; slots[slot] != 0; slot = (slot + 1) & slotMask) {
+        Location location;
+        Name name;
+        if (slotHashes[slot] != hash.Get() || !NameAt(slots[slot] - 1, location, name))
+            continue;
+        // parent + '/' (when there is a parent) + base + '.' + extension
+        size_t parent = name.length[0] == 0 ? 0 : name.length[0] + 1;
+        if (parent + name.length[1] + 1 + name.length[2] != length)
+            continue;
+        const char* at = entryPath;
+        if (parent != 0 && (std::memcmp(at, name.piece[0], name.length[0]) != 0 || at[name.length[0]] != '/'))
+            continue;
+        at += parent;
+        if (std::memcmp(at, name.piece[1], name.length[1]) != 0 || at[name.length[1]] != '.' ||
+            std::memcmp(at + name.length[1] + 1, name.piece[2], name.length[2]) != 0)
+            continue;
+        return int64_t(slots[slot] - 1);
+    }
+    return -1;
+}
+
+int64_t JdkImageLoader::Find(const wxString& entryPath) const {
+    if (!IsSafeEntryPath(entryPath))
+        return -1;
+    wxScopedCharBuffer bytes = entryPath.utf8_str();
+    return Find(bytes.data(), bytes.length());
+}
+
+bool JdkImageLoader::CanLoad(const wxString& entryPath) { return Find(entryPath) >= 0; }
+
 wxString JdkImageLoader::StringAt(uint32_t offset) const {
     if (offset >= stringsSize)
         return wxString();
@@ -189,8 +254,10 @@ wxString JdkImageLoader::StringAt(uint32_t offset) const {
 }
 
 wxString JdkImageLoader::GetModule(const wxString& entryPath) const {
-    auto* entry = entries.GetEntry(entryPath);
-    return entry == nullptr ? wxString() : StringAt(entry->GetValue().module);
+    int64_t i = Find(entryPath);
+    Location location;
+    Name name;
+    return i < 0 || !NameAt(uint32_t(i), location, name) ? wxString() : StringAt(location.module);
 }
 
 uint8_t* JdkImageLoader::ReadAt(uint64_t offset, uint64_t size) {
@@ -233,10 +300,11 @@ uint8_t* JdkImageLoader::Decompress(uint8_t* stored, uint64_t storedSize, uint64
 }
 
 wxInputStream* JdkImageLoader::Load(const wxString& entryPath) {
-    auto* entry = entries.GetEntry(entryPath);
-    if (entry == nullptr)
+    int64_t i = Find(entryPath);
+    Location location;
+    Name name;
+    if (i < 0 || !NameAt(uint32_t(i), location, name))
         return nullptr;
-    const Location& location = entry->GetValue();
     if (location.offset > UINT64_MAX - indexSize)
         return nullptr;
     bool compressed = location.compressed != 0;
@@ -251,8 +319,34 @@ wxInputStream* JdkImageLoader::Load(const wxString& entryPath) {
 }
 
 void JdkImageLoader::CollectClassNames(wxArrayString& classNames) {
+    // Made on demand: only a window that lists the image needs them.
+    wxArrayString classFiles;
+    for (uint32_t slot = 0; slot <= slotMask; ++slot) {
+        Location location;
+        Name name;
+        if (slots[slot] == 0 || !NameAt(slots[slot] - 1, location, name) || name.length[2] != 5 ||
+            std::memcmp(name.piece[2], "class", 5) != 0)
+            continue;
+        wxString path = wxString::FromUTF8(name.piece[0], name.length[0]);
+        if (!path.empty())
+            path += wxS("/");
+        path += wxString::FromUTF8(name.piece[1], name.length[1]) + wxS(".class");
+        if (IsSafeEntryPath(path) && path != wxS("module-info.class") && !path.EndsWith(wxS("/module-info.class")) &&
+            !IsInnerClassName(path))
+            classFiles.Add(path);
+    }
+    classFiles.Sort();
     for (const wxString& name : classFiles)
         classNames.Add(name);
+}
+
+bool JdkImageLoader::IsInnerClassName(const wxString& name) const {
+    int slash = name.Find('/', true);
+    size_t start = slash == wxNOT_FOUND ? 0 : size_t(slash) + 1;
+    for (size_t dollar = name.length() - 6; dollar > start; --dollar)
+        if (name[dollar - 1] == '$' && Find(name.Left(dollar - 1) + wxS(".class")) >= 0)
+            return true;
+    return false;
 }
 
 wxString JdkImageLoader::FindPlatformImage() {
