@@ -9,9 +9,9 @@
 #include <memory>
 
 /// A loader over a Java runtime image, the "jimage" file lib/modules of a JDK or JRE. The
-/// image's index is read once, when the loader is created, and looked up in place through a
-/// hash table of its locations (no text is made for an entry until it is asked for, so
-/// opening the platform's image costs milliseconds); entries are named as in a class
+/// image's index is read once, when the loader is created, and looked up in place through the
+/// image's own hash table (nothing is built per entry, so opening the platform's image costs
+/// about a millisecond); entries are named as in a class
 /// path ("java/lang/String.class", "java/lang/String$1.class"), without their module, and
 /// of two modules holding the same name the one listed first in the image counts. Only
 /// uncompressed resources and resources compressed with zlib ("zip") can be loaded: an image
@@ -50,31 +50,30 @@ private:
         uint32_t module = 0;       ///< Offset of the module's name in the strings table
     };
 
-    /// A location's name, "parent/base.extension" without its module, as three pieces of the
-    /// strings table (UTF-8, the parent possibly empty).
-    struct Name {
-        const char* piece[3] = {nullptr, nullptr, nullptr};
-        size_t length[3] = {0, 0, 0};
-    };
-
     /// Decodes the location attributes at offset; false when they run past the table.
     bool DecodeLocation(uint32_t offset, Location& location, uint32_t (&names)[4]) const;
-    /// The name of the location of the offsets table's entry i; false when the entry has no
-    /// module or extension (a directory) or a string runs past the table.
-    bool NameAt(uint32_t i, Location& location, Name& name) const;
-    /// The offsets table's entry named entryPath (UTF-8 bytes), or -1 when there is none.
-    int64_t Find(const char* entryPath, size_t length) const;
-    /// True when name, without its ".class", has a '$' after the last '/' and the part before
-    /// that '$' is itself a class file of the image.
-    bool IsInnerClassName(const wxString& name) const;
-    /// Find for a loader's entry path; -1 also for a name that could leave the loader's root.
-    int64_t Find(const wxString& entryPath) const;
+    /// The location of the offsets table's entry i, with the string offsets of its module,
+    /// parent, base and extension; false when it cannot be decoded.
+    bool LocationAt(uint32_t i, Location& location, uint32_t (&names)[4]) const;
+    /// The offsets table's entry of the full name "/module/parent/base.extension" (UTF-8),
+    /// found through the image's redirect table, or -1 when there is none.
+    int64_t FindFullName(const char* name, size_t length) const;
+    /// The location of a class-path entry (UTF-8 bytes) in the first module of its package
+    /// that holds it; false when no module does.
+    bool Find(const char* entryPath, size_t length, Location& location) const;
+    /// Find for a loader's entry path; false also for a name that could leave the loader's root.
+    bool Find(const wxString& entryPath, Location& location) const;
+    /// The zero-terminated string at offset of the strings table; null when out of range, else
+    /// its bytes with their count in length.
+    const char* BytesAt(uint32_t offset, size_t& length) const;
     /// The zero-terminated string at offset of the strings table; empty when out of range.
     wxString StringAt(uint32_t offset) const;
     /// Reads size bytes at the image offset into a new buffer; null on a short read.
-    uint8_t* ReadAt(uint64_t offset, uint64_t size);
+    uint8_t* ReadAt(uint64_t offset, uint64_t size) const;
     /// Undoes the image's compression headers (zlib only); null when it cannot.
-    uint8_t* Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected);
+    uint8_t* Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected) const;
+    /// The bytes of the resource at location (owned by the caller), null when unreadable.
+    uint8_t* ReadResource(const Location& location) const;
 
     wxFile file;                               ///< The image, open while the loader lives; read
                                                ///< by position only, so threads may load at once
@@ -86,10 +85,6 @@ private:
     uint32_t locationsSize = 0;                ///< Bytes of location attributes
     uint32_t stringsStart = 0;                 ///< Offset of the strings table in index
     uint32_t stringsSize = 0;                  ///< Bytes of the strings table
-    uint32_t tableLength = 0;                  ///< Entries of the offsets table
+    uint32_t tableLength = 0;                  ///< Entries of the redirect and offsets tables
     uint32_t offsetsStart = 0;                 ///< Offset of the offsets table in index
-    std::unique_ptr<uint32_t[]> slots;         ///< Open-addressing table: 1 + an offsets-table
-                                               ///< entry, 0 for a free slot; one slot a name
-    std::unique_ptr<uint32_t[]> slotHashes;    ///< The hash of each slot's name
-    uint32_t slotMask = 0;                     ///< Slot count - 1 (a power of two)
 };
