@@ -1,6 +1,7 @@
 // The supertypes of the classes a decompilation meets, read on demand from loaders.
 #pragma once
 
+#include "classfile/AccessFlags.h"
 #include "util/List.h"
 #include "util/StringToValueMap.h"
 
@@ -28,7 +29,7 @@ public:
         wxArrayString methods;    ///< Name and descriptor of each method, "name(...)R"
         bool methodsRead = false; ///< The method list could be read whole
 
-        bool IsInterface() const { return (accessFlags & 0x0200) != 0; }
+        bool IsInterface() const { return (accessFlags & kAccInterface) != 0; }
     };
 
     ClassHierarchy() { known.SetBucketCount(4096); }
