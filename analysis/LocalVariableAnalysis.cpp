@@ -73,6 +73,19 @@ bool IsBitwise(const BinaryOperatorInstruction* op) {
     return op->operator_ == wxS("&") || op->operator_ == wxS("|") || op->operator_ == wxS("^");
 }
 
+// Whether value reads slot: i = i + x stays one variable, which the compound assignment
+// i += x it prints as needs.
+bool ReadsSlot(Instruction* value, int32_t slot) {
+    bool reads = false;
+    if (value != nullptr)
+        ForEachNode(value, [&](Instruction* node) {
+            Access access = GetAccess(node);
+            if (access.node != nullptr && access.node->index == slot)
+                reads = true;
+        });
+    return reads;
+}
+
 bool IsIntLikeLetter(const wxString& signature) {
     return signature.length() == 1 && wxString(wxS("BCISZ")).Find(signature[0]) != wxNOT_FOUND;
 }
@@ -144,6 +157,8 @@ private:
     void HandleIStore(StoreInstruction* store);
     /// The int-like type bit of a stored value's descriptor; 0 for constants and others.
     static uint16_t StoredKind(const wxString& signature);
+    /// The same for a stored value: 0 for constants and conditionals of constants.
+    static uint16_t StoredKindOf(Instruction* value, const wxString& signature);
     /// The descriptor an int-like variable settles on.
     wxString SettleIntLike(const LocalVariable* row);
     void NarrowFromInvocation(Instruction* node, int32_t slot);
@@ -582,7 +597,7 @@ void Analysis::HandleAStore(AStore* store) {
     } else if (latest->signatureIndex == kTypeIntLike || IsSingleLetterPrimitive(TypeOf(latest))) {
         addRow();
     } else if ((type != kTypeOpen || (value != nullptr && value->opcode == kAconstNull)) &&
-               StartsNewRange(slot, offset)) {
+               !ReadsSlot(value, slot) && StartsNewRange(slot, offset)) {
         // Slots are shared between statements (javac's own temporaries, and without a table
         // every local), an Iterator of one loop and an array of the next: one Object
         // variable would not compile.
@@ -722,7 +737,7 @@ void Analysis::HandleIStore(StoreInstruction* store) {
             if (row != nullptr && row->signatureIndex == kTypeIntLike)
                 row->storedTypes |= kind;
         }
-    } stored{this, store, StoredKind(signature)};
+    } stored{this, store, StoredKindOf(value, signature)};
     if (latest == nullptr) {
         uint16_t types;
         if (!signature.IsEmpty())
@@ -740,7 +755,8 @@ void Analysis::HandleIStore(StoreInstruction* store) {
         return;
     }
     uint16_t types = GetTypesBitFieldFromSignature(signature[0]);
-    if (latest->signatureIndex == kTypeIntLike && !InsideTry(offset) && StartsNewRange(slot, offset, true)) {
+    if (latest->signatureIndex == kTypeIntLike && !InsideTry(offset) && !ReadsSlot(value, slot) &&
+        StartsNewRange(slot, offset, true)) {
         // As for references: a for-each loop's length temporary and a later counter share
         // the slot, and the temporary's hidden declaration must not be the counter's.
         LocalVariable* row = AddRow(offset, 1, -1, kTypeIntLike, slot);
@@ -773,6 +789,19 @@ uint16_t Analysis::StoredKind(const wxString& signature) {
     default:
         return 0; // a constant takes the variable's type
     }
+}
+
+uint16_t Analysis::StoredKindOf(Instruction* value, const wxString& signature) {
+    // A constant's own signature is a guess from its value (-1 is a "B"); it takes the
+    // variable's type, and so does a conditional of constants.
+    if (IsIntConstant(value))
+        return 0;
+    if (value != nullptr && value->opcode == TERNARYOP) {
+        auto* conditional = static_cast<TernaryOperator*>(value);
+        if (IsIntConstant(conditional->value1) && IsIntConstant(conditional->value2))
+            return 0;
+    }
+    return StoredKind(signature);
 }
 
 wxString Analysis::SettleIntLike(const LocalVariable* row) {
