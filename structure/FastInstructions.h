@@ -242,3 +242,47 @@ public:
     Instruction* test;             ///< The selector expression, owned
     PtrList<FastSwitchPair> pairs; ///< In ascending offset order
 };
+
+/// Calls onNode on every node under root, the operands and the statements of bodies, else
+/// branches, catch clauses, finally blocks and cases, and onCatch on every catch clause,
+/// without recursion: statement lists and operands nest without bound.
+template <typename OnNode, typename OnCatch>
+void ForEachNestedNode(Instruction* root, OnNode onNode, OnCatch onCatch) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    if (root != nullptr)
+        work.Add(root);
+    auto addAll = [&work](PtrList<Instruction>& list) {
+        for (Instruction* statement : list)
+            if (statement != nullptr)
+                work.Add(statement);
+    };
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        onNode(node);
+        if (IsFastOpcode(node->opcode)) {
+            if (auto* list = dynamic_cast<FastList*>(node))
+                addAll(list->instructions);
+            if (auto* twoLists = dynamic_cast<FastTest2Lists*>(node))
+                addAll(twoLists->instructions2);
+            if (auto* tryNode = dynamic_cast<FastTry*>(node)) {
+                for (FastCatch* handler : tryNode->catches) {
+                    if (handler == nullptr)
+                        continue;
+                    onCatch(*handler);
+                    addAll(handler->instructions);
+                }
+                addAll(tryNode->finallyInstructions);
+            }
+            if (auto* switchNode = dynamic_cast<FastSwitch*>(node))
+                for (FastSwitchPair* pair : switchNode->pairs)
+                    if (pair != nullptr)
+                        addAll(pair->instructions);
+        }
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}

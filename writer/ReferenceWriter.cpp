@@ -401,17 +401,7 @@ void AddCallSiteClassName(ReferenceMap& referenceMap, const ConstantPool& pool, 
 void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFile& classFile,
                                       Instruction* root) {
     const ConstantPool& pool = classFile.constantPool;
-    // A work list instead of recursion: statement lists and operands nest without bound.
-    List<Instruction*> work(16);
-    List<Instruction**> slots(8);
-    work.Add(root);
-    auto addAll = [&work](PtrList<Instruction>& list) {
-        for (Instruction* statement : list)
-            if (statement != nullptr)
-                work.Add(statement);
-    };
-    while (!work.IsEmpty()) {
-        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+    auto onNode = [&](Instruction* node) {
         switch (node->opcode) {
         case kGetstatic:
         case kPutstatic:
@@ -445,36 +435,16 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
         default:
             break;
         }
-        if (IsFastOpcode(node->opcode)) {
-            if (auto* list = dynamic_cast<FastList*>(node))
-                addAll(list->instructions);
-            if (auto* twoLists = dynamic_cast<FastTest2Lists*>(node))
-                addAll(twoLists->instructions2);
-            if (auto* tryNode = dynamic_cast<FastTry*>(node)) {
-                for (FastCatch* handler : tryNode->catches) {
-                    if (handler == nullptr)
-                        continue;
-                    if (handler->exceptionNameIndex != 0)
-                        WalkTypeSignature(&referenceMap,
-                                          pool.GetConstantUtf8Text(handler->exceptionNameIndex), 0);
-                    for (uint32_t t = 0; t < handler->otherExceptionNameIndexes.GetCount(); ++t)
-                        WalkTypeSignature(&referenceMap,
-                                          pool.GetConstantUtf8Text(handler->otherExceptionNameIndexes[t]), 0);
-                    addAll(handler->instructions);
-                }
-                addAll(tryNode->finallyInstructions);
-            }
-            if (auto* switchNode = dynamic_cast<FastSwitch*>(node))
-                for (FastSwitchPair* pair : switchNode->pairs)
-                    if (pair != nullptr)
-                        addAll(pair->instructions);
-        }
-        slots.Clear();
-        node->CollectOperandSlots(slots);
-        for (Instruction** slot : slots)
-            if (*slot != nullptr)
-                work.Add(*slot);
-    }
+    };
+    auto onCatch = [&](FastCatch& handler) {
+        if (handler.exceptionNameIndex != 0)
+            WalkTypeSignature(&referenceMap,
+                              pool.GetConstantUtf8Text(handler.exceptionNameIndex), 0);
+        for (uint32_t t = 0; t < handler.otherExceptionNameIndexes.GetCount(); ++t)
+            WalkTypeSignature(&referenceMap,
+                              pool.GetConstantUtf8Text(handler.otherExceptionNameIndexes[t]), 0);
+    };
+    ForEachNestedNode(root, onNode, onCatch);
 }
 
 void ReferenceWriter::WriteImports(BasePrinter& printer, const ReferenceMap& referenceMap,
