@@ -52,6 +52,7 @@ public:
     wxString GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
                                   int depth = 0) override;
     uint8_t GetPriority() override;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     PtrList<Instruction> instructions; ///< The body, in offset order
 };
@@ -96,6 +97,7 @@ class FastTest2Lists : public FastTestList {
 public:
     FastTest2Lists(uint16_t opcode, uint16_t lineNumber, int32_t offset, Instruction* test);
     ~FastTest2Lists() override = default;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     PtrList<Instruction> instructions2; ///< The else branch
 };
@@ -134,6 +136,7 @@ class FastTry : public FastList {
 public:
     FastTry(uint16_t opcode, uint16_t lineNumber, int32_t offset);
     ~FastTry() override = default;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     PtrList<FastCatch> catches;               ///< In handler order
     PtrList<Instruction> finallyInstructions; ///< Empty without a finally block
@@ -208,6 +211,8 @@ public:
     FastAssert(uint16_t lineNumber, int32_t offset, Instruction* test, Instruction* message);
     ~FastAssert() override;
     void CollectOperandSlots(List<Instruction**>& slots) override;
+    /// None: the body is empty and no part of the Java statement.
+    void CollectStatementLists(List<NestedList>& lists) override { (void)lists; }
 
     Instruction* message; ///< The detail message, owned, or null
 };
@@ -238,51 +243,8 @@ public:
     wxString GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
                                   int depth = 0) override;
     uint8_t GetPriority() override;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     Instruction* test;             ///< The selector expression, owned
     PtrList<FastSwitchPair> pairs; ///< In ascending offset order
 };
-
-/// Calls onNode on every node under root, the operands and the statements of bodies, else
-/// branches, catch clauses, finally blocks and cases, and onCatch on every catch clause,
-/// without recursion: statement lists and operands nest without bound.
-template <typename OnNode, typename OnCatch>
-void ForEachNestedNode(Instruction* root, OnNode onNode, OnCatch onCatch) {
-    List<Instruction*> work(16);
-    List<Instruction**> slots(8);
-    if (root != nullptr)
-        work.Add(root);
-    auto addAll = [&work](PtrList<Instruction>& list) {
-        for (Instruction* statement : list)
-            if (statement != nullptr)
-                work.Add(statement);
-    };
-    while (!work.IsEmpty()) {
-        Instruction* node = work.RemoveAt(work.GetCount() - 1);
-        onNode(node);
-        if (IsFastOpcode(node->opcode)) {
-            if (auto* list = dynamic_cast<FastList*>(node))
-                addAll(list->instructions);
-            if (auto* twoLists = dynamic_cast<FastTest2Lists*>(node))
-                addAll(twoLists->instructions2);
-            if (auto* tryNode = dynamic_cast<FastTry*>(node)) {
-                for (FastCatch* handler : tryNode->catches) {
-                    if (handler == nullptr)
-                        continue;
-                    onCatch(*handler);
-                    addAll(handler->instructions);
-                }
-                addAll(tryNode->finallyInstructions);
-            }
-            if (auto* switchNode = dynamic_cast<FastSwitch*>(node))
-                for (FastSwitchPair* pair : switchNode->pairs)
-                    if (pair != nullptr)
-                        addAll(pair->instructions);
-        }
-        slots.Clear();
-        node->CollectOperandSlots(slots);
-        for (Instruction** slot : slots)
-            if (*slot != nullptr)
-                work.Add(*slot);
-    }
-}

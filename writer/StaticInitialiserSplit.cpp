@@ -2,15 +2,40 @@
 #include "writer/StaticInitialiserSplit.h"
 
 #include "analysis/Instruction.h"
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
 
 namespace {
 
-constexpr uint16_t kStatic = 0x0008;
-constexpr uint16_t kInterface = 0x0200;
-constexpr uint16_t kSynthetic = 0x1000;
-constexpr uint16_t kEnum = 0x4000;
+/// Calls onNode on every node of a statement, its operands and the statements nested in it,
+/// and onCatch on every catch clause, without recursion.
+template <typename OnNode, typename OnCatch> void ForEachNestedNode(Instruction* root, OnNode onNode, OnCatch onCatch) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    List<NestedList> lists(4);
+    if (root != nullptr)
+        work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        onNode(node);
+        if (node->opcode == FAST_TRY)
+            for (FastCatch* handler : static_cast<FastTry*>(node)->catches)
+                if (handler != nullptr)
+                    onCatch(*handler);
+        lists.Clear();
+        node->CollectStatementLists(lists);
+        for (const NestedList& nested : lists)
+            for (Instruction* statement : *nested.list)
+                if (statement != nullptr)
+                    work.Add(statement);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}
 
 /// What a statement touches: local slots it reads and writes, own static fields it names
 /// (as indexes into the class's fields), and whether it creates a lambda.
@@ -41,7 +66,7 @@ public:
             return -1;
         for (uint32_t i = 0; i < classFile.fields.GetSize(); ++i) {
             const Field* field = classFile.fields[i];
-            if (field != nullptr && (field->accessFlags & kStatic) != 0 &&
+            if (field != nullptr && (field->accessFlags & kAccStatic) != 0 &&
                 field->nameIndex == nameAndType->nameIndex &&
                 field->descriptorIndex == nameAndType->descriptorIndex)
                 return int32_t(i);
@@ -86,7 +111,7 @@ bool StaticInitialiserSplit::Split(ClassFile& classFile, List<StaticPiece>& piec
     pieces.Clear();
     Method* initialiser = classFile.staticInitializer;
     if (initialiser == nullptr || initialiser->code == nullptr || initialiser->failed ||
-        (classFile.accessFlags & kInterface) != 0)
+        (classFile.accessFlags & kAccInterface) != 0)
         return false;
     PtrList<Instruction>& statements = initialiser->instructions;
     uint32_t count = statements.GetCount();
@@ -102,7 +127,7 @@ bool StaticInitialiserSplit::Split(ClassFile& classFile, List<StaticPiece>& piec
     for (uint32_t i = 0; i < fieldCount; ++i)
         inLambda.Add(false);
     for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSynthetic) == 0 ||
+        if (method == nullptr || (method->accessFlags & kAccSynthetic) == 0 ||
             !pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$")))
             continue;
         if (method->code != nullptr && method->failed) {
@@ -142,7 +167,7 @@ bool StaticInitialiserSplit::Split(ClassFile& classFile, List<StaticPiece>& piec
     uint32_t nextField = 0;
     for (uint32_t i = 0; i < fieldCount; ++i) {
         const Field* field = classFile.fields[i];
-        if (field != nullptr && (field->accessFlags & kStatic) != 0 && field->initialValue != nullptr)
+        if (field != nullptr && (field->accessFlags & kAccStatic) != 0 && field->initialValue != nullptr)
             nextField = i + 1;
     }
     List<int32_t> storedInBlock(8); // slots written since the block began
@@ -156,7 +181,7 @@ bool StaticInitialiserSplit::Split(ClassFile& classFile, List<StaticPiece>& piec
                                  ? collector.OwnStaticField(static_cast<PutStatic*>(statement)->index)
                                  : -1;
         Field* field = fieldIndex >= 0 ? classFile.fields[uint32_t(fieldIndex)] : nullptr;
-        bool movable = field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
+        bool movable = field != nullptr && (field->accessFlags & (kAccSynthetic | kAccEnum)) == 0 &&
                        field->initialValue == nullptr && field->GetConstantValue(pool) == nullptr &&
                        uint32_t(fieldIndex) >= nextField && !mentioned[uint32_t(fieldIndex)] && !(lambdaSeen && inLambda[uint32_t(fieldIndex)]) &&
                        used.loaded.IsEmpty() && used.stored.IsEmpty() && !used.temporaries &&
@@ -196,7 +221,7 @@ bool StaticInitialiserSplit::Split(ClassFile& classFile, List<StaticPiece>& piec
     // runs before it, the first after the values the analysis already gave to fields.
     uint16_t previous = 0;
     for (const Field* field : classFile.fields)
-        if (field != nullptr && (field->accessFlags & kStatic) != 0 && field->initialValue != nullptr &&
+        if (field != nullptr && (field->accessFlags & kAccStatic) != 0 && field->initialValue != nullptr &&
             field->initialValue->value != nullptr && field->initialValue->value->lineNumber > previous)
             previous = field->initialValue->value->lineNumber;
     for (StaticPiece& piece : pieces) {
