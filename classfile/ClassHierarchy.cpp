@@ -15,23 +15,32 @@ namespace {
 
 const wxString kObject = wxS("java/lang/Object");
 
-// Skips the attributes of a field or method.
-void SkipAttributes(ClassFileInput& input) {
+// Skips the attributes of a field, method or class; returns the UTF-8 constant its Signature
+// attribute names, or 0.
+uint16_t SkipAttributes(ClassFileInput& input, const ConstantPool& pool) {
+    uint16_t signature = 0;
     uint16_t count = input.ReadUnsignedShort();
     for (uint32_t i = 0; i < count; ++i) {
-        input.ReadUnsignedShort();
-        input.Skip(input.ReadUnsignedInt());
+        uint16_t name = input.ReadUnsignedShort();
+        uint32_t length = input.ReadUnsignedInt();
+        if (length == 2 && pool.GetConstantUtf8Text(name) == wxS("Signature")) {
+            signature = input.ReadUnsignedShort();
+            continue;
+        }
+        input.Skip(length);
     }
+    return signature;
 }
 
-// The names and descriptors of the methods after the header; a class whose member lists do
-// not read keeps its header, with no methods known.
+// The names, descriptors and generic signatures of the methods after the header, and the
+// class's own generic signature; a class whose member lists do not read keeps its header,
+// with no methods known.
 void ReadMethods(ClassFileInput& input, const ConstantPool& pool, ClassHierarchy::TypeInfo& info) {
     try {
         uint16_t fields = input.ReadUnsignedShort();
         for (uint32_t i = 0; i < fields; ++i) {
             input.Skip(6);
-            SkipAttributes(input);
+            SkipAttributes(input, pool);
         }
         uint16_t methods = input.ReadUnsignedShort();
         for (uint32_t i = 0; i < methods; ++i) {
@@ -39,12 +48,19 @@ void ReadMethods(ClassFileInput& input, const ConstantPool& pool, ClassHierarchy
             uint16_t name = input.ReadUnsignedShort();
             uint16_t descriptor = input.ReadUnsignedShort();
             info.methods.Add(pool.GetConstantUtf8Text(name) + pool.GetConstantUtf8Text(descriptor));
-            SkipAttributes(input);
+            uint16_t signature = SkipAttributes(input, pool);
+            info.methodSignatures.Add(signature != 0 ? pool.GetConstantUtf8Text(signature) : wxString());
         }
         info.methodsRead = true;
+        uint16_t signature = SkipAttributes(input, pool);
+        if (signature != 0)
+            info.signature = pool.GetConstantUtf8Text(signature);
     } catch (Exception* exception) {
         std::unique_ptr<Exception> owned(exception);
-        info.methods.Clear();
+        if (!info.methodsRead) {
+            info.methods.Clear();
+            info.methodSignatures.Clear();
+        }
     }
 }
 
@@ -71,6 +87,14 @@ bool SplitParameters(const wxString& descriptor, wxArrayString& parameters) {
 }
 
 } // namespace
+
+wxString ClassHierarchy::TypeInfo::GetMethodSignature(const wxString& name, const wxString& descriptor) const {
+    wxString key = name + descriptor;
+    for (size_t i = 0; i < methods.GetCount() && i < methodSignatures.GetCount(); ++i)
+        if (methods[i] == key)
+            return methodSignatures[i];
+    return wxString();
+}
 
 bool ClassHierarchy::OnlyObjectAt(const wxString& owner, const wxString& name, uint32_t parameterCount,
                                   uint32_t position) {

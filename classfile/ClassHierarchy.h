@@ -27,7 +27,13 @@ public:
         wxArrayString interfaces; ///< Internal names, in file order
         uint16_t accessFlags = 0; ///< The class file's access_flags
         wxArrayString methods;    ///< Name and descriptor of each method, "name(...)R"
+        wxArrayString methodSignatures; ///< The generic signature of each method, or empty
+        wxString signature;       ///< The class's generic signature, or empty
         bool methodsRead = false; ///< The method list could be read whole
+
+        /// The generic signature of the method of that name and descriptor; empty when it
+        /// has none or the class does not declare it.
+        wxString GetMethodSignature(const wxString& name, const wxString& descriptor) const;
 
         bool IsInterface() const { return (accessFlags & kAccInterface) != 0; }
     };

@@ -6,6 +6,7 @@
 
 #include "analysis/LocalVariables.h"
 #include "classfile/ClassFile.h"
+#include "classfile/ClassHierarchy.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Descriptor.h"
 #include "structure/ComplexBranchList.h"
@@ -299,6 +300,135 @@ wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instru
             field->descriptorIndex == nameAndType->descriptorIndex)
             return GenericTypes::GetFieldType(*classFile, *field);
     return wxString();
+}
+
+namespace {
+
+// The end of the type signature that starts at position (a class type with its arguments, a
+// type variable, an array, a primitive, or a type argument with its wildcard); npos when it
+// does not parse.
+size_t SkipTypeSignature(const wxString& text, size_t position, int depth = 0) {
+    if (depth > 64 || position >= text.length())
+        return wxString::npos;
+    wxChar c = text[position];
+    if (c == wxS('*'))
+        return position + 1;
+    if (c == wxS('+') || c == wxS('-') || c == wxS('['))
+        return SkipTypeSignature(text, position + 1, depth + 1);
+    if (c == wxS('T')) {
+        size_t end = text.find(wxS(';'), position);
+        return end == wxString::npos ? end : end + 1;
+    }
+    if (c != wxS('L'))
+        return wxString(wxS("BCDFIJSZV")).Find(c) != wxNOT_FOUND ? position + 1 : wxString::npos;
+    for (size_t i = position + 1; i < text.length(); ++i) {
+        if (text[i] == wxS(';'))
+            return i + 1;
+        if (text[i] == wxS('<')) {
+            for (++i; i < text.length() && text[i] != wxS('>');) {
+                i = SkipTypeSignature(text, i, depth + 1);
+                if (i == wxString::npos)
+                    return i;
+            }
+            if (i >= text.length())
+                return wxString::npos;
+        }
+    }
+    return wxString::npos;
+}
+
+// The names of the formal type parameters a class or method signature starts with.
+wxArrayString FormalTypeParameterNames(const wxString& signature) {
+    wxArrayString names;
+    if (!signature.StartsWith(wxS("<")))
+        return names;
+    for (size_t i = 1; i < signature.length() && signature[i] != wxS('>');) {
+        size_t colon = signature.find(wxS(':'), i);
+        if (colon == wxString::npos)
+            return wxArrayString();
+        names.Add(signature.Mid(i, colon - i));
+        i = colon;
+        // Each bound follows a colon; the class bound may be empty.
+        while (i < signature.length() && signature[i] == wxS(':')) {
+            ++i;
+            if (i < signature.length() && signature[i] != wxS(':') && signature[i] != wxS('>')) {
+                i = SkipTypeSignature(signature, i);
+                if (i == wxString::npos)
+                    return wxArrayString();
+            }
+        }
+    }
+    return names;
+}
+
+// The class and the top-level type arguments of a parameterised class type such as
+// Lp/Predicate<-TE;>; false for any other type, and for a member of a parameterised class.
+bool SplitParameterisedType(const wxString& type, wxString& className, wxArrayString& arguments) {
+    size_t open = type.find(wxS('<'));
+    if (!type.StartsWith(wxS("L")) || open == wxString::npos || !type.EndsWith(wxS(">;")))
+        return false;
+    className = type.Mid(1, open - 1);
+    for (size_t i = open + 1; i < type.length() && type[i] != wxS('>');) {
+        size_t end = SkipTypeSignature(type, i);
+        if (end == wxString::npos)
+            return false;
+        arguments.Add(type.Mid(i, end - i));
+        i = end;
+    }
+    return !arguments.IsEmpty();
+}
+
+} // namespace
+
+bool ByteCodeSourceWriterVisitor::GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver,
+                                                            wxArrayString& types) const {
+    ClassHierarchy* hierarchy = classFile->hierarchy;
+    if (hierarchy == nullptr || receiver == nullptr)
+        return false;
+    wxString receiverClass;
+    wxArrayString arguments;
+    if (!SplitParameterisedType(GetKnownType(receiver), receiverClass, arguments))
+        return false;
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(node->index), &classIndex);
+    if (GetClassName(classIndex) != receiverClass)
+        return false;
+    const ClassHierarchy::TypeInfo* owner = hierarchy->Find(receiverClass);
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(node->index));
+    ConstantNameAndType* nameAndType =
+        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
+    if (owner == nullptr || nameAndType == nullptr)
+        return false;
+    wxArrayString formals = FormalTypeParameterNames(owner->signature);
+    wxString signature =
+        owner->GetMethodSignature(name, constants->GetConstantUtf8Text(nameAndType->descriptorIndex));
+    // A generic method's own type variables are inferred at the call.
+    wxArrayString parameters;
+    if (formals.GetCount() != arguments.GetCount() || signature.IsEmpty() || signature.StartsWith(wxS("<")) ||
+        !GenericTypes::GetParameterTypes(signature, parameters) || parameters.GetCount() != node->args.GetCount())
+        return false;
+    // An argument the byte code holds as Object where the parameter is one of the owner's type
+    // variables, bound at the receiver to one of ours (E, or ? super E): javac needs it cast to
+    // that variable, the cast the erasure removed.
+    bool any = false;
+    for (uint32_t i = 0; i < node->args.GetCount(); ++i) {
+        wxString target;
+        Instruction* arg = node->args[i];
+        const wxString& parameter = parameters[i];
+        if (arg != nullptr && arg->opcode == kAload &&
+            arg->GetReturnedSignature(constants, localVariables) == wxS("Ljava/lang/Object;") &&
+            parameter.StartsWith(wxS("T")) && parameter.EndsWith(wxS(";"))) {
+            int k = formals.Index(parameter.Mid(1, parameter.length() - 2));
+            wxString bound = k == wxNOT_FOUND ? wxString() : arguments[size_t(k)];
+            if (bound.StartsWith(wxS("-")))
+                bound = bound.Mid(1);
+            if (bound.StartsWith(wxS("T")) && bound.EndsWith(wxS(";")) && bound.find(wxS('<')) == wxString::npos)
+                target = bound;
+        }
+        any = any || !target.IsEmpty();
+        types.Add(target);
+    }
+    return any;
 }
 
 wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
@@ -746,6 +876,10 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
     // Only on this do the class's type variables stand for the same types as at the call.
     wxArrayString parameterTypes;
     bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
+    if (!typed && !onThis) {
+        parameterTypes.Clear();
+        typed = GetReceiverParameterTypes(node, receiver, parameterTypes);
+    }
     PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
 }
 
