@@ -292,17 +292,18 @@ struct Writer {
 } // namespace
 
 void StatementWriter::WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
-                                      BasePrinter& printer) {
-    FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile, &method.localVariables);
+                                      BasePrinter& printer, WriteContext* context, uint32_t leaveOut) {
+    FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile, &method.localVariables, context);
     visitor.SetMethod(&method);
-    WriteStatements(printer, visitor, classFile, method, method.instructions, 0);
+    WriteStatements(printer, visitor, classFile, method, method.instructions, 0, leaveOut);
 }
 
 void StatementWriter::WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor,
                                       ClassFile& classFile, Method& method, PtrList<Instruction>& list,
-                                      int depth) {
+                                      int depth, uint32_t leaveOut) {
     List<ClassFile*> locals(2);
-    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+    uint32_t count = leaveOut < list.GetCount() ? list.GetCount() - leaveOut : 0;
+    for (uint32_t i = 0; i < count; ++i) {
         // A local class is declared just before the statement that first needs it.
         locals.Clear();
         visitor.CollectLocalClassesToDeclare(list, i, locals);

@@ -9,6 +9,7 @@ class ClassFile;
 class FastSourceWriterVisitor;
 class Method;
 class ReferenceMap;
+class WriteContext;
 
 /// The Java syntax of statements. Expressions, conditions and types go to the expression and
 /// signature writers. Nothing is caught here: a failure of a writer propagates so that the
@@ -18,13 +19,15 @@ public:
     /// Deepest statement nesting printed; a deeper body raises the program's exception.
     static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 
-    /// The statement list of method, through a visitor built for it.
+    /// The statement list of method but its last leaveOut statements, through a visitor built
+    /// for it in context (null for a method printed on its own).
     static void WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
-                                BasePrinter& printer);
+                                BasePrinter& printer, WriteContext* context = nullptr, uint32_t leaveOut = 0);
 
-    /// Each statement followed by the printer's end of statement.
+    /// Each statement but the last leaveOut followed by the printer's end of statement.
     static void WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
-                                Method& method, PtrList<Instruction>& list, int depth = 0);
+                                Method& method, PtrList<Instruction>& list, int depth = 0,
+                                uint32_t leaveOut = 0);
 
     /// One statement; an expression statement gets its ";".
     static void WriteStatement(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
