@@ -1247,6 +1247,7 @@ void Analysis::NameVariables() {
     uint32_t first = variables.indexOfFirstLocalVariable;
     // A generated name must not repeat a name the table gives, whatever the scopes: the
     // structurer may widen a temporary's declaration over the named variable's block.
+    nameGenerator->ExpectLocalNames(variables.GetCount());
     for (uint32_t i = 0; i < variables.GetCount(); ++i) {
         const LocalVariable* row = variables.Get(i);
         if (row->nameIndex > 0)

@@ -813,6 +813,10 @@ class DeclarationNames {
 public:
     DeclarationNames(ClassFile* classFile, Method* method)
         : pool(classFile->constantPool), variables(method->localVariables) {
+        // Sized for every row having a name of its own: a method may declare tens of thousands.
+        uint32_t buckets = std::max<uint32_t>(128, variables.GetCount() + variables.GetCount() / 2);
+        used.SetBucketCount(buckets);
+        visibleNames.SetBucketCount(buckets);
         for (uint32_t i = 0; i < variables.GetCount(); ++i)
             if (variables.Get(i)->nameIndex > 0)
                 used.Put(NameOf(variables.Get(i)), 1);
