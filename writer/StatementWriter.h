@@ -16,8 +16,6 @@ class WriteContext;
 /// caller can print the method's byte code instead.
 class StatementWriter {
 public:
-    /// Deepest statement nesting printed; a deeper body raises the program's exception.
-    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 
     /// The statement list of method but its last leaveOut statements, through a visitor built
     /// for it in context (null for a method printed on its own).

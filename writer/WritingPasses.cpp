@@ -8,7 +8,7 @@
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
-#include "writer/ClassWriter.h"
+#include "util/DepthLimits.h"
 
 #include <wx/arrstr.h>
 
@@ -97,7 +97,7 @@ void RenameFor(ClassFile& body, const InvokeNew& creation, const Code& creator) 
 class HidingVariableRenamer {
 public:
     void Class(ClassFile& classFile, uint32_t depth) {
-        if (depth > ClassWriter::kMaxDepth || done.IndexOf(&classFile) >= 0)
+        if (depth > kMaxClassDepth || done.IndexOf(&classFile) >= 0)
             return; // the writer fails a unit nested this deep on its own
         done.Add(&classFile);
         for (Method* method : classFile.methods)
