@@ -23,10 +23,22 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
+
+/// The line a prefix (a cast) is printed with: javac gives the cast the line of the end of
+/// its operand, but the source wrote it before the operand's first line.
+uint16_t PrefixLine(uint16_t own, Instruction* operand) {
+    uint16_t first = own;
+    ForEachNode(operand, [&first](Instruction* node) {
+        if (node->lineNumber != 0 && (first == 0 || node->lineNumber < first))
+            first = node->lineNumber;
+    });
+    return first;
+}
 
 // Indexed by comparison code.
 const wxChar* const kComparisonOperators[8] = {wxS("=="), wxS("<"),  wxS(">"),  wxS(""),
@@ -1178,9 +1190,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case kCheckcast: {
         auto* node = static_cast<CheckCast*>(instruction);
         wxString name = GetClassName(uint32_t(node->index));
-        Print(line, wxS("("));
-        PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
-        Print(line, wxS(")"));
+        uint16_t prefix = PrefixLine(line, node->objectref);
+        Print(prefix, wxS("("));
+        PrintTypeName(prefix, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        Print(prefix, wxS(")"));
         VisitOperand(node->objectref, node->GetPriority());
         break;
     }
@@ -1197,9 +1210,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case CONVERT: {
         auto* node = static_cast<ConvertInstruction*>(instruction);
         const wxChar* type = node->signature.IsEmpty() ? nullptr : PrimitiveName(node->signature[0]);
-        Print(line, wxS("("));
-        PrintKeyword(line, type != nullptr ? type : wxS("int"));
-        Print(line, wxS(")"));
+        uint16_t prefix = PrefixLine(line, node->value);
+        Print(prefix, wxS("("));
+        PrintKeyword(prefix, type != nullptr ? type : wxS("int"));
+        Print(prefix, wxS(")"));
         VisitOperand(node->value, node->GetPriority());
         break;
     }
@@ -2292,20 +2306,22 @@ bool ByteCodeSourceWriterVisitor::PrintLocalClassCreation(InvokeNew* node) {
 }
 
 void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index,
-                                                               List<ClassFile*>& classes) {
+                                                               List<ClassFile*>& classes, uint32_t first,
+                                                               uint32_t end) {
+    end = std::min(end, list.GetCount());
     for (ClassFile* member : classFile->innerClasses) {
         if (member == nullptr || !member->localClassDeclarable || context->IsDeclared(member))
             continue;
-        int32_t first = -1;
+        int32_t firstUser = -1;
         uint32_t users = 0;
-        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        for (uint32_t i = first; i < end; ++i) {
             if (!UsesDeep(list[i], *member, *constants, localVariables, nullptr, 0))
                 continue;
-            if (first < 0)
-                first = int32_t(i);
+            if (firstUser < 0)
+                firstUser = int32_t(i);
             ++users;
         }
-        if (first != int32_t(index))
+        if (firstUser != int32_t(index))
             continue;
         Instruction* statement = list[index];
         bool nestedOnly = users == 1 && !UsesOwn(statement, *member, *constants, localVariables, nullptr) &&

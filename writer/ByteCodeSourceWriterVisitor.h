@@ -64,9 +64,11 @@ public:
     void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
 
     /// The local classes still to be declared that belong before list[index]: the first
-    /// statement of list that uses them, unless that one statement holds every use of
-    /// the list inside a nested statement list (the declaration then goes there).
-    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes);
+    /// statement of list (of its statements from first to before end) that uses them, unless
+    /// that one statement holds every use of the list inside a nested statement list (the
+    /// declaration then goes there).
+    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes,
+                                      uint32_t first = 0, uint32_t end = UINT32_MAX);
     /// Prints the declaration of a local class, "class Name { ... }", whose captured
     /// values are those of its first creation in scope. Marks the class declared in the
     /// context.

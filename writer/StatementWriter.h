@@ -17,15 +17,16 @@ class WriteContext;
 class StatementWriter {
 public:
 
-    /// The statement list of method but its last leaveOut statements, through a visitor built
-    /// for it in context (null for a method printed on its own).
+    /// The statements first to before end of method's list, through a visitor built for it in
+    /// context (null for a method printed on its own).
     static void WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
-                                BasePrinter& printer, WriteContext* context = nullptr, uint32_t leaveOut = 0);
+                                BasePrinter& printer, WriteContext* context = nullptr, uint32_t first = 0,
+                                uint32_t end = UINT32_MAX);
 
-    /// Each statement but the last leaveOut followed by the printer's end of statement.
+    /// Each statement from first to before end, followed by the printer's end of statement.
     static void WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
-                                Method& method, PtrList<Instruction>& list, int depth = 0,
-                                uint32_t leaveOut = 0);
+                                Method& method, PtrList<Instruction>& list, int depth = 0, uint32_t first = 0,
+                                uint32_t end = UINT32_MAX);
 
     /// One statement; an expression statement gets its ";".
     static void WriteStatement(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,

@@ -29,7 +29,8 @@ struct Unit {
 
 // Local classes (declared once, where first needed; one inside a lambda; one that only
 // another one creates), anonymous classes whose captured values a same-named variable of the
-// body hides without debug information, generic casts, and a compact record constructor.
+// body hides without debug information, generic casts, a compact record constructor, and a
+// static initialiser that placed lines write as field initialisers and static blocks.
 const Unit kUnits[] = {
     {"g", "fixtures/scaffold/LocalClasses.class", "class Adder"},
     {"gnone", "fixtures/scaffold/LocalClasses.class", "paramInt2"},
@@ -38,6 +39,7 @@ const Unit kUnits[] = {
     {"gnone", "fixtures/anon/AnonymousClasses.class", "new Runnable()"},
     {"g", "fixtures/generics/GenericCasts.class", "(L)"},
     {"g", "fixtures/java17/Records.class", "Objects.requireNonNull(first);"},
+    {"g", "fixtures/lines/Interleaved.class", "static final String AFTER = "},
 };
 
 } // namespace
