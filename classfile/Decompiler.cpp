@@ -21,6 +21,7 @@
 #include "writer/FieldNameGenerator.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+#include "writer/WritingPasses.h"
 
 #include <wx/log.h>
 
@@ -184,6 +185,7 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     if (missingTypes != nullptr)
         *missingTypes = hierarchy.GetMissing();
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
+    WritingPasses::PrepareForWriting(*classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
 }
 
