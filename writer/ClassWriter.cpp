@@ -911,6 +911,21 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
+            // A body with nothing to print that starts and ends on one line, "C() {}" whose
+            // super() and return javac put on the header's line (its field initialisers are
+            // written at the fields): the header holds that line.
+            uint16_t closing = method.LineAtEnd();
+            if (printer.PlacesLines() && method.instructions.IsEmpty() && closing != 0 &&
+                method.lineNumbers != nullptr) {
+                const LineNumber* first = nullptr;
+                for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+                    const LineNumber* row = (*method.lineNumbers)[i];
+                    if (row != nullptr && (first == nullptr || row->startPc < first->startPc))
+                        first = row;
+                }
+                if (first != nullptr && first->lineNumber == closing)
+                    block->PrintLineMark(closing, false);
+            }
             WriteStatements(*block, referenceMap, classFile, method);
             block->EndOfBlock();
             MarkUnprintedLines(*block, method, floating, lowLine, highLine);
