@@ -21,6 +21,7 @@
 #include "writer/FieldNameGenerator.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+#include "writer/WritingPasses.h"
 
 #include <wx/log.h>
 
@@ -182,6 +183,7 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     classFile->stopRequest = stopRequest;
     AnalyseClass(referenceMap, *classFile, &loader);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
+    WritingPasses::PrepareForWriting(*classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
 }
 
