@@ -246,6 +246,12 @@ struct Concatenation {
     // is kept.
     Instruction* TakeAppended(Invokevirtual* append) {
         Instruction* argument = append->args.RemoveAt(0);
+        // So is the widening of append(double) and its kind: the text of 65.0 is not A's.
+        if (argument->widenedTo != 0) {
+            wxChar type = wxChar(argument->widenedTo);
+            argument->widenedTo = 0;
+            return new ConvertInstruction(argument->lineNumber, argument->offset, wxString(type), argument);
+        }
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
             argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
             argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);

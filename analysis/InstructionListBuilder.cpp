@@ -152,6 +152,11 @@ int32_t WideningFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
     if ((op == kI2l || op == kI2d || op == kF2d) && !c.widened->IsEmpty())
         c.widened->GetLast() = 1;
+    if (!c.stack->IsEmpty()) {
+        Instruction* value = c.stack->Peek();
+        if (value != nullptr)
+            value->widenedTo = (op == kI2l) ? 'J' : (op == kI2f || op == kL2f) ? 'F' : 'D';
+    }
     return 0;
 }
 

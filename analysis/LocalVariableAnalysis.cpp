@@ -450,6 +450,11 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
         LocalVariable* latest = LatestCreatedRow(slot, offset);
         if (latest != nullptr) {
             variables.Extend(latest, offset);
+            // Compilers increment only int variables with iinc: a char, short or byte one is
+            // loaded, added to and narrowed back.
+            if (node->opcode == kIinc && latest->signatureIndex == kTypeIntLike &&
+                (latest->typesBitField & kIntLikeInt) != 0)
+                latest->typesBitField = kIntLikeInt;
             return;
         }
         // The kind of access tells the type when nothing else does: an int for iload and iinc,
@@ -697,7 +702,9 @@ void Analysis::NarrowFromInvocation(Instruction* node, int32_t slot) {
         LocalVariable* row = Find(load);
         if (row == nullptr || parameterTypes[i].IsEmpty())
             continue;
-        if (arg->opcode == kIload && row->signatureIndex == kTypeIntLike)
+        // An int-like value passed as a long, float or double was widened: it tells nothing.
+        if (arg->opcode == kIload && row->signatureIndex == kTypeIntLike &&
+            GetTypesBitFieldForVariable(parameterTypes[i][0]) != 0)
             row->typesBitField &= GetTypesBitFieldForVariable(parameterTypes[i][0]);
         else if (arg->opcode == kAload && row->signatureIndex == kTypeOpen)
             row->signatureIndex = Utf8(parameterTypes[i]);
@@ -1450,6 +1457,10 @@ uint16_t GetTypesBitFieldForVariable(wxChar c) {
 }
 
 wxString GetSignatureFromTypesBitField(uint16_t types) {
+    // Only char values were stored (no byte could be): as an int, the variable would print
+    // as a number where it is concatenated and pick the int overloads.
+    if ((types & kIntLikeChar) && !(types & kIntLikeByte))
+        return wxS("C");
     if (types & kIntLikeInt)
         return wxS("I");
     if (types & kIntLikeShort)

@@ -257,6 +257,36 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         Print(operand->lineNumber, wxS(")"));
 }
 
+void ByteCodeSourceWriterVisitor::VisitCast(Instruction* operand, wxChar type, uint8_t containerPriority,
+                                            bool rightOfBinary) {
+    const wxChar* name = operand != nullptr ? PrimitiveName(type) : nullptr;
+    if (name == nullptr) {
+        VisitOperand(operand, containerPriority, rightOfBinary);
+        return;
+    }
+    uint16_t line = operand->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    PrintKeyword(line, name);
+    Print(line, wxS(")"));
+    VisitOperand(operand, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::NeedsWideningCast(Instruction* operand, Instruction* other) const {
+    if (operand == nullptr || operand->widenedTo == 0)
+        return false;
+    if (other == nullptr || other->widenedTo != 0)
+        return true;
+    // The operators of the byte code take two values of one type: an operand that is not
+    // widened has that type, unless its type is unknown here.
+    wxString type = other->GetReturnedSignature(constants, localVariables);
+    return type != wxS("J") && type != wxS("F") && type != wxS("D");
+}
+
 wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
     if (localVariables == nullptr)
         return wxString();
@@ -450,6 +480,17 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
                           : static_cast<wxChar>(parameters[i + shift][0]);
         if (PrintNarrowedConstant(args[i], type))
             continue;
+        // The widening the byte code did picks the overload; so does a char's promotion to an
+        // int parameter, which needs no instruction (append(int) of a char writes its code).
+        if (args[i] != nullptr && args[i]->widenedTo != 0) {
+            VisitCast(args[i], wxChar(args[i]->widenedTo), kPriorityPrimary);
+            continue;
+        }
+        if (args[i] != nullptr && type == wxS('I') &&
+            args[i]->GetReturnedSignature(constants, localVariables) == wxS("C")) {
+            VisitCast(args[i], wxS('I'), kPriorityPrimary);
+            continue;
+        }
         if (parameterTypes != nullptr)
             VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
         else
@@ -805,7 +846,16 @@ uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
         uint8_t cmp = negated ? uint8_t(7 - (node->cmp & 7)) : uint8_t(node->cmp & 7);
         if (negated)
             Print(node->lineNumber, wxS("!("));
-        VisitOperand(node->value1, kPriorityRelational);
+        // Two ints compared as floats, or longs as doubles, compare their rounded values.
+        bool lossy = node->value1 != nullptr && node->value2 != nullptr && node->value1->widenedTo != 0 &&
+                     node->value2->widenedTo != 0 &&
+                     (node->value1->widenedTo == 'F' ||
+                      node->value1->GetReturnedSignature(constants, localVariables) == wxS("J") ||
+                      node->value2->GetReturnedSignature(constants, localVariables) == wxS("J"));
+        if (lossy)
+            VisitCast(node->value1, wxChar(node->value1->widenedTo), kPriorityRelational);
+        else
+            VisitOperand(node->value1, kPriorityRelational);
         Print(lastLine, wxS(" "));
         Print(lastLine, kComparisonOperators[cmp]);
         Print(lastLine, wxS(" "));
@@ -1220,7 +1270,9 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
         auto* node = static_cast<UnaryOperatorInstruction*>(instruction);
         Print(line, node->operator_);
         // "- -x" must not print as the decrement "--x".
-        if (StartsWithMinus(node->value, constants)) {
+        if (node->value != nullptr && node->value->widenedTo != 0) {
+            VisitCast(node->value, wxChar(node->value->widenedTo), node->GetPriority());
+        } else if (StartsWithMinus(node->value, constants)) {
             Print(line, wxS("("));
             Visit(node->value);
             Print(lastLine, wxS(")"));
@@ -1239,9 +1291,18 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
             PrintBitwiseOperand(node->value2, priority, true);
         } else {
-            VisitOperand(node->value1, priority);
+            // (long) a * b: one cast makes the operator the wide one; a + (double) b as well.
+            bool cast1 = NeedsWideningCast(node->value1, node->value2);
+            bool cast2 = !cast1 && NeedsWideningCast(node->value2, node->value1);
+            if (cast1)
+                VisitCast(node->value1, wxChar(node->value1->widenedTo), priority);
+            else
+                VisitOperand(node->value1, priority);
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
-            VisitOperand(node->value2, priority, true);
+            if (cast2)
+                VisitCast(node->value2, wxChar(node->value2->widenedTo), priority, true);
+            else
+                VisitOperand(node->value2, priority, true);
         }
         break;
     }
@@ -1294,6 +1355,10 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
             if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
                 PrintKeyword(value->lineNumber,
                              static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else if (value == node->value1 && value != nullptr && value->widenedTo != 0 &&
+                     node->value2 != nullptr && node->value2->widenedTo != 0)
+                // b ? (long) i : (long) j has the wide type; b ? i : j would be an int
+                VisitCast(value, wxChar(value->widenedTo), node->GetPriority());
             else
                 VisitOperand(value, node->GetPriority());
         }
@@ -1747,7 +1812,11 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
         if (operands[i] == nullptr) {
             printer->PrintStringLiteral(lastLine, wxS("\"") + literals[i] + wxS("\""));
         } else if (!booleans[i] || !PrintBooleanValue(operands[i])) {
-            VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
+            // A widened value's text is that of its wide type: 65.0, not A or 65.
+            if (operands[i]->widenedTo != 0)
+                VisitCast(operands[i], wxChar(operands[i]->widenedTo), kPriorityAdditive, i > 0 || emptyFirst);
+            else
+                VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
     }
 }

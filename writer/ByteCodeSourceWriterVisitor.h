@@ -78,6 +78,12 @@ protected:
     /// Prints operand, in parentheses when it binds more loosely than its container (or as
     /// loosely, for the right operand of a binary operator).
     void VisitOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary = false);
+    /// Visits operand as (type) operand when cast is set: the widening conversion the byte
+    /// code applied to it, or to int for a char that an int parameter takes.
+    void VisitCast(Instruction* operand, wxChar type, uint8_t containerPriority, bool rightOfBinary = false);
+    /// Whether a widened operand needs its cast where the other operand of a binary operator
+    /// is other: true unless other already has the wider type, which promotes operand anyway.
+    bool NeedsWideningCast(Instruction* operand, Instruction* other) const;
     /// The name of the local variable in slot at offset, or "???".
     wxString GetLocalVariableName(int32_t slot, int32_t offset) const;
 
