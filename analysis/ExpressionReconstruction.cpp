@@ -252,6 +252,8 @@ struct Concatenation {
             argument->widenedTo = 0;
             return new ConvertInstruction(argument->lineNumber, argument->offset, wxString(type), argument);
         }
+        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(Z)")))
+            argument->asBoolean = true;
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
             argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
             argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);

@@ -62,6 +62,9 @@ public:
     /// converted the node's value to, 0 when none did. The conversions leave no node: where
     /// the context does not widen the value by itself, the writer prints the cast.
     char widenedTo = 0;
+    /// The value is an int the byte code passes where Java has a boolean (append(boolean) of
+    /// c ? 1 : 0, of a & b): the writer prints it as a boolean expression.
+    bool asBoolean = false;
 
 protected:
     /// Deletes the operands without recursion: the trees below are taken apart level by level

@@ -959,10 +959,11 @@ int32_t InvokeDynamicFactory(FactoryContext& c, int32_t offset) {
         node->args.Add(PopValue(c));
     ReverseArguments(node->args);
     node->FoldReceiverNullCheck(Pool(c), *c.statements, *c.typedInstructions);
+    // Typed: the operand types tell the types of the variables passed.
     if (node->returnSignature == wxS("V"))
-        AddStatement(c, node, false);
+        AddStatement(c, node, true);
     else
-        PushNew(c, node, false);
+        PushNew(c, node, true);
     return 4;
 }
 

@@ -480,6 +480,9 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
                           : static_cast<wxChar>(parameters[i + shift][0]);
         if (PrintNarrowedConstant(args[i], type))
             continue;
+        if (args[i] != nullptr && type == wxS('Z') &&
+            args[i]->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(args[i]))
+            continue;
         // The widening the byte code did picks the overload; so does a char's promotion to an
         // int parameter, which needs no instruction (append(int) of a char writes its code).
         if (args[i] != nullptr && args[i]->widenedTo != 0) {
@@ -1013,7 +1016,7 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         Print(line, wxS(" = "));
         if (instruction->opcode == kAstore)
             VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
-        else
+        else if (!IsBooleanStore(node->valueref, GetLocalVariableType(node->index, node->offset)))
             Visit(node->valueref);
         break;
     }
@@ -1029,14 +1032,16 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
+        if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
+            VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
+        if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
+            VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
         break;
     }
     case ASSIGNMENT: {
@@ -1823,8 +1828,59 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
 
 // A value the byte code holds as an int where Java has a boolean: the constants 1 and 0, and
 // the conditional c ? 1 : 0 a condition's value is built as. False for any other value.
+bool ByteCodeSourceWriterVisitor::IsBooleanValued(Instruction* value, int depth) const {
+    if (value == nullptr || depth > kMaxExpressionDepth)
+        return false;
+    if (IsIntConstant(value))
+        return (static_cast<IConst*>(value)->value & ~1) == 0;
+    if (value->opcode == TERNARYOP) {
+        auto* conditional = static_cast<TernaryOperator*>(value);
+        if (IsIntConstant(conditional->value1) && IsIntConstant(conditional->value2)) {
+            int32_t first = static_cast<IConst*>(conditional->value1)->value;
+            int32_t second = static_cast<IConst*>(conditional->value2)->value;
+            return (first & ~1) == 0 && (second & ~1) == 0 && first != second;
+        }
+    }
+    if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_)) {
+        auto* binary = static_cast<BinaryOperatorInstruction*>(value);
+        return IsBooleanValued(binary->value1, depth + 1) && IsBooleanValued(binary->value2, depth + 1);
+    }
+    return value->GetReturnedSignature(constants, localVariables) == wxS("Z");
+}
+
+wxString ByteCodeSourceWriterVisitor::FieldDescriptor(int32_t fieldIndex) const {
+    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    ConstantNameAndType* nameAndType =
+        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
+    return nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->descriptorIndex) : wxString();
+}
+
+bool ByteCodeSourceWriterVisitor::IsBooleanStore(Instruction* value, const wxString& target) {
+    return target == wxS("Z") && value != nullptr &&
+           value->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(value);
+}
+
+void ByteCodeSourceWriterVisitor::PrintBooleanOperand(Instruction* operand, uint8_t containerPriority,
+                                                      bool rightOfBinary) {
+    if (!PrintBooleanValue(operand))
+        VisitOperand(operand, containerPriority, rightOfBinary);
+}
+
 bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
     uint16_t line = value->lineNumber;
+    // (a ? 1 : 0) | (b ? 1 : 0) is the boolean a | b
+    if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_) &&
+        IsBooleanValued(value)) {
+        // parenthesised whatever the context: + binds tighter than the three
+        auto* binary = static_cast<BinaryOperatorInstruction*>(value);
+        uint8_t priority = binary->GetPriority();
+        Print(line, wxS("("));
+        PrintBooleanOperand(binary->value1, priority, false);
+        Print(lastLine, wxS(" ") + binary->operator_ + wxS(" "));
+        PrintBooleanOperand(binary->value2, priority, true);
+        Print(lastLine, wxS(")"));
+        return true;
+    }
     if (IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0) {
         PrintKeyword(line, static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
         return true;
@@ -1875,7 +1931,8 @@ void ByteCodeSourceWriterVisitor::PrintBuilderConcatenation(BinaryOperatorInstru
             continue;
         if (printed)
             Print(lastLine, wxS(" + "));
-        VisitOperand(operand, kPriorityAdditive, printed);
+        if (!operand->asBoolean || !PrintBooleanValue(operand))
+            VisitOperand(operand, kPriorityAdditive, printed);
         printed = true;
     }
 }

@@ -163,6 +163,15 @@ private:
     void PrintConcatenation(InvokeDynamic* node);
     void PrintBuilderConcatenation(BinaryOperatorInstruction* node);
     bool PrintBooleanValue(Instruction* value);
+    /// Whether PrintBooleanValue prints value, or value has the type boolean.
+    bool IsBooleanValued(Instruction* value, int depth = 0) const;
+    /// Descriptor of the field a field reference names, empty when the reference is invalid.
+    wxString FieldDescriptor(int32_t fieldIndex) const;
+    /// Prints value as a boolean and answers true when it is stored into a boolean target
+    /// (a local or field of type "Z") and is an int the byte code computes it as.
+    bool IsBooleanStore(Instruction* value, const wxString& target);
+    /// Prints an operand of a boolean &, | or ^ as a boolean.
+    void PrintBooleanOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
     void PrintLambda(InvokeDynamic* node);
     void PrintCallSite(InvokeDynamic* node);
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);
