@@ -198,6 +198,7 @@ void MakePostIncrements(PtrList<Instruction>& list) {
 struct Concatenation {
     ConstantPool& constants;
     const wxString& builderClass;
+    LocalVariables* variables; ///< Types of the loads, null when unknown
 
     bool IsAppend(Instruction* node) {
         if (node == nullptr || node->opcode != kInvokevirtual)
@@ -255,7 +256,7 @@ struct Concatenation {
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(Z)")))
             argument->asBoolean = true;
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
-            argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
+            argument->GetReturnedSignature(&constants, variables) == wxS("C"))
             argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
         return argument;
     }
@@ -301,7 +302,7 @@ struct Concatenation {
 };
 
 // new StringBuilder().append(a).append(b).toString() => a + b
-void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int depth) {
+void RewriteConcatenations(ConstantPool& constants, LocalVariables* variables, Instruction** slot, int depth) {
     CheckDepth(depth);
     Instruction* node = *slot;
     if (node == nullptr)
@@ -309,7 +310,7 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     List<Instruction**> slots(4);
     node->CollectOperandSlots(slots);
     for (Instruction** child : slots)
-        RewriteConcatenations(constants, child, depth + 1);
+        RewriteConcatenations(constants, variables, child, depth + 1);
     if (node->opcode != kInvokevirtual)
         return;
     Invokevirtual* call = static_cast<Invokevirtual*>(node);
@@ -318,7 +319,7 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     const wxString& owner = MemberClass(constants, call->index);
     if (owner != wxS("java/lang/StringBuilder") && owner != wxS("java/lang/StringBuffer"))
         return;
-    Concatenation concatenation{constants, owner};
+    Concatenation concatenation{constants, owner, variables};
     List<Invokevirtual*> appends(16);
     InvokeNew* creation = concatenation.Chain(call->objectref, appends);
     if (!concatenation.HoldsText(creation, appends))
@@ -426,7 +427,7 @@ void ReconstructExpressions(ClassFile* classFile, Method* method) {
     MakePreIncrements(list);
     MakePostIncrements(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i)
-        RewriteConcatenations(classFile->constantPool, &list[i], 0);
+        RewriteConcatenations(classFile->constantPool, &method->localVariables, &list[i], 0);
     RemoveDiscardedLoads(list);
     ReplaceComparisonPlaceholders(list);
 }

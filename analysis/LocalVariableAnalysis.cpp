@@ -1198,6 +1198,13 @@ void Analysis::TypeIntConstants() {
                 TypeConstant(args[i], parameterTypes[i]);
             break;
         }
+        case kInvokedynamic: {
+            // b ? 'x' : 'y' passed to a concatenation as a char: both constants are chars.
+            auto* site = static_cast<InvokeDynamic*>(node);
+            for (uint32_t i = 0; i < site->args.GetCount() && i < site->parameterSignatures.GetCount(); ++i)
+                TypeConstant(site->args[i], site->parameterSignatures[i]);
+            break;
+        }
         case IFCMP: {
             auto* branch = static_cast<IfCmp*>(node);
             if (IsIntConstant(branch->value2) && branch->value1 != nullptr)

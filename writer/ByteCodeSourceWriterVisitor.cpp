@@ -1753,14 +1753,19 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
     List<Instruction*> operands; // null where the part is the literal at the same position
     wxArrayString literals;
     List<bool> booleans; // whether the call site takes the operand as a boolean
+    List<bool> ints;     // as an int: (int) c of a char is its code
     auto isBoolean = [node](uint32_t arg) {
         return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("Z");
+    };
+    auto isInt = [node](uint32_t arg) {
+        return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("I");
     };
     if (node->kind == InvokeDynamic::kConcatPlain) {
         for (uint32_t arg = 0; arg < node->args.GetCount(); ++arg) {
             operands.Add(ConcatOperand(node->args[arg], constants));
             literals.Add(wxString());
             booleans.Add(isBoolean(arg));
+            ints.Add(isInt(arg));
         }
     } else {
         ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
@@ -1777,9 +1782,11 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
                     operands.Add(nullptr);
                     literals.Add(text);
                     booleans.Add(false);
+                    ints.Add(false);
                     text.clear();
                     inText = false;
                 }
+                ints.Add(isInt(nextArg));
                 booleans.Add(isBoolean(nextArg));
                 operands.Add(ConcatOperand(node->args[nextArg++], constants));
                 literals.Add(wxString());
@@ -1797,6 +1804,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             operands.Add(nullptr);
             literals.Add(text);
             booleans.Add(false);
+            ints.Add(false);
         }
         if (nextArg != node->args.GetCount())
             throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
@@ -1820,6 +1828,8 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             // A widened value's text is that of its wide type: 65.0, not A or 65.
             if (operands[i]->widenedTo != 0)
                 VisitCast(operands[i], wxChar(operands[i]->widenedTo), kPriorityAdditive, i > 0 || emptyFirst);
+            else if (ints[i] && operands[i]->GetReturnedSignature(constants, localVariables) == wxS("C"))
+                VisitCast(operands[i], wxS('I'), kPriorityAdditive, i > 0 || emptyFirst);
             else
                 VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
@@ -1840,6 +1850,7 @@ bool ByteCodeSourceWriterVisitor::IsBooleanValued(Instruction* value, int depth)
             int32_t second = static_cast<IConst*>(conditional->value2)->value;
             return (first & ~1) == 0 && (second & ~1) == 0 && first != second;
         }
+        return IsBooleanValued(conditional->value1, depth + 1) && IsBooleanValued(conditional->value2, depth + 1);
     }
     if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_)) {
         auto* binary = static_cast<BinaryOperatorInstruction*>(value);
@@ -1888,8 +1899,19 @@ bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
     if (value->opcode != TERNARYOP)
         return false;
     auto* conditional = static_cast<TernaryOperator*>(value);
-    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2))
-        return false;
+    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2)) {
+        // c ? (a ? 1 : 0) : b, a conditional between booleans
+        if (!IsBooleanValued(value))
+            return false;
+        Print(line, wxS("(("));
+        VisitCondition(conditional->test);
+        Print(lastLine, wxS(") ? "));
+        PrintBooleanOperand(conditional->value1, kPriorityTernary, false);
+        Print(lastLine, wxS(" : "));
+        PrintBooleanOperand(conditional->value2, kPriorityTernary, true);
+        Print(lastLine, wxS(")"));
+        return true;
+    }
     int32_t first = static_cast<IConst*>(conditional->value1)->value;
     int32_t second = static_cast<IConst*>(conditional->value2)->value;
     if ((first & ~1) != 0 || (second & ~1) != 0 || first == second)

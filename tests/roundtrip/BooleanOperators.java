@@ -18,5 +18,6 @@ public class BooleanOperators {
         boolean local = (sc == ca[0]) & (k > 3);
         flag = (sc != ca[0]) | (k < 3) | local;
         System.out.println(local + " " + flag);
+        System.out.println("c" + (local ? k > 1 : !flag) + (flag ? 'x' : 'y'));
     }
 }
