@@ -1,7 +1,10 @@
 // Printing an analysed class file as a Java compilation unit.
 #include "writer/ClassWriter.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
+#include "classfile/Descriptor.h"
 #include "printer/BufferPrinter.h"
 #include "printer/VkLinkInfo.h"
 #include "util/Exception.h"
@@ -10,24 +13,18 @@
 #include "writer/GenericTypes.h"
 #include "writer/ByteCodeWriter.h"
 #include "writer/StatementWriter.h"
+#include "writer/WriteContext.h"
 #include "writer/NumberFormat.h"
 #include "writer/RecordMembers.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
+#include "writer/StaticInitialiserSplit.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-constexpr uint16_t kPublic = 0x0001;
-constexpr uint16_t kStatic = 0x0008;
-constexpr uint16_t kFinal = 0x0010;
-constexpr uint16_t kInterface = 0x0200;
-constexpr uint16_t kAbstract = 0x0400;
-constexpr uint16_t kSynthetic = 0x1000;
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
-constexpr uint16_t kEnum = 0x4000;
 
 // Modifier words by bit, from 0x0001 upwards; null prints nothing.
 const wxChar* const kMemberClassWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
@@ -68,34 +65,9 @@ void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const Cla
 
 // A method descriptor: "(", field types, ")", then a field type or V, and nothing more.
 bool IsMethodDescriptor(const wxString& descriptor) {
-    size_t length = descriptor.length();
-    size_t i = 0;
-    auto type = [&](bool mayBeVoid) {
-        while (i < length && descriptor[i] == wxT('['))
-            ++i;
-        if (i >= length)
-            return false;
-        wxUniChar c = descriptor[i];
-        if (c == wxT('L')) {
-            size_t end = descriptor.find(wxT(';'), i);
-            if (end == wxString::npos || end == i + 1)
-                return false;
-            i = end + 1;
-            return true;
-        }
-        ++i;
-        return wxString(wxT("BCDFIJSZ")).Find(c) != wxNOT_FOUND || (mayBeVoid && c == wxT('V'));
-    };
-    if (length == 0 || descriptor[0] != wxT('('))
-        return false;
-    ++i;
-    while (i < length && descriptor[i] != wxT(')'))
-        if (!type(false))
-            return false;
-    if (i >= length)
-        return false;
-    ++i;
-    return type(true) && i == length;
+    wxArrayString parameters;
+    wxString returned;
+    return Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameters, returned);
 }
 
 // The name of a pool entry for an error message, whatever the entry holds.
@@ -173,7 +145,7 @@ void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxC
 
 bool ClassWriter::IsPackageInfo(const ClassFile& classFile) {
     const wxString& name = classFile.thisClassName;
-    return (classFile.accessFlags & kInterface) != 0 &&
+    return (classFile.accessFlags & kAccInterface) != 0 &&
            (name == wxT("package-info") || name.EndsWith(wxT("/package-info")));
 }
 
@@ -215,7 +187,8 @@ void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, Class
             unit->EndOfPackage();
         }
         ReferenceWriter::WriteImports(*unit, referenceMap, classFile);
-        WriteClassDeclaration(*unit, referenceMap, classFile);
+        WriteContext context;
+        WriteClassDeclaration(*unit, referenceMap, context, classFile);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         unit.reset();
@@ -267,27 +240,27 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     WriteAnnotations(printer, referenceMap, classFile, classFile);
 
     uint32_t flags = classFile.accessFlags;
-    if ((flags & kAnnotationFlag) != 0)
-        flags &= ~static_cast<uint32_t>(kAbstract);
-    bool isEnum = (flags & kEnum) != 0;
+    if ((flags & kAccAnnotation) != 0)
+        flags &= ~static_cast<uint32_t>(kAccAbstract);
+    bool isEnum = (flags & kAccEnum) != 0;
     // A record is final and, as a member, static by definition; Java rejects neither word,
     // but the declaration says "record" instead.
-    bool isRecord = !isEnum && (flags & kInterface) == 0 && RecordMembers::IsRecord(classFile);
+    bool isRecord = !isEnum && (flags & kAccInterface) == 0 && RecordMembers::IsRecord(classFile);
     if (isRecord)
-        flags &= ~uint32_t(kStatic | kFinal);
+        flags &= ~uint32_t(kAccStatic | kAccFinal);
     // Member enums and interfaces are static by definition, and an enum is final or, when a
     // constant has a body, abstract by what it declares: Java rejects "static enum" inside
     // an inner class and "abstract enum" everywhere.
     if (!isEnum && classFile.isInnerClass) {
-        uint32_t memberFlags = (flags & kInterface) != 0 ? flags & ~uint32_t(kStatic) : flags;
+        uint32_t memberFlags = (flags & kAccInterface) != 0 ? flags & ~uint32_t(kAccStatic) : flags;
         WriteModifiers(printer, memberFlags, kMemberClassWords, CountOf(kMemberClassWords));
-        WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & kAccAbstract, kMethodWords, CountOf(kMethodWords));
     } else if (!isEnum) {
-        WriteModifiers(printer, flags & (kPublic | 0x0010 | kAbstract), kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & (kAccPublic | kAccFinal | kAccAbstract), kMethodWords, CountOf(kMethodWords));
     } else if (classFile.isInnerClass) {
-        WriteModifiers(printer, flags & ~uint32_t(kStatic), kMemberEnumWords, CountOf(kMemberEnumWords));
+        WriteModifiers(printer, flags & ~uint32_t(kAccStatic), kMemberEnumWords, CountOf(kMemberEnumWords));
     } else {
-        WriteModifiers(printer, flags & kPublic, kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & kAccPublic, kMethodWords, CountOf(kMethodWords));
     }
 
     // javac makes an enum whose constants have bodies sealed by itself; the source cannot say so.
@@ -298,13 +271,13 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
         printer.Print(0, wxT(" "));
     }
 
-    if ((flags & kAnnotationFlag) != 0)
+    if ((flags & kAccAnnotation) != 0)
         printer.PrintKeyword(0, wxT("@interface"));
     else if (isRecord)
         printer.PrintKeyword(0, wxT("record"));
     else if (isEnum)
         printer.PrintKeyword(0, wxT("enum"));
-    else if ((flags & kInterface) != 0)
+    else if ((flags & kAccInterface) != 0)
         printer.PrintKeyword(0, wxT("interface"));
     else
         printer.PrintKeyword(0, wxT("class"));
@@ -347,11 +320,11 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
             printer.EndOfImplements();
     };
 
-    if ((flags & kAnnotationFlag) != 0)
+    if ((flags & kAccAnnotation) != 0)
         return;
     if (isEnum || isRecord) {
         writeInterfaces(false);
-    } else if ((flags & kInterface) != 0) {
+    } else if ((flags & kAccInterface) != 0) {
         // Several super-interfaces are listed after one extends, as the language writes them.
         writeInterfaces(true);
     } else {
@@ -393,7 +366,7 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
     bool varargs = false;
     for (const Method* method : classFile.methods)
         if (method != nullptr && RecordMembers::IsCanonicalConstructor(classFile, *method))
-            varargs = (method->accessFlags & 0x0080) != 0;
+            varargs = (method->accessFlags & kAccVarargs) != 0;
     printer.Print(0, wxT("("));
     bool first = true;
     uint32_t count = record->components.GetSize();
@@ -433,15 +406,15 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
 }
 
 void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
-                                        ClassFile& classFile, uint32_t depth) {
-    if (depth > kMaxDepth)
+                                        WriteContext& context, ClassFile& classFile, uint32_t depth) {
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
     printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
                          classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
     printer.StartOfBlock();
-    WriteEnumValues(printer, referenceMap, classFile, depth);
-    WriteMembers(printer, referenceMap, classFile, depth);
+    WriteEnumValues(printer, referenceMap, context, classFile, depth);
+    WriteMembers(printer, referenceMap, context, classFile, depth);
     printer.EndOfBlock();
     printer.EndOfClass();
 }
@@ -450,8 +423,8 @@ namespace {
 
 /// A member of a class body and the first source line of its code.
 struct MemberInOrder {
-    int kind;       ///< 0 field, 1 method, 2 member class
-    void* member;   ///< The Field, Method or ClassFile (not owned)
+    int kind;       ///< 0 field, 1 method, 2 member class, 3 a static block of a split initialiser
+    void* member;   ///< The Field, Method, ClassFile or StaticPiece (not owned)
     uint16_t line;  ///< First line of its code, 0 when it has none
     uint32_t order; ///< Position in the class-file order of fields, methods, classes
     uint16_t key;   ///< Line it is sorted by: its own, or its predecessor's
@@ -501,29 +474,52 @@ uint16_t FirstLineOf(const ClassFile& classFile) {
 
 } // namespace
 
-void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                               uint32_t depth) {
+void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                               ClassFile& classFile, uint32_t depth) {
     const ConstantPool& pool = classFile.constantPool;
     // When lines are placed, members go in the order of their first line, as the source had
     // them; a member without lines stays right after the one before it.
     List<MemberInOrder> members(32);
+    // Placed lines also split the static initialiser into the field initialisers and static
+    // blocks it was made of, each at its line.
+    List<StaticPiece> pieces(8);
+    bool split = printer.PlacesLines() && !classFile.anonymousCreationKnown && !classFile.localClassDeclarable &&
+                 StaticInitialiserSplit::Split(classFile, pieces);
+    auto storeOf = [&](const Field* field) -> const StaticPiece* {
+        for (const StaticPiece& piece : pieces)
+            if (piece.field == field)
+                return &piece;
+        return nullptr;
+    };
     for (Field* field : classFile.fields)
-        if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
+        if (field != nullptr && (field->accessFlags & (kAccSynthetic | kAccEnum)) == 0 &&
             !RecordMembers::IsComponentField(classFile, *field)) {
+            const StaticPiece* piece = storeOf(field);
             uint16_t line = field->initialValue != nullptr && field->initialValue->value != nullptr
                                 ? field->initialValue->value->lineNumber
-                                : 0;
+                                : piece != nullptr ? piece->line : 0;
             members.Add(MemberInOrder{0, field, line, members.GetCount(), 0});
         }
     uint32_t fieldCount = members.GetCount();
-    for (Method* method : classFile.methods)
+    uint32_t lastBlock = 0;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+        if (pieces[i].field == nullptr)
+            lastBlock = i;
+    for (Method* method : classFile.methods) {
+        if (split && method == classFile.staticInitializer) {
+            for (StaticPiece& piece : pieces)
+                if (piece.field == nullptr)
+                    members.Add(MemberInOrder{3, &piece, piece.line, members.GetCount(), 0});
+            continue;
+        }
         if (!IsHiddenMethod(classFile, method))
             members.Add(MemberInOrder{
                 1, method,
                 FirstLineOf(*method, classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")),
                 members.GetCount(), 0});
+    }
     for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
+        if (member != nullptr && (member->accessFlags & kAccSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
             members.Add(MemberInOrder{2, member, FirstLineOf(*member), members.GetCount(), 0});
     uint16_t key = 0;
@@ -538,7 +534,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     auto writeInitialiser = [&] {
         if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
             WriteContained(printer, wxT("initialiser"), false, [&](BasePrinter& out) {
-                WriteAnonymousInitialiser(out, referenceMap, classFile);
+                WriteAnonymousInitialiser(out, referenceMap, context, classFile);
             });
     };
     bool initialiserWritten = false;
@@ -551,15 +547,31 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
         }
         if (member.kind == 0) {
             Field& field = *static_cast<Field*>(member.member);
-            WriteContained(printer, wxT("field ") + NameForMessage(pool, field.nameIndex), true,
-                           [&](BasePrinter& out) { WriteField(out, referenceMap, classFile, field); });
+            const StaticPiece* piece = storeOf(&field);
+            WriteContained(printer, wxT("field ") + NameForMessage(pool, field.nameIndex), true, [&](BasePrinter& out) {
+                WriteField(out, referenceMap, context, classFile, field, piece != nullptr ? piece->store : nullptr);
+            });
+        } else if (member.kind == 3) {
+            const StaticPiece& piece = *static_cast<const StaticPiece*>(member.member);
+            uint32_t index = uint32_t(&piece - pieces.begin());
+            // Each block marks the unprinted lines from the piece before it to the next block;
+            // only the last one holds the initialiser's end.
+            uint16_t low = index > 0 ? uint16_t(pieces[index - 1].line + 1) : 0;
+            uint16_t high = 0xFFFF;
+            for (uint32_t next = index + 1; next < pieces.GetCount() && high == 0xFFFF; ++next)
+                if (pieces[next].field == nullptr)
+                    high = uint16_t(pieces[next].line - 1);
+            WriteContained(printer, wxT("static initialiser"), false, [&](BasePrinter& out) {
+                WriteStaticBlock(out, referenceMap, context, classFile, piece.begin, piece.end, low, high,
+                                 index != lastBlock);
+            });
         } else if (member.kind == 1) {
             Method& method = *static_cast<Method*>(member.member);
             WriteContained(printer,
                            wxT("method ") + NameForMessage(pool, method.nameIndex) + wxT(" ") +
                                NameForMessage(pool, method.descriptorIndex),
                            false,
-                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, classFile, method); });
+                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, context, classFile, method); });
         } else {
             ClassFile& inner = *static_cast<ClassFile*>(member.member);
             wxString what = wxT("member class '") + ShortenForMessage(inner.thisClassName) + wxT("'");
@@ -567,7 +579,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
                 WriteErrorMember(printer, what + wxT(": ") + inner.failure, false);
             else
                 WriteContained(printer, what, false, [&](BasePrinter& out) {
-                    WriteClassDeclaration(out, referenceMap, inner, depth + 1);
+                    WriteClassDeclaration(out, referenceMap, context, inner, depth + 1);
                 });
         }
     }
@@ -582,35 +594,35 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
         return;
     for (Method* method : classFile.methods)
         if (method != nullptr && method->lineNumbers != nullptr && IsHiddenMethod(classFile, method) &&
-            ((method->accessFlags & kSyntheticOrBridge) == 0 ||
+            ((method->accessFlags & (kAccSynthetic | kAccBridge)) == 0 ||
              pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$"))))
             MarkUnprintedLines(printer, *method, true);
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                          ClassFile& anonymous, uint32_t depth) {
-    if (depth > kMaxDepth)
+                                          WriteContext& context, ClassFile& anonymous, uint32_t depth) {
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Anonymous classes nested too deep"));
     printer.StartOfBlock();
     // The member writers take the map as the unit's writer holds it; they only read it.
-    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), anonymous, depth + 1);
+    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), context, anonymous, depth + 1);
     printer.EndOfBlock();
 }
 
 void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                             ClassFile& local, uint32_t depth) {
-    if (depth > kMaxDepth)
+                                             WriteContext& context, ClassFile& local, uint32_t depth) {
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
     // As for anonymous bodies, the member writers only read the map.
     ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
     WriteHeader(printer, map, local);
     printer.StartOfBlock();
-    WriteMembers(printer, map, local, depth + 1);
+    WriteMembers(printer, map, context, local, depth + 1);
     printer.EndOfBlock();
 }
 
 void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
-                                            ClassFile& anonymous) {
+                                            WriteContext& context, ClassFile& anonymous) {
     // What the analysis left in the hidden constructor is the body's initialiser block.
     for (Method* method : anonymous.methods) {
         if (method == nullptr || method->code == nullptr || method->failed ||
@@ -619,7 +631,7 @@ void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& 
             continue;
         std::unique_ptr<BufferPrinter> block(printer.CreateBuffer());
         block->StartOfBlock();
-        WriteStatements(*block, referenceMap, anonymous, *method);
+        WriteStatements(*block, referenceMap, context, anonymous, *method);
         block->EndOfBlock();
         printer.StartOfMethod();
         printer.AppendBuffer(block.get());
@@ -647,14 +659,14 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
            rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
-void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  uint32_t depth) {
-    if ((classFile.accessFlags & kEnum) == 0)
+void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, uint32_t depth) {
+    if ((classFile.accessFlags & kAccEnum) == 0)
         return;
     const ConstantPool& pool = classFile.constantPool;
     List<const Field*> constants(10);
     for (const Field* field : classFile.fields)
-        if (field != nullptr && (field->accessFlags & kEnum) != 0)
+        if (field != nullptr && (field->accessFlags & kAccEnum) != 0)
             constants.Add(field);
     if (constants.IsEmpty())
         return;
@@ -686,22 +698,24 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
             printer.PrintStaticFieldName(0, name);
             continue;
         }
-        WriteEnumConstant(printer, referenceMap, classFile, name,
+        WriteEnumConstant(printer, referenceMap, context, classFile, name,
                           *static_cast<InvokeNew*>(classFile.enumValues[i]), depth);
     }
     printer.Print(0, wxT(";"));
     printer.EndOfEnumValues();
 }
 
-void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                    const wxString& name, InvokeNew& creation, uint32_t depth) {
+void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                    ClassFile& classFile, const wxString& name, InvokeNew& creation,
+                                    uint32_t depth) {
     uint16_t line = creation.lineNumber;
     printer.PrintStaticFieldName(line, name);
     // The first two arguments are the name and the ordinal javac passes on its own.
     if (creation.args.GetCount() > 2) {
         Method* initializer = classFile.staticInitializer;
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            initializer != nullptr ? &initializer->localVariables : nullptr);
+                                            initializer != nullptr ? &initializer->localVariables : nullptr,
+                                            &context);
         visitor.PrintArguments(line, creation.args, uint32_t(creation.methodIndex), 2);
     }
     // A constant with a body is an instance of an anonymous class of the enum's own.
@@ -711,17 +725,24 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
     for (ClassFile* member : classFile.innerClasses) {
         if (member == nullptr || member->thisClassName != created)
             continue;
-        if (depth + 1 > kMaxDepth)
+        if (depth + 1 > kMaxClassDepth)
             throw new DeserializationException(wxT("Member classes nested too deep"));
         printer.StartOfBlock();
-        WriteMembers(printer, referenceMap, *member, depth + 1);
+        WriteMembers(printer, referenceMap, context, *member, depth + 1);
         printer.EndOfBlock();
         return;
     }
 }
 
-void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                             Field& field) {
+void ClassWriter::WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                   ClassFile& classFile, uint32_t begin, uint32_t end, uint16_t lowLine,
+                                   uint16_t highLine, bool floating) {
+    WriteMethod(printer, referenceMap, context, classFile, *classFile.staticInitializer, lowLine, highLine, floating,
+                begin, end);
+}
+
+void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                             ClassFile& classFile, Field& field, PutStatic* store) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
     WriteDeprecation(printer, field, classFile);
@@ -732,7 +753,7 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
     const wxString& name = pool.GetConstantUtf8Text(field.nameIndex);
     printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), name,
                            pool.GetConstantUtf8Text(field.descriptorIndex));
-    if ((field.accessFlags & kStatic) != 0)
+    if ((field.accessFlags & kAccStatic) != 0)
         printer.PrintStaticFieldName(0, name);
     else
         printer.PrintFieldDeclarationName(0, name);
@@ -752,8 +773,13 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
     } else if (field.initialValue != nullptr && field.initialValue->value != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            field.initialValue->localVariables);
+                                            field.initialValue->localVariables, &context);
         visitor.VisitConverted(field.initialValue->value, GenericTypes::GetFieldType(classFile, field));
+    } else if (store != nullptr && store->valueref != nullptr && classFile.staticInitializer != nullptr) {
+        printer.PrintBuffer(0, wxT(" = "), 3);
+        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                            &classFile.staticInitializer->localVariables, &context);
+        visitor.VisitConverted(store->valueref, GenericTypes::GetFieldType(classFile, field));
     }
     printer.Print(0, wxT(";"));
     printer.EndOfField();
@@ -766,14 +792,14 @@ bool ClassWriter::HasEmptyBody(const ClassFile& classFile, const Method& method)
 }
 
 bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* method) {
-    if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0)
+    if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != 0)
         return true;
     const ConstantPool& pool = classFile.constantPool;
     const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
     bool isConstructor = name == wxT("<init>");
     if (isConstructor && !classFile.anonymousTypeSignature.empty())
         return true;
-    if ((classFile.accessFlags & kEnum) != 0) {
+    if ((classFile.accessFlags & kAccEnum) != 0) {
         // The class of a constant's body cannot declare the constructor javac gives it.
         if (isConstructor && classFile.superClassName != wxT("java/lang/Enum"))
             return true;
@@ -782,7 +808,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
         if (isConstructor)
             return HasEmptyBody(classFile, *method) &&
                    pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("(Ljava/lang/String;I)V");
-        if (method->accessFlags == (kPublic | kStatic)) {
+        if (method->accessFlags == (kAccPublic | kAccStatic)) {
             const wxString& signature = SignatureOrDescriptor(classFile, *method);
             if (name == wxT("valueOf") &&
                 signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
@@ -797,19 +823,19 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
         // Only the constructor the compiler would add by itself may go unwritten: without
         // parameters, throws clause or annotations, with the class's own access. Dropping any
         // other one would change what the source declares.
-        constexpr uint16_t kAccess = 0x0007;
-        bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
+                bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
                          method->FindAttribute(Attribute::kRuntimeInvisibleAnnotations) != nullptr;
         return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") &&
                method->exceptions == nullptr && !annotated &&
-               (method->accessFlags & kAccess) == (classFile.accessFlags & kAccess);
+               (method->accessFlags & kAccVisibility) == (classFile.accessFlags & kAccVisibility);
     }
     if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
         return true;
     return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
-void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating) {
+void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating, uint16_t lowLine,
+                                     uint16_t highLine) {
     if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
         return;
     // Floating marks of lines printed somewhere are dropped when the document is laid out,
@@ -822,10 +848,11 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
     List<uint16_t> recorded(method.lineNumbers->GetSize());
     for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
         const LineNumber* row = (*method.lineNumbers)[i];
-        if (row != nullptr && row->lineNumber != 0)
+        if (row != nullptr && row->lineNumber != 0 && row->lineNumber >= lowLine && row->lineNumber <= highLine)
             recorded.Add(row->lineNumber);
     }
     std::sort(recorded.begin(), recorded.end());
+    uint16_t closing = method.LineAtEnd();
     for (uint32_t i = 0; i < recorded.GetCount(); ++i) {
         uint16_t line = recorded[i];
         if ((i > 0 && recorded[i - 1] == line) || std::binary_search(printed.begin(), printed.end(), line))
@@ -833,18 +860,23 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
         // The last line after every printed one is the implicit return at the closing brace;
         // other code lost its place to the rewriting of the statements (a jump at the end of
         // a try block is at that block's closing brace, a declaration on its statement).
-        bool last = !floating && i + 1 == recorded.GetCount() && line > highest;
+        // A constructor's table also holds the lines of field initialisers after it: the
+        // line of its last instruction, where there is one, is the one at the brace.
+        bool last = !floating && line > highest &&
+                    (closing != 0 && closing >= lowLine && closing <= highLine ? line == closing
+                                                                                : i + 1 == recorded.GetCount());
         body.PrintLineMark(line, !last);
     }
 }
 
-void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  Method& method) {
-    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer);
+void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, Method& method, uint32_t first, uint32_t end) {
+    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer, &context, first, end);
 }
 
-void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                              Method& method) {
+void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                              ClassFile& classFile, Method& method, uint16_t lowLine, uint16_t highLine,
+                              bool floating, uint32_t first, uint32_t end) {
     const ConstantPool& pool = classFile.constantPool;
     // The header is printed from the descriptor's parts; one that does not parse would give a
     // header without a type or parameters.
@@ -860,23 +892,19 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     // which the compiler adds back.
     uint32_t compactAssignments = RecordMembers::CountFieldAssignments(classFile, method);
     if (method.code != nullptr && !method.failed) {
-        List<Instruction*> assignments(compactAssignments);
-        for (uint32_t i = 0; i < compactAssignments; ++i)
-            assignments.Add(
-                method.instructions.RemoveAt(method.instructions.GetCount() - compactAssignments + i));
+        if (compactAssignments > 0)
+            end = std::min(end, method.instructions.GetCount() - compactAssignments);
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
-            WriteStatements(*block, referenceMap, classFile, method);
+            WriteStatements(*block, referenceMap, context, classFile, method, first, end);
             block->EndOfBlock();
-            MarkUnprintedLines(*block, method);
+            MarkUnprintedLines(*block, method, floating, lowLine, highLine);
         } catch (Exception* e) {
             delete e;
             block.reset();
             listing = true;
         }
-        for (uint32_t i = 0; i < assignments.GetCount(); ++i)
-            method.instructions.Add(assignments[i]);
         if (listing)
             compactAssignments = 0;
     }
@@ -895,18 +923,17 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     } else {
         // An annotation's elements are public and abstract by definition; the source never says so.
         uint32_t flags = method.accessFlags;
-        if ((classFile.accessFlags & kAnnotationFlag) != 0)
-            flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
+        if ((classFile.accessFlags & kAccAnnotation) != 0)
+            flags &= ~static_cast<uint32_t>(kAccPublic | kAccAbstract);
         // Java allows an enum constructor no other access.
-        if ((classFile.accessFlags & kEnum) != 0 &&
+        if ((classFile.accessFlags & kAccEnum) != 0 &&
             pool.GetConstantUtf8Text(method.nameIndex) == wxT("<init>"))
-            flags = (flags & ~uint32_t(0x0007)) | 0x0002;
+            flags = (flags & ~uint32_t(kAccVisibility)) | kAccPrivate;
         WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
         // An interface method with a body that is neither static nor private is a default
         // method, which Java only accepts with the word.
-        constexpr uint32_t kPrivate = 0x0002;
-        if ((classFile.accessFlags & (kInterface | kAnnotationFlag)) == kInterface &&
-            method.code != nullptr && (flags & (kStatic | kPrivate | kAbstract)) == 0) {
+        if ((classFile.accessFlags & (kAccInterface | kAccAnnotation)) == kAccInterface &&
+            method.code != nullptr && (flags & (kAccStatic | kAccPrivate | kAccAbstract)) == 0) {
             printer.PrintKeyword(0, wxT("default"));
             printer.Print(0, wxT(" "));
         }
@@ -993,7 +1020,7 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
 
 void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
                                   const ClassFile& classFile, const Annotation& annotation, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfAnnotationName();
@@ -1023,7 +1050,7 @@ void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& refe
 
 void ClassWriter::WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap,
                                     const ClassFile& classFile, const ElementValue& value, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {
