@@ -201,7 +201,7 @@ void MakePostIncrements(PtrList<Instruction>& list) {
 struct Concatenation {
     ConstantPool& constants;
     const wxString& builderClass;
-    LocalVariables* variables; ///< The method's typed variables, for the types of loads
+    LocalVariables* variables; ///< Types of the loads, null when unknown
 
     bool IsAppend(Instruction* node) {
         if (node == nullptr || node->opcode != kInvokevirtual)
@@ -250,6 +250,14 @@ struct Concatenation {
     // is kept.
     Instruction* TakeAppended(Invokevirtual* append) {
         Instruction* argument = append->args.RemoveAt(0);
+        // So is the widening of append(double) and its kind: the text of 65.0 is not A's.
+        if (argument->widenedTo != 0) {
+            wxChar type = wxChar(argument->widenedTo);
+            argument->widenedTo = 0;
+            return new ConvertInstruction(argument->lineNumber, argument->offset, wxString(type), argument);
+        }
+        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(Z)")))
+            argument->asBoolean = true;
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
             argument->GetReturnedSignature(&constants, variables) == wxS("C"))
             argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
@@ -297,8 +305,7 @@ struct Concatenation {
 };
 
 // new StringBuilder().append(a).append(b).toString() => a + b
-void RewriteConcatenations(ConstantPool& constants, LocalVariables* variables, Instruction** slot,
-                           int depth) {
+void RewriteConcatenations(ConstantPool& constants, LocalVariables* variables, Instruction** slot, int depth) {
     CheckDepth(depth);
     Instruction* node = *slot;
     if (node == nullptr)
