@@ -6,8 +6,6 @@
 #include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
-#include "structure/ForEachLoops.h"
-#include "structure/TryWithResources.h"
 #include "util/Exception.h"
 
 #include <algorithm>
@@ -285,8 +283,6 @@ struct Walker {
 void CompilerScaffolding::Rewrite(ClassFile& classFile, Method& method, EnumSwitchMaps* maps) {
     Walker walker{classFile, method, maps};
     walker.List(method.instructions, 0);
-    TryWithResources::Rewrite(classFile, method);
-    ForEachLoops::Rewrite(classFile, method);
 }
 
 bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* statement,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "classfile/ClassFileTestSupport.h"
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
 #include "printer/JarSourcePrinter.h"
 #include "support/TestSupport.h"
@@ -78,7 +78,6 @@ inline std::unique_ptr<PreparedClass> Prepare(Loader& loader, const std::string&
     auto prepared = std::make_unique<PreparedClass>();
     ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(entryPath), prepared->classFile);
     Decompiler::AnalyseClass(prepared->referenceMap, prepared->classFile);
-    ReferenceWriter::CollectReferences(prepared->referenceMap, prepared->classFile);
     return prepared;
 }
 
