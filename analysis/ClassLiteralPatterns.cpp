@@ -1,6 +1,7 @@
 // Recognition of the cached class-literal lookups of old compilers in the byte code.
 #include "analysis/ClassLiteralPatterns.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
 
@@ -75,8 +76,8 @@ void MarkSynthetic(ClassFile* classFile, uint32_t fieldref) {
         if (field == nullptr)
             continue;
         const wxString* fieldName = Utf8(classFile->constantPool, field->nameIndex);
-        if (fieldName != nullptr && *fieldName == *name && (field->accessFlags & 0x0008) != 0)
-            field->accessFlags |= 0x1000;
+        if (fieldName != nullptr && *fieldName == *name && (field->accessFlags & kAccStatic) != 0)
+            field->accessFlags |= kAccSynthetic;
     }
 }
 

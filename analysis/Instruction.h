@@ -4,6 +4,7 @@
 
 #include "analysis/Opcodes.h"
 #include "util/Array.h"
+#include "util/DepthLimits.h"
 #include "util/List.h"
 
 #include <wx/string.h>
@@ -13,20 +14,20 @@
 class ConstantPool;
 class LocalVariables;
 struct LocalVariable;
+class Instruction;
 
-/// Deepest operand nesting the recursive tree walks follow; deeper trees make the walk raise
-/// (or, for the signature queries, answer empty) instead of overflowing the stack.
-constexpr int kMaxExpressionDepth = 2000;
-
-/// Deepest nest of statements (blocks in blocks) the structurer builds; deeper code fails with
-/// "statements nested too deeply" and is listed as byte code. Printing a nest of 800 took under
-/// 1 MB of stack in an optimised build and 3 MB under AddressSanitizer, so a nest at the bound
-/// fits the 8 MB stack of a main thread or a worker.
-constexpr int kMaxStatementNesting = 1000;
-
-/// Bound of the walks over finished statements. A label counts as a level of its own there,
-/// which the structurer does not see; a walk that reaches the bound raises instead.
-constexpr int kMaxStatementWalkDepth = kMaxStatementNesting + kMaxStatementNesting / 4;
+/// A statement list nested directly in a statement node, with the part of the statement it is.
+struct NestedList {
+    enum Part : uint8_t {
+        kBody,    ///< a loop, if, block, synchronized or try body
+        kElse,    ///< the else branch of an if
+        kCase,    ///< the statements of one case (or the default) of a switch
+        kCatch,   ///< the handler of one catch clause
+        kFinally, ///< the finally block of a try (also when empty)
+    };
+    PtrList<Instruction>* list; ///< Owned by the statement
+    Part part;
+};
 
 /// A node of an instruction tree.
 ///
@@ -54,6 +55,13 @@ public:
     /// Appends the addresses of the node's owning operand fields (null ones included) in
     /// field order, so that passes can read and replace operands generically.
     virtual void CollectOperandSlots(List<Instruction**>& slots) { (void)slots; }
+
+    /// Appends the statement lists nested directly in the statement, in source order: a body,
+    /// an else branch, each case, each catch, a finally block. Expressions and the simple
+    /// statements have none; a label holds a statement, not a list, and reports none either.
+    /// Every walk over nested statements goes through this, so a new statement kind with
+    /// lists is added here and nowhere else.
+    virtual void CollectStatementLists(List<NestedList>& lists) { (void)lists; }
 
     uint16_t opcode;     ///< JVM opcode (0-255) or pseudo-opcode (256 and above)
     uint16_t lineNumber; ///< Source line at the node's first byte, 0 without a line table

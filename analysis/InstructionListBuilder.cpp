@@ -8,6 +8,7 @@
 
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
+#include "classfile/Descriptor.h"
 #include "classfile/Method.h"
 #include "util/Exception.h"
 
@@ -165,13 +166,13 @@ int32_t ConstFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
     std::unique_ptr<Instruction> node;
     if (op <= kIconst5)
-        node.reset(new IConst(c.lineNumber, offset, op - 3));
+        node.reset(new IConst(c.lineNumber, offset, op - kIconst0));
     else if (op <= kLconst1)
-        node.reset(new LConst(c.lineNumber, offset, op - 9));
+        node.reset(new LConst(c.lineNumber, offset, op - kLconst0));
     else if (op <= kFconst2)
-        node.reset(new FConst(c.lineNumber, offset, op - 11));
+        node.reset(new FConst(c.lineNumber, offset, op - kFconst0));
     else
-        node.reset(new DConst(c.lineNumber, offset, op - 14));
+        node.reset(new DConst(c.lineNumber, offset, op - kDconst0));
     PushNew(c, node, false);
     return 0;
 }
@@ -1262,33 +1263,12 @@ void PrepareMethodReference(ConstantPool& constants, ConstantMethodref* method) 
     if (nameAndType == nullptr)
         InvalidEntry();
     const wxString& descriptor = constants.GetConstantUtf8Text(nameAndType->descriptorIndex);
-    size_t length = descriptor.length();
-    if (length == 0 || descriptor[0] != wxS('('))
-        throw new SignatureFormatException(descriptor);
     wxArrayString parameters;
-    size_t i = 1;
-    while (i < length && descriptor[i] != wxS(')')) {
-        size_t start = i;
-        while (i < length && descriptor[i] == wxS('['))
-            ++i;
-        if (i >= length)
-            throw new SignatureFormatException(descriptor);
-        if (descriptor[i] == wxS('L')) {
-            size_t end = descriptor.find(wxS(';'), i);
-            if (end == wxString::npos)
-                throw new SignatureFormatException(descriptor);
-            i = end + 1;
-        } else if (wxString(wxS("BCDFIJSZ")).Find(descriptor[i]) != wxNOT_FOUND) {
-            ++i;
-        } else {
-            throw new SignatureFormatException(descriptor);
-        }
-        parameters.Add(descriptor.Mid(start, i - start));
-    }
-    if (i >= length - 1)
+    wxString returned;
+    if (!Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameters, returned))
         throw new SignatureFormatException(descriptor);
     method->parameterSignatures = parameters;
-    method->returnSignature = descriptor.Mid(i + 1);
+    method->returnSignature = returned;
 }
 
 namespace {

@@ -3,27 +3,13 @@
 
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
+#include "classfile/Descriptor.h"
 #include "util/Exception.h"
 
 namespace {
 
 [[noreturn]] void Invalid() {
     throw new DeserializationException(wxS("Invalid constant pool entry."));
-}
-
-// The end of the field descriptor starting at position, or position when there is none.
-size_t SkipFieldDescriptor(const wxString& text, size_t position) {
-    size_t p = position;
-    while (p < text.length() && text[p] == wxS('['))
-        ++p;
-    if (p >= text.length())
-        return position;
-    wxChar c = text[p];
-    if (c == wxS('L')) {
-        size_t end = text.find(wxS(';'), p);
-        return end == wxString::npos ? position : end + 1;
-    }
-    return wxString(wxS("BCDFIJSZ")).find(c) == wxString::npos ? position : p + 1;
 }
 
 // Classification only probes; the typed pool getters raise on a wrong kind.
@@ -40,26 +26,6 @@ bool IsMethodReference(const ConstantPool& pool, uint32_t index) {
 
 } // namespace
 
-bool InvokeDynamic::SplitDescriptor(const wxString& text, wxArrayString& parameters, wxString& returned) {
-    parameters.Clear();
-    returned.clear();
-    if (!text.StartsWith(wxS("(")))
-        return false;
-    size_t position = 1;
-    while (position < text.length() && text[position] != wxS(')')) {
-        size_t end = SkipFieldDescriptor(text, position);
-        if (end == position)
-            return false;
-        parameters.Add(text.Mid(position, end - position));
-        position = end;
-    }
-    if (position >= text.length())
-        return false;
-    returned = text.Mid(position + 1);
-    return returned == wxS("V") ||
-           (!returned.IsEmpty() && SkipFieldDescriptor(returned, 0) == returned.length());
-}
-
 void InvokeDynamic::Resolve(ClassFile& classFile) {
     ConstantPool& pool = classFile.constantPool;
     ConstantInvokeDynamic* site = pool.GetConstantInvokeDynamic(uint32_t(index));
@@ -70,7 +36,7 @@ void InvokeDynamic::Resolve(ClassFile& classFile) {
         Invalid();
     name = pool.GetConstantUtf8Text(nameAndType->nameIndex);
     descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
-    if (!SplitDescriptor(descriptor, parameterSignatures, returnSignature))
+    if (!Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameterSignatures, returnSignature))
         throw new DeserializationException(wxS("Invalid invokedynamic descriptor: ") + descriptor);
 
     AttributeBootstrapMethods* table = classFile.GetBootstrapMethodsAttribute();

@@ -58,10 +58,6 @@ public:
     void FoldReceiverNullCheck(ConstantPool& pool, PtrList<Instruction>& statements,
                                List<Instruction*>& typed);
 
-    /// Splits a method descriptor into its parameter descriptors and its return descriptor;
-    /// false when it is malformed.
-    static bool SplitDescriptor(const wxString& descriptor, wxArrayString& parameters, wxString& returned);
-
     PtrList<Instruction> args;         ///< Operands in source order, owned
     Kind kind = kOtherCallSite;        ///< What the call site stands for
     uint32_t bootstrapHandleIndex = 0; ///< ConstantMethodHandle of the bootstrap method

@@ -1,12 +1,14 @@
 // The local-variable analysis: one pass over the accesses the builder collected.
 #include "analysis/LocalVariableAnalysis.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariables.h"
 #include "analysis/InvokeDynamic.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassHierarchy.h"
+#include "classfile/Descriptor.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr uint16_t kStaticFlag = 0x0008;
 const wxChar* const kObjectDescriptor = wxS("Ljava/lang/Object;");
 
 // ---------------------------------------------------------------------------------------
@@ -88,62 +89,20 @@ bool IsSingleLetterPrimitive(const wxString& signature) {
 // ---------------------------------------------------------------------------------------
 // Signatures
 
-/// Parameter descriptors of a method descriptor or generic method signature.
-wxArrayString ParseParameters(const wxString& signature) {
+/// Parameter types of a method descriptor or generic method signature.
+wxArrayString ParseParameters(const wxString& signature, Descriptor::Form form) {
     wxArrayString parameters;
-    size_t length = signature.length();
-    size_t i = 0;
-    // Formal type parameters may precede the parameter list of a generic signature.
-    if (i < length && signature[i] == wxS('<')) {
-        int depth = 0;
-        for (; i < length; ++i) {
-            if (signature[i] == wxS('<'))
-                ++depth;
-            else if (signature[i] == wxS('>') && --depth == 0) {
-                ++i;
-                break;
-            }
-        }
-    }
-    if (i >= length || signature[i] != wxS('('))
-        throw new SignatureFormatException(signature);
-    ++i;
-    while (i < length && signature[i] != wxS(')')) {
-        size_t start = i;
-        while (i < length && signature[i] == wxS('['))
-            ++i;
-        if (i >= length)
-            throw new SignatureFormatException(signature);
-        wxChar c = signature[i];
-        if (c == wxS('L') || c == wxS('T')) {
-            int depth = 0;
-            for (; i < length; ++i) {
-                wxChar d = signature[i];
-                if (d == wxS('<'))
-                    ++depth;
-                else if (d == wxS('>'))
-                    --depth;
-                else if (d == wxS(';') && depth == 0)
-                    break;
-            }
-            if (i >= length)
-                throw new SignatureFormatException(signature);
-            ++i;
-        } else if (wxString(wxS("BCDFIJSZ")).Find(c) != wxNOT_FOUND) {
-            ++i;
-        } else {
-            throw new SignatureFormatException(signature);
-        }
-        parameters.Add(signature.Mid(start, i - start));
-    }
-    if (i >= length)
+    wxString returned;
+    if (!Descriptor::SplitMethod(signature, form, parameters, returned))
         throw new SignatureFormatException(signature);
     return parameters;
 }
 
 wxString ReturnDescriptor(const wxString& descriptor) {
-    int close = descriptor.Find(wxS(')'));
-    return close == wxNOT_FOUND ? wxString() : descriptor.Mid(size_t(close) + 1);
+    wxArrayString parameters;
+    wxString returned;
+    Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameters, returned);
+    return returned;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -595,15 +554,15 @@ bool Analysis::StartsNewRange(int32_t slot, int32_t offset) {
         };
         for (int64_t at = 0; at < int64_t(codeLength);) {
             uint8_t op = code[at];
-            if ((op >= 0x99 && op <= 0xa8) || op == 0xc6 || op == 0xc7) {
+            if ((op >= kIfeq && op <= kJsr) || op == kIfnull || op == kIfnonnull) {
                 if (at + 2 < int64_t(codeLength))
                     add(int32_t(at), int32_t(at + int16_t(uint16_t(code[at + 1] << 8 | code[at + 2]))));
-            } else if (op == 0xc8 || op == 0xc9) {
+            } else if (op == kGotoW || op == kJsrW) {
                 add(int32_t(at), int32_t(at + read4(at + 1)));
-            } else if (op == 0xaa || op == 0xab) {
+            } else if (op == kTableswitch || op == kLookupswitch) {
                 int64_t base = (at + 4) & ~int64_t(3);
                 add(int32_t(at), int32_t(at + read4(base)));
-                if (op == 0xaa) {
+                if (op == kTableswitch) {
                     int64_t low = read4(base + 4), high = read4(base + 8);
                     for (int64_t k = 0; k <= high - low && base + 12 + 4 * k + 4 <= int64_t(codeLength); ++k)
                         add(int32_t(at), int32_t(at + read4(base + 12 + 4 * k)));
@@ -1048,7 +1007,7 @@ wxString Analysis::InferReferenceType(const LocalVariable* row) {
         const ClassHierarchy::TypeInfo* info = hierarchy->Find(candidate);
         int slash = candidate.Find(wxS('/'), true);
         wxString package = slash == wxNOT_FOUND ? wxString() : candidate.Left(size_t(slash));
-        if (info == nullptr || ((info->accessFlags & 0x0001) == 0 && package != classFile->packageName))
+        if (info == nullptr || ((info->accessFlags & kAccPublic) == 0 && package != classFile->packageName))
             continue;
         bool all = true;
         for (size_t i = 0; all && i < stored.GetCount(); ++i)
@@ -1247,6 +1206,7 @@ void Analysis::NameVariables() {
     uint32_t first = variables.indexOfFirstLocalVariable;
     // A generated name must not repeat a name the table gives, whatever the scopes: the
     // structurer may widen a temporary's declaration over the named variable's block.
+    nameGenerator->ExpectLocalNames(variables.GetCount());
     for (uint32_t i = 0; i < variables.GetCount(); ++i) {
         const LocalVariable* row = variables.Get(i);
         if (row->nameIndex > 0)
@@ -1277,18 +1237,19 @@ void Analysis::Run() {
                              ? pool.GetConstantUtf8Text(signatureAttribute->signatureIndex)
                              : pool.GetConstantUtf8Text(method->descriptorIndex);
     try {
-        parameters = ParseParameters(signature);
+        parameters = ParseParameters(signature, signatureAttribute != nullptr ? Descriptor::kSignature
+                                                                              : Descriptor::kDescriptor);
     } catch (SignatureFormatException* e) {
         // A generic signature that does not parse: the descriptor still gives the slots.
         std::unique_ptr<SignatureFormatException> owned(e);
         if (signatureAttribute == nullptr)
             throw owned.release();
-        parameters = ParseParameters(pool.GetConstantUtf8Text(method->descriptorIndex));
+        parameters = ParseParameters(pool.GetConstantUtf8Text(method->descriptorIndex), Descriptor::kDescriptor);
     }
-    bool isStatic = (method->accessFlags & kStaticFlag) != 0;
+    bool isStatic = (method->accessFlags & kAccStatic) != 0;
     uint32_t parameterSlots = isStatic ? 0 : 1;
     for (const wxString& parameter : parameters)
-        parameterSlots += (parameter == wxS("J") || parameter == wxS("D")) ? 2 : 1;
+        parameterSlots += Descriptor::SlotCount(parameter);
 
     hasTable = variables.GetCount() > 0;
     if (variables.GetCount() > 0) {
@@ -1357,46 +1318,16 @@ void DeclareInStatement(Declarations& d, Instruction*& statement, int depth) {
         statement = new FastDeclaration(FAST_DECLARE, store->lineNumber, store->offset, slot, store);
         return;
     }
-    if (!IsFastOpcode(statement->opcode))
-        return;
-    switch (statement->opcode) {
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        DeclareDupStores(d, static_cast<FastList*>(statement)->instructions, depth + 1);
-        break;
-    case FAST_IF_ELSE: {
-        auto* node = static_cast<FastTest2Lists*>(statement);
-        DeclareDupStores(d, node->instructions, depth + 1);
-        DeclareDupStores(d, node->instructions2, depth + 1);
-        break;
-    }
-    case FAST_TRY: {
-        auto* node = static_cast<FastTry*>(statement);
-        DeclareDupStores(d, node->instructions, depth + 1);
-        for (FastCatch* handler : node->catches)
-            if (handler != nullptr)
-                DeclareDupStores(d, handler->instructions, depth + 1);
-        DeclareDupStores(d, node->finallyInstructions, depth + 1);
-        break;
-    }
-    case FAST_SWITCH:
-        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-            if (pair != nullptr)
-                DeclareDupStores(d, pair->instructions, depth + 1);
-        break;
-    case FAST_LABEL:
+    if (statement->opcode == FAST_LABEL) {
         if (depth >= kMaxExpressionDepth)
             throw new Exception(wxS("Statement nesting too deep"));
         DeclareInStatement(d, static_cast<FastLabel*>(statement)->instruction, depth + 1);
-        break;
-    default:
-        break;
+        return;
     }
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    for (const NestedList& nested : lists)
+        DeclareDupStores(d, *nested.list, depth + 1);
 }
 
 void DeclareDupStores(Declarations& d, PtrList<Instruction>& statements, int depth) {

@@ -45,40 +45,14 @@ Instruction** FindIn(Instruction** slot, const Match& match, int depth) {
     }
     if (!IsFastOpcode(node->opcode))
         return nullptr;
-    Instruction** found = nullptr;
-    switch (node->opcode) {
-    case FAST_SWITCH:
-        for (FastSwitchPair* pair : static_cast<FastSwitch*>(node)->pairs)
-            if ((found = FindInList(pair->instructions, 0, match, depth + 1)) != nullptr)
-                return found;
-        return nullptr;
-    case FAST_DECLARE:
-    case FAST_LABEL:
-    case FAST_IF_CONTINUE:
-    case FAST_IF_BREAK:
-    case FAST_IF_LABELED_BREAK:
-    case FAST_GOTO_CONTINUE:
-    case FAST_GOTO_BREAK:
-    case FAST_GOTO_LABELED_BREAK:
-    case FAST_IF_LABELED_CONTINUE:
-    case FAST_GOTO_LABELED_CONTINUE:
-        return nullptr;
-    case FAST_TRY: {
-        FastTry* tryStatement = static_cast<FastTry*>(node);
-        if ((found = FindInList(tryStatement->instructions, 0, match, depth + 1)) != nullptr)
+    List<NestedList> lists(4);
+    node->CollectStatementLists(lists);
+    for (const NestedList& nested : lists) {
+        Instruction** found = FindInList(*nested.list, 0, match, depth + 1);
+        if (found != nullptr)
             return found;
-        for (FastCatch* handler : tryStatement->catches)
-            if ((found = FindInList(handler->instructions, 0, match, depth + 1)) != nullptr)
-                return found;
-        return FindInList(tryStatement->finallyInstructions, 0, match, depth + 1);
     }
-    case FAST_IF_ELSE:
-        if ((found = FindInList(static_cast<FastList*>(node)->instructions, 0, match, depth + 1)) != nullptr)
-            return found;
-        return FindInList(static_cast<FastTest2Lists*>(node)->instructions2, 0, match, depth + 1);
-    default:
-        return FindInList(static_cast<FastList*>(node)->instructions, 0, match, depth + 1);
-    }
+    return nullptr;
 }
 
 bool IsBooleanConstant(const Instruction* node) {

@@ -2,8 +2,11 @@
 // their calls.
 #include "analysis/SyntheticAccess.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
+#include "classfile/Descriptor.h"
 #include "loader/Loader.h"
 #include "util/Exception.h"
 
@@ -11,20 +14,8 @@
 
 namespace {
 
-constexpr uint16_t kStaticSynthetic = 0x1008;
-constexpr uint32_t kMaxClassDepth = 64;
 // javac's accessors are a handful of instructions; anything longer is not one of them.
 constexpr uint32_t kMaxAccessorCode = 64;
-
-constexpr uint8_t kOpIconst1 = 0x04, kOpLconst1 = 0x0a, kOpFconst1 = 0x0c, kOpDconst1 = 0x0f;
-constexpr uint8_t kOpIload = 0x15, kOpAload = 0x19;
-constexpr uint8_t kOpDup = 0x59, kOpDupX1 = 0x5a, kOpDup2 = 0x5c, kOpDup2X1 = 0x5d;
-constexpr uint8_t kOpIadd = 0x60, kOpLxor = 0x83;
-constexpr uint8_t kOpI2b = 0x91, kOpI2s = 0x93;
-constexpr uint8_t kOpIreturn = 0xac, kOpAreturn = 0xb0, kOpReturn = 0xb1;
-constexpr uint8_t kOpGetstatic = 0xb2, kOpPutstatic = 0xb3, kOpGetfield = 0xb4, kOpPutfield = 0xb5;
-constexpr uint8_t kOpInvokevirtual = 0xb6, kOpInvokespecial = 0xb7, kOpInvokestatic = 0xb8,
-                  kOpInvokeinterface = 0xb9, kOpNew = 0xbb;
 
 // One decoded instruction; the loads are all given as iload..aload with their slot.
 struct Op {
@@ -41,25 +32,25 @@ bool Decode(const AttributeCode::Code& code, List<Op>& ops) {
         uint8_t op = code[pc];
         Op decoded;
         decoded.code = op;
-        if (op >= 0x1a && op <= 0x2d) { // iload_0 ... aload_3
-            decoded.code = uint8_t(kOpIload + (op - 0x1a) / 4);
-            decoded.operand = (op - 0x1a) % 4;
+        if (op >= kIload0 && op <= kAload3) {
+            decoded.code = uint8_t(kIload + (op - kIload0) / 4);
+            decoded.operand = (op - kIload0) % 4;
             pc += 1;
-        } else if (op >= kOpIload && op <= kOpAload) {
+        } else if (op >= kIload && op <= kAload) {
             if (pc + 1 >= size)
                 return false;
             decoded.operand = code[pc + 1];
             pc += 2;
-        } else if ((op >= kOpGetstatic && op <= kOpInvokeinterface) || op == kOpNew) {
-            uint32_t length = op == kOpInvokeinterface ? 5 : 3;
+        } else if ((op >= kGetstatic && op <= kInvokeinterface) || op == kNew) {
+            uint32_t length = op == kInvokeinterface ? 5 : 3;
             if (pc + length > size)
                 return false;
             decoded.operand = (int32_t(code[pc + 1]) << 8) | code[pc + 2];
             pc += length;
-        } else if (op == kOpIconst1 || op == kOpLconst1 || op == kOpFconst1 || op == kOpDconst1 ||
-                   op == kOpDup || op == kOpDupX1 || op == kOpDup2 || op == kOpDup2X1 ||
-                   (op >= kOpIadd && op <= kOpLxor) || (op >= kOpI2b && op <= kOpI2s) ||
-                   (op >= kOpIreturn && op <= kOpReturn)) {
+        } else if (op == kIconst1 || op == kLconst1 || op == kFconst1 || op == kDconst1 ||
+                   op == kDup || op == kDupX1 || op == kDup2 || op == kDup2X1 ||
+                   (op >= kIadd && op <= kLxor) || (op >= kI2b && op <= kI2s) ||
+                   (op >= kIreturn && op <= kReturn)) {
             pc += 1;
         } else {
             return false;
@@ -72,34 +63,34 @@ bool Decode(const AttributeCode::Code& code, List<Op>& ops) {
 // The binary operator of an arithmetic opcode, with its precedence; empty for the negations.
 wxString BinaryOperator(uint8_t op, uint8_t* priority) {
     static const wxChar* const kArithmetic[] = {wxS("+"), wxS("-"), wxS("*"), wxS("/"), wxS("%")};
-    if (op >= kOpIadd && op < 0x74) {
-        uint32_t which = (op - kOpIadd) / 4;
+    if (op >= kIadd && op < kIneg) {
+        uint32_t which = (op - kIadd) / 4;
         *priority = which < 2 ? kPriorityAdditive : kPriorityMultiplicative;
         return kArithmetic[which];
     }
     switch (op) {
-    case 0x78:
-    case 0x79:
+    case kIshl:
+    case kLshl:
         *priority = kPriorityShift;
         return wxS("<<");
-    case 0x7a:
-    case 0x7b:
+    case kIshr:
+    case kLshr:
         *priority = kPriorityShift;
         return wxS(">>");
-    case 0x7c:
-    case 0x7d:
+    case kIushr:
+    case kLushr:
         *priority = kPriorityShift;
         return wxS(">>>");
-    case 0x7e:
-    case 0x7f:
+    case kIand:
+    case kLand:
         *priority = kPriorityAnd;
         return wxS("&");
-    case 0x80:
-    case 0x81:
+    case kIor:
+    case kLor:
         *priority = kPriorityOr;
         return wxS("|");
-    case 0x82:
-    case 0x83:
+    case kIxor:
+    case kLxor:
         *priority = kPriorityXor;
         return wxS("^");
     default:
@@ -107,32 +98,14 @@ wxString BinaryOperator(uint8_t op, uint8_t* priority) {
     }
 }
 
-// Splits a method descriptor into its parameter descriptors and its return descriptor;
+// The parameter types of a method descriptor, and its return type when returned is given;
 // false when it is malformed.
 bool SplitDescriptor(const wxString& descriptor, wxArrayString& parameters, wxString* returned) {
-    if (!descriptor.StartsWith(wxS("(")))
-        return false;
-    size_t position = 1;
-    while (position < descriptor.length() && descriptor[position] != wxS(')')) {
-        size_t start = position;
-        while (position < descriptor.length() && descriptor[position] == wxS('['))
-            ++position;
-        if (position >= descriptor.length())
-            return false;
-        if (descriptor[position] == wxS('L')) {
-            int end = descriptor.find(wxS(';'), position);
-            if (end == wxNOT_FOUND)
-                return false;
-            position = size_t(end);
-        }
-        ++position;
-        parameters.Add(descriptor.Mid(start, position - start));
-    }
-    if (position >= descriptor.length())
-        return false;
+    wxString type;
+    bool valid = Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameters, type);
     if (returned != nullptr)
-        *returned = descriptor.Mid(position + 1);
-    return true;
+        *returned = type;
+    return valid;
 }
 
 // Index of a field or method reference of className.name:descriptor in pool, added (with its
@@ -223,14 +196,14 @@ bool ReadForwardedCount(const ClassFile& owner, const Method& constructor, size_
     uint32_t n = ops.GetCount();
     SyntheticAccessor target;
     wxArrayString passed;
-    if (ops[n - 1].code != kOpReturn || ops[n - 2].code != kOpInvokespecial ||
+    if (ops[n - 1].code != kReturn || ops[n - 2].code != kInvokespecial ||
         !ReadMember(pool, ops[n - 2].operand, false, target) || target.name != wxS("<init>") ||
         target.className != owner.thisClassName || !SplitDescriptor(target.descriptor, passed, nullptr) ||
         passed.GetCount() + 3 != n || passed.GetCount() >= parameters.GetCount())
         return false;
     int32_t slot = 0;
     for (uint32_t i = 0; i + 2 < n; ++i) {
-        if (ops[i].code < kOpIload || ops[i].code > kOpAload || ops[i].operand != slot)
+        if (ops[i].code < kIload || ops[i].code > kAload || ops[i].operand != slot)
             return false;
         if (i > 0 && passed[i - 1] != parameters[i - 1])
             return false;
@@ -274,7 +247,7 @@ SyntheticAccess::~SyntheticAccess() = default;
 bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accessor,
                                    SyntheticAccessor& result) {
     const ConstantPool& pool = owner.constantPool;
-    if ((accessor.accessFlags & kStaticSynthetic) != kStaticSynthetic || accessor.code == nullptr ||
+    if ((accessor.accessFlags & (kAccStatic | kAccSynthetic)) != (kAccStatic | kAccSynthetic) || accessor.code == nullptr ||
         !pool.GetConstantUtf8Text(accessor.nameIndex).StartsWith(wxS("access$")))
         return false;
     wxArrayString parameters;
@@ -284,7 +257,7 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
     int32_t nextSlot = 0;
     for (const wxString& parameter : parameters) {
         slots.Add(nextSlot);
-        nextSlot += parameter == wxS("J") || parameter == wxS("D") ? 2 : 1;
+        nextSlot += int32_t(Descriptor::SlotCount(parameter));
     }
     List<Op> ops(16);
     if (!Decode(*accessor.code, ops))
@@ -296,22 +269,22 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
 
     auto code = [&](uint32_t k) -> int { return k < n ? ops[k].code : -1; };
     auto isLoadOf = [&](uint32_t k, uint32_t parameter) {
-        return code(k) >= kOpIload && code(k) <= kOpAload && parameter < params &&
+        return code(k) >= kIload && code(k) <= kAload && parameter < params &&
                ops[k].operand == slots[parameter];
     };
-    auto isValueReturn = [&](uint32_t k) { return code(k) >= kOpIreturn && code(k) <= kOpAreturn; };
-    auto isDup = [&](uint32_t k) { return code(k) == kOpDup || code(k) == kOpDup2; };
-    auto isDupX1 = [&](uint32_t k) { return code(k) == kOpDupX1 || code(k) == kOpDup2X1; };
+    auto isValueReturn = [&](uint32_t k) { return code(k) >= kIreturn && code(k) <= kAreturn; };
+    auto isDup = [&](uint32_t k) { return code(k) == kDup || code(k) == kDup2; };
+    auto isDupX1 = [&](uint32_t k) { return code(k) == kDupX1 || code(k) == kDup2X1; };
     auto isOne = [&](uint32_t k) {
-        return code(k) == kOpIconst1 || code(k) == kOpLconst1 || code(k) == kOpFconst1 ||
-               code(k) == kOpDconst1;
+        return code(k) == kIconst1 || code(k) == kLconst1 || code(k) == kFconst1 ||
+               code(k) == kDconst1;
     };
     // +1 or -1 for an add or subtract opcode, 0 otherwise.
     auto step = [&](uint32_t k) {
         int c = code(k);
-        return c >= kOpIadd && c < kOpIadd + 4 ? 1 : c >= kOpIadd + 4 && c < kOpIadd + 8 ? -1 : 0;
+        return c >= kIadd && c < kIadd + 4 ? 1 : c >= kIadd + 4 && c < kIadd + 8 ? -1 : 0;
     };
-    auto skipCast = [&](uint32_t k) { return code(k) >= kOpI2b && code(k) <= kOpI2s ? k + 1 : k; };
+    auto skipCast = [&](uint32_t k) { return code(k) >= kI2b && code(k) <= kI2s ? k + 1 : k; };
     // The store at k writes the field read at read and the value is returned: the whole rest.
     auto storesBackAndReturns = [&](uint32_t k, int storeCode, uint32_t read) {
         return code(k) == storeCode && ops[k].operand == ops[read].operand && isValueReturn(k + 1) &&
@@ -319,10 +292,10 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
     };
 
     // A creation with the parameters passed on in order: "return new X(a, b);".
-    bool creates = n == params + 4 && code(0) == kOpNew && code(1) == kOpDup;
+    bool creates = n == params + 4 && code(0) == kNew && code(1) == kDup;
     for (uint32_t k = 0; creates && k < params; ++k)
         creates = isLoadOf(k + 2, k);
-    if (creates && code(params + 2) == kOpInvokespecial && code(params + 3) == kOpAreturn) {
+    if (creates && code(params + 2) == kInvokespecial && code(params + 3) == kAreturn) {
         if (!ReadMember(pool, ops[params + 2].operand, false, result) || result.name != wxS("<init>") ||
             pool.GetConstantClassName(uint32_t(ops[0].operand)) != result.className)
             return false;
@@ -333,41 +306,41 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
     bool allLoads = n == params + 2;
     for (uint32_t k = 0; allLoads && k < params; ++k)
         allLoads = isLoadOf(k, k);
-    if (allLoads && code(params) >= kOpInvokevirtual && code(params) <= kOpInvokeinterface &&
-        (isValueReturn(params + 1) || code(params + 1) == kOpReturn)) {
+    if (allLoads && code(params) >= kInvokevirtual && code(params) <= kInvokeinterface &&
+        (isValueReturn(params + 1) || code(params + 1) == kReturn)) {
         uint8_t invoke = uint8_t(code(params));
         if (!ReadMember(pool, ops[params].operand, false, result) || result.name.StartsWith(wxS("<")))
             return false;
         wxArrayString called;
         if (!SplitDescriptor(result.descriptor, called, nullptr) ||
-            called.GetCount() + (invoke == kOpInvokestatic ? 0 : 1) != params)
+            called.GetCount() + (invoke == kInvokestatic ? 0 : 1) != params)
             return false;
         // invokespecial of a method of another class is Outer.super.m(), which a call on
         // the outer instance would not be.
-        if (invoke == kOpInvokespecial && result.className != owner.thisClassName)
+        if (invoke == kInvokespecial && result.className != owner.thisClassName)
             return false;
         result.kind = SyntheticAccessor::kInvoke;
         result.invokeOpcode = invoke;
-        result.staticMember = invoke == kOpInvokestatic;
+        result.staticMember = invoke == kInvokestatic;
         return true;
     }
 
     // "return o.f += v;" of a String, through a StringBuilder:
     //   new SB; dup; SB(); [o; dup_x1; getfield f | getstatic f]; append; v; append; toString;
     //   [dup_x1; putfield f | dup; putstatic f]; areturn
-    if (code(0) == kOpNew && code(1) == kOpDup &&
-        IsBuilderCall(pool, ops[2], kOpInvokespecial, wxS("<init>"))) {
-        bool onStatic = code(3) == kOpGetstatic;
+    if (code(0) == kNew && code(1) == kDup &&
+        IsBuilderCall(pool, ops[2], kInvokespecial, wxS("<init>"))) {
+        bool onStatic = code(3) == kGetstatic;
         uint32_t read = onStatic ? 3 : 5;
         uint32_t value = onStatic ? 0 : 1;
         if (n != read + 8 || params != value + 1 ||
-            (!onStatic && !(isLoadOf(3, 0) && isDupX1(4) && code(5) == kOpGetfield)) ||
-            !IsBuilderCall(pool, ops[read + 1], kOpInvokevirtual, wxS("append")) ||
+            (!onStatic && !(isLoadOf(3, 0) && isDupX1(4) && code(5) == kGetfield)) ||
+            !IsBuilderCall(pool, ops[read + 1], kInvokevirtual, wxS("append")) ||
             !isLoadOf(read + 2, value) ||
-            !IsBuilderCall(pool, ops[read + 3], kOpInvokevirtual, wxS("append")) ||
-            !IsBuilderCall(pool, ops[read + 4], kOpInvokevirtual, wxS("toString")) ||
+            !IsBuilderCall(pool, ops[read + 3], kInvokevirtual, wxS("append")) ||
+            !IsBuilderCall(pool, ops[read + 4], kInvokevirtual, wxS("toString")) ||
             !(onStatic ? isDup(read + 5) : isDupX1(read + 5)) ||
-            !storesBackAndReturns(read + 6, onStatic ? kOpPutstatic : kOpPutfield, read) ||
+            !storesBackAndReturns(read + 6, onStatic ? kPutstatic : kPutfield, read) ||
             !ReadMember(pool, ops[read].operand, true, result) ||
             result.descriptor != wxS("Ljava/lang/String;"))
             return false;
@@ -377,7 +350,7 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
         result.priority = kPriorityAdditive;
         return true;
     }
-    if (code(0) == kOpGetstatic) {
+    if (code(0) == kGetstatic) {
         if (!ReadMember(pool, ops[0].operand, true, result))
             return false;
         result.staticMember = true;
@@ -386,20 +359,20 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
             return true;
         }
         if (params == 0 && isDup(1) && isOne(2) && step(3) != 0 &&
-            storesBackAndReturns(skipCast(4), kOpPutstatic, 0)) { // "return f++;"
+            storesBackAndReturns(skipCast(4), kPutstatic, 0)) { // "return f++;"
             result.kind = SyntheticAccessor::kPostIncrement;
             result.count = step(3);
             return true;
         }
         if (params == 0 && isOne(1) && step(2) != 0 && isDup(skipCast(3)) &&
-            storesBackAndReturns(skipCast(3) + 1, kOpPutstatic, 0)) { // "return ++f;"
+            storesBackAndReturns(skipCast(3) + 1, kPutstatic, 0)) { // "return ++f;"
             result.kind = SyntheticAccessor::kPreIncrement;
             result.count = step(2);
             return true;
         }
         if (params == 1 && isLoadOf(1, 0) && !BinaryOperator(uint8_t(code(2)), &result.priority).empty() &&
             isDup(skipCast(3)) &&
-            storesBackAndReturns(skipCast(3) + 1, kOpPutstatic, 0)) { // "return f += v;"
+            storesBackAndReturns(skipCast(3) + 1, kPutstatic, 0)) { // "return f += v;"
             result.kind = SyntheticAccessor::kCompound;
             result.operator_ = BinaryOperator(uint8_t(code(2)), &result.priority);
             return true;
@@ -408,52 +381,52 @@ bool SyntheticAccess::ReadAccessor(const ClassFile& owner, const Method& accesso
     }
     if (!isLoadOf(0, 0))
         return false;
-    if (params == 1 && (code(1) == kOpPutstatic || (isDup(1) && code(2) == kOpPutstatic))) {
-        bool returns = code(1) != kOpPutstatic;
+    if (params == 1 && (code(1) == kPutstatic || (isDup(1) && code(2) == kPutstatic))) {
+        bool returns = code(1) != kPutstatic;
         uint32_t store = returns ? 2 : 1;
         if (!ReadMember(pool, ops[store].operand, true, result))
             return false;
-        if (returns ? !(isValueReturn(3) && n == 4) : !(code(2) == kOpReturn && n == 3))
+        if (returns ? !(isValueReturn(3) && n == 4) : !(code(2) == kReturn && n == 3))
             return false;
         result.kind = SyntheticAccessor::kPut; // "return f = v;"
         result.staticMember = true;
         result.returnsValue = returns;
         return true;
     }
-    if (code(1) == kOpGetfield) {
+    if (code(1) == kGetfield) {
         if (n != 3 || !isValueReturn(2) || params != 1 || !ReadMember(pool, ops[1].operand, true, result))
             return false;
         result.kind = SyntheticAccessor::kGet; // "return o.f;"
         return true;
     }
     if (params == 2 && isLoadOf(1, 1)) {
-        bool returns = code(2) != kOpPutfield;
+        bool returns = code(2) != kPutfield;
         uint32_t store = returns ? 3 : 2;
-        if ((returns && !isDupX1(2)) || code(store) != kOpPutfield ||
+        if ((returns && !isDupX1(2)) || code(store) != kPutfield ||
             !ReadMember(pool, ops[store].operand, true, result))
             return false;
-        if (returns ? !(isValueReturn(4) && n == 5) : !(code(3) == kOpReturn && n == 4))
+        if (returns ? !(isValueReturn(4) && n == 5) : !(code(3) == kReturn && n == 4))
             return false;
         result.kind = SyntheticAccessor::kPut; // "return o.f = v;"
         result.returnsValue = returns;
         return true;
     }
-    if (!isDup(1) || code(2) != kOpGetfield || !ReadMember(pool, ops[2].operand, true, result))
+    if (!isDup(1) || code(2) != kGetfield || !ReadMember(pool, ops[2].operand, true, result))
         return false;
     if (params == 1 && isDupX1(3) && isOne(4) && step(5) != 0 &&
-        storesBackAndReturns(skipCast(6), kOpPutfield, 2)) { // "return o.f++;"
+        storesBackAndReturns(skipCast(6), kPutfield, 2)) { // "return o.f++;"
         result.kind = SyntheticAccessor::kPostIncrement;
         result.count = step(5);
         return true;
     }
     if (params == 1 && isOne(3) && step(4) != 0 && isDupX1(skipCast(5)) &&
-        storesBackAndReturns(skipCast(5) + 1, kOpPutfield, 2)) { // "return ++o.f;"
+        storesBackAndReturns(skipCast(5) + 1, kPutfield, 2)) { // "return ++o.f;"
         result.kind = SyntheticAccessor::kPreIncrement;
         result.count = step(4);
         return true;
     }
     if (params == 2 && isLoadOf(3, 1) && !BinaryOperator(uint8_t(code(4)), &result.priority).empty() &&
-        isDupX1(skipCast(5)) && storesBackAndReturns(skipCast(5) + 1, kOpPutfield, 2)) { // "return o.f += v;"
+        isDupX1(skipCast(5)) && storesBackAndReturns(skipCast(5) + 1, kPutfield, 2)) { // "return o.f += v;"
         result.kind = SyntheticAccessor::kCompound;
         result.operator_ = BinaryOperator(uint8_t(code(4)), &result.priority);
         return true;
@@ -587,10 +560,10 @@ Instruction* SyntheticAccess::RewriteAccessorCall(ClassFile& classFile, InvokeIn
     case SyntheticAccessor::kInvoke: {
         InvokeInstruction* invoke;
         switch (accessor->invokeOpcode) {
-        case kOpInvokestatic:
+        case kInvokestatic:
             invoke = new Invokestatic(line, offset, int32_t(member));
             break;
-        case kOpInvokeinterface:
+        case kInvokeinterface:
             invoke = new Invokeinterface(line, offset, int32_t(member));
             break;
         default:
@@ -599,7 +572,7 @@ Instruction* SyntheticAccess::RewriteAccessorCall(ClassFile& classFile, InvokeIn
             invoke = new Invokevirtual(line, offset, int32_t(member));
             break;
         }
-        if (accessor->invokeOpcode != kOpInvokestatic)
+        if (accessor->invokeOpcode != kInvokestatic)
             static_cast<InvokeNoStaticInstruction*>(invoke)->objectref = take();
         invoke->args.MoveAllFrom(args);
         return invoke;
@@ -646,7 +619,7 @@ void SyntheticAccess::DropAccessTag(ClassFile& classFile, InvokeInstruction* cal
                     owner->constantPool.GetConstantUtf8Text(method->nameIndex) == wxS("<init>") &&
                     owner->constantPool.GetConstantUtf8Text(method->descriptorIndex) == descriptor)
                     called = method;
-            if (called == nullptr || (called->accessFlags & 0x1000) == 0 ||
+            if (called == nullptr || (called->accessFlags & kAccSynthetic) == 0 ||
                 !ReadForwardedCount(*owner, *called, &kept))
                 return;
         } catch (Exception* e) {

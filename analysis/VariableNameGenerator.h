@@ -19,8 +19,15 @@ public:
 
     /// Forgets the names given in the previous method.
     void ClearLocalNames() {
+        localNames.SetBucketCount(kLocalNameBuckets);
         localNames.Clear();
         nextNumbers.Clear();
+    }
+    /// Makes room for count names in this method, so that a method of tens of thousands of
+    /// variables keeps its lookups short; call it before the first name of the method.
+    void ExpectLocalNames(uint32_t count) {
+        if (localNames.GetCount() == 0 && count > localNames.GetBucketCount())
+            localNames.SetBucketCount(count + count / 2);
     }
     /// Keeps name (a variable named by the class file) from being generated in this method.
     void ReserveLocalName(const wxString& name) { localNames.Put(name, 1); }
@@ -41,6 +48,8 @@ public:
     static wxString GetTypeName(const wxString& descriptor);
 
 private:
+    static constexpr uint32_t kLocalNameBuckets = 128; ///< For the methods of ordinary size
+
     bool IsTaken(const wxString& name) const {
         return fieldNames.Contains(name) || localNames.Contains(name);
     }

@@ -3,6 +3,7 @@
 
 #include "app/VkAppClient.h"
 #include "app/VkAppServer.h"
+#include "app/VkEndSignals.h"
 #include "app/VkFrame.h"
 #include "app/VkUpdateThread.h"
 #include "gui/VkDecompileJob.h"
@@ -104,6 +105,14 @@ bool VkApp::Startup(int argCount, wxChar** args) {
     // running instance and exits without a window.
     instanceChecker = new wxSingleInstanceChecker();
     instanceChecker->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder());
+    if (instanceChecker->IsAnotherRunning() && !VkAppClient::AnyoneListens(kVkAppService)) {
+        // The lock names a live process, but nothing serves: an instance was killed and its
+        // process number was given to another program. The lock is stale; take it over.
+        delete instanceChecker;
+        wxRemoveFile(VkAppServer::GetPrivateFolder() + wxFileName::GetPathSeparator() + kVkAppInstanceName);
+        instanceChecker = new wxSingleInstanceChecker();
+        instanceChecker->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder());
+    }
     if (instanceChecker->IsAnotherRunning()) {
         if (VkAppClient::HandOver(kVkAppService, input)) {
             startupStatus = 0;
@@ -119,6 +128,9 @@ bool VkApp::Startup(int argCount, wxChar** args) {
         startupStatus = 1;
         return false;
     }
+    // Ended by the session or a terminal: close as if the user did. In place before the
+    // service is, so whoever sees the service can end the window.
+    endSignals = new VkEndSignals();
     server = new VkAppServer();
     if (!server->Serve(kVkAppService))
         wxLogDebug("VkApp::OnInit: Failed to create an IPC service.");
@@ -133,6 +145,8 @@ bool VkApp::Startup(int argCount, wxChar** args) {
 }
 
 void VkApp::Shutdown() {
+    delete endSignals;
+    endSignals = nullptr;
     // A class page closed while its class was decompiled leaves a worker that finishes soon;
     // it must not outlive the application it reports to.
     VkDecompileJob::WaitForAll(5000);

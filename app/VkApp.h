@@ -6,6 +6,7 @@
 class wxFileConfig;
 class wxSingleInstanceChecker;
 class VkAppServer;
+class VkEndSignals;
 class VkFrame;
 
 /// Runs the start-up of the process and releases what it created at exit.
@@ -51,4 +52,5 @@ private:
     // Single-instance hand-over.
     VkAppServer* server = nullptr;                      ///< Owned; only in the running instance
     wxSingleInstanceChecker* instanceChecker = nullptr; ///< Owned; lives as long as the application
+    VkEndSignals* endSignals = nullptr;                 ///< Owned; only while the frame runs
 };

@@ -64,6 +64,17 @@ int ConnectTo(const wxString& path) {
 
 } // namespace
 
+bool VkAppClient::AnyoneListens(const wxString& service) {
+    const wxString socketPath = VkAppServer::GetServicePath(service);
+    if (socketPath.empty())
+        return false;
+    const int fd = ConnectTo(socketPath);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 bool VkAppClient::HandOver(const wxString& service, const wxString& path) {
     return HandOver(service, path, kVkAppTopic);
 }

@@ -17,4 +17,8 @@ public:
     static bool HandOver(const wxString& service, const wxString& path);
     /// The same under another topic (the running instance refuses all but its own).
     static bool HandOver(const wxString& service, const wxString& path, const wxString& topic);
+    /// True when something accepts connections on the service's socket. A running instance
+    /// listens even while it is too busy to answer; a lock left by a killed instance (whose
+    /// process number another program may have taken since) has nobody behind it.
+    static bool AnyoneListens(const wxString& service);
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Time and peak memory of `vorlek-cli print` on generated classes that grow one dimension of
 # a method: the number of locals (one scope of int locals, and one block per local, each
-# with and without debug information) and the number of anonymous classes a method creates.
+# with and without debug information; up to 60,000 locals declared in an assembled
+# local-variable table) and the number of anonymous classes a method creates.
 # Each size is double the one before; the last column is the time's ratio to the size
 # before, which stays near 2 while the work is linear in the size.
 # Usage: bench/large-methods.sh [BUILD_DIR]
@@ -54,6 +55,41 @@ best() { # best wall time and peak RSS (KiB) of RUNS runs of: vorlek-cli print F
   echo "$best_time $best_rss"
 }
 
+# assemble N: the bytes of class Declared$N, written to Declared$N.class in the current folder.
+# Its method declares N int locals in its local-variable table, one slot each (javac's 64 KiB
+# of code per method cannot store that many: this table is written directly).
+assemble() {
+  python3 - "$1" <<'PY'
+import struct, sys
+n = int(sys.argv[1])
+name = "Declared%d" % n
+u2 = lambda v: struct.pack(">H", v)
+u4 = lambda v: struct.pack(">I", v)
+pool = []
+def utf8(text):
+    data = text.encode()
+    pool.append(b"\x01" + u2(len(data)) + data)
+    return len(pool)
+def klass(text):
+    index = utf8(text)
+    pool.append(b"\x07" + u2(index))
+    return len(pool)
+this, base = klass(name), klass("java/lang/Object")
+method, descriptor, code_name, table_name, int_type, p = (
+    utf8(t) for t in ("m", "(I)I", "Code", "LocalVariableTable", "I", "p"))
+names = [utf8("v%d" % k) for k in range(n)]
+code = bytes([0x1A, 0x3C, 0x1B, 0xAC])  # iload_0; istore_1; iload_1; ireturn
+rows = [u2(0) + u2(len(code)) + u2(p) + u2(int_type) + u2(0)]
+rows += [u2(2) + u2(len(code) - 2) + u2(names[k]) + u2(int_type) + u2(1 + k) for k in range(n)]
+table = u2(table_name) + u4(2 + 10 * len(rows)) + u2(len(rows)) + b"".join(rows)
+body = u2(n + 1) + u2(n + 1) + u4(len(code)) + code + u2(0) + u2(1) + table
+member = u2(0x0009) + u2(method) + u2(descriptor) + u2(1) + u2(code_name) + u4(len(body)) + body
+data = (u4(0xCAFEBABE) + u2(0) + u2(52) + u2(len(pool) + 1) + b"".join(pool) + u2(0x21) + u2(this) +
+        u2(base) + u2(0) + u2(0) + u2(1) + member + u2(0))
+open(name + ".class", "wb").write(data)
+PY
+}
+
 printf '%-10s %-6s %7s %8s %9s %6s\n' kind debug size seconds "RSS MiB" ratio
 run() { # KIND DEBUG SIZES...
   local kind=$1 debug=$2; shift 2
@@ -61,8 +97,9 @@ run() { # KIND DEBUG SIZES...
   for n in "$@"; do
     local dir="$out/$kind$n-$debug"
     mkdir -p "$dir"
-    generate "$kind" "$n" > "$dir/$kind$n.java"
-    if ! javac -nowarn "-g${debug#g}" -d "$dir" "$dir/$kind$n.java" 2> "$dir/javac.log"; then
+    if [ "$kind" = Declared ]; then
+      (cd "$dir" && assemble "$n")
+    elif ! generate "$kind" "$n" > "$dir/$kind$n.java" || ! javac -nowarn "-g${debug#g}" -d "$dir" "$dir/$kind$n.java" 2> "$dir/javac.log"; then
       echo "$kind $n: javac failed: $(head -1 "$dir/javac.log")"
       continue
     fi
@@ -80,3 +117,4 @@ run Locals g 1000 2000 4000 8000
 run Blocks g:none 3750 7500 15000 30000
 run Blocks g 3750 7500 15000 30000
 run Anonymous g 400 800 1600 3200
+run Declared g 7500 15000 30000 60000

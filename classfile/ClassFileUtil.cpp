@@ -1,6 +1,8 @@
 // The class file reader and the loading of member classes.
 #include "classfile/ClassFileUtil.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "loader/Loader.h"
 #include "util/Exception.h"
 
@@ -164,7 +166,7 @@ void ValidateConstantPool(const ConstantPool& pool) {
 ElementValue* ReadElementValue(Reader& reader, uint32_t depth);
 
 Annotation* ReadAnnotation(Reader& reader, uint32_t depth) {
-    if (depth > ClassFileUtil::kMaxElementValueDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxS("Annotations nested too deeply"));
     std::unique_ptr<Annotation> annotation(new Annotation(reader.U2()));
     uint16_t count = reader.U2();
@@ -189,7 +191,7 @@ void ReadAnnotations(Reader& reader, PtrArray<Annotation>& annotations, uint32_t
 }
 
 ElementValue* ReadElementValue(Reader& reader, uint32_t depth) {
-    if (depth > ClassFileUtil::kMaxElementValueDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxS("Annotations nested too deeply"));
     uint8_t tag = reader.U1();
     switch (tag) {
@@ -495,7 +497,7 @@ Attribute* ReadAttributeBody(Reader& reader, ConstantPool& pool, uint8_t kind, u
 }
 
 void ReadAttributes(Reader& reader, ConstantPool& pool, PtrArray<Attribute>& attributes, uint32_t depth) {
-    if (depth > ClassFileUtil::kMaxAttributeDepth)
+    if (depth > kMaxAttributeDepth)
         throw new DeserializationException(wxS("Attributes nested too deeply"));
     uint16_t count = reader.U2();
     reader.CheckRows(count, 6);
@@ -551,7 +553,7 @@ void SetDerivedValues(ClassFile& classFile) {
     classFile.staticInitializer = nullptr;
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
         Method* method = classFile.methods[i - 1];
-        if (method != nullptr && (method->accessFlags & 0x0008) != 0 &&
+        if (method != nullptr && (method->accessFlags & kAccStatic) != 0 &&
             pool.GetConstantUtf8Text(method->nameIndex) == wxS("<clinit>")) {
             classFile.staticInitializer = method;
             break;
@@ -585,7 +587,7 @@ struct LoadState {
 
 bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& classFile, uint32_t depth,
                      LoadState& state) {
-    if (depth > ClassFileUtil::kMaxMemberClassDepth) {
+    if (depth > kMaxClassDepth) {
         state.limitReached = true;
         throw new DeserializationException(wxS("Member classes nested too deeply"));
     }
@@ -619,7 +621,7 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
     if (depth == 0) {
         for (const Classes* row : innerClasses->classes) {
             if (row != nullptr && row->innerClassInfoIndex == classFile.thisClass &&
-                row->outerClassInfoIndex != 0 && (row->innerAccessFlags & 0x1000) == 0) {
+                row->outerClassInfoIndex != 0 && (row->innerAccessFlags & kAccSynthetic) == 0) {
                 classFile.accessFlags = row->innerAccessFlags;
                 break;
             }
@@ -627,7 +629,7 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
     }
     wxString prefix = entryPath.Left(entryPath.length() - 6) + wxS("$");
     for (Classes* row : innerClasses->classes) {
-        if (row == nullptr || (row->innerAccessFlags & 0x1000) != 0)
+        if (row == nullptr || (row->innerAccessFlags & kAccSynthetic) != 0)
             continue;
         const wxString& name = classFile.constantPool.GetConstantClassName(row->innerClassInfoIndex);
         if (!name.StartsWith(prefix))

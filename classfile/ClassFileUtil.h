@@ -46,9 +46,4 @@ public:
     /// The light reader of the input checks: fills constants (sized to the pool count) with
     /// the UTF-8 and class entries only, the other slots stay null.
     static void DeserializeConstants(ClassFileInput& input, PtrArray<Constant>& constants);
-
-    /// Nesting bounds that keep hostile input from exhausting the stack.
-    static constexpr uint32_t kMaxElementValueDepth = 256;
-    static constexpr uint32_t kMaxAttributeDepth = 8;
-    static constexpr uint32_t kMaxMemberClassDepth = 64;
 };

@@ -1,6 +1,7 @@
 // The supertypes of the classes a decompilation meets, read on demand from loaders.
 #pragma once
 
+#include "classfile/AccessFlags.h"
 #include "util/List.h"
 #include "util/StringToValueMap.h"
 
@@ -26,7 +27,7 @@ public:
         wxArrayString interfaces; ///< Internal names, in file order
         uint16_t accessFlags = 0; ///< The class file's access_flags
 
-        bool IsInterface() const { return (accessFlags & 0x0200) != 0; }
+        bool IsInterface() const { return (accessFlags & kAccInterface) != 0; }
     };
 
     ClassHierarchy() { known.SetBucketCount(4096); }

@@ -1,6 +1,7 @@
 // Reading javac's enum switch maps from the static initialisers of their synthetic classes.
 #include "classfile/EnumSwitchMaps.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
@@ -98,7 +99,7 @@ void EnumSwitchMaps::ReadMaps(const ClassFile& classFile) {
     //   int[] $SWITCH_TABLE$pkg$E() { ... a[E.A.ordinal()] = 1; ... }
     const ConstantPool& pool = classFile.constantPool;
     for (const Method* method : classFile.methods) {
-        if (method == nullptr || method->code == nullptr || (method->accessFlags & 0x0008) == 0)
+        if (method == nullptr || method->code == nullptr || (method->accessFlags & kAccStatic) == 0)
             continue;
         const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
         if (name.StartsWith(wxS("$SWITCH_TABLE$")) &&

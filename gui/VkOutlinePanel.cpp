@@ -1,6 +1,7 @@
 // The outline tree, its icons and its links with the page.
 #include "gui/VkOutlinePanel.h"
 
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "gui/VkLocation.h"
@@ -111,11 +112,11 @@ VkOutlinePanel::VkOutlinePanel(wxWindow* parent, LoaderManager* loaderManager)
 }
 
 VkOutlinePanel::Access VkOutlinePanel::AccessOf(uint16_t flags) {
-    if ((flags & 0x0001) != 0)
+    if ((flags & kAccPublic) != 0)
         return kPublic;
-    if ((flags & 0x0004) != 0)
+    if ((flags & kAccProtected) != 0)
         return kProtected;
-    if ((flags & 0x0002) != 0)
+    if ((flags & kAccPrivate) != 0)
         return kPrivate;
     return kPackage;
 }

@@ -1,6 +1,7 @@
 // Class files and resources read from a directory tree.
 #include "loader/DirectoryLoader.h"
 
+#include "util/DepthLimits.h"
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>

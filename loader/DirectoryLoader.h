@@ -23,9 +23,6 @@ public:
     void CollectClassNames(wxArrayString& classNames) override;
     void CollectNestedClassNames(wxArrayString& classNames) override;
 
-    /// Nesting bound of the scan, so that a directory link cycle cannot recurse forever.
-    static constexpr int kMaxScanDepth = 64;
-
 private:
     void Scan(const wxString& directory, const wxString& entryPrefix, int depth);
 

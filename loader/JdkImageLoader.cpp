@@ -8,7 +8,9 @@
 // ended by kind 0; its name is "/module/parent/base.extension".
 #include "loader/JdkImageLoader.h"
 
+#include "util/ByteBuffer.h"
 #include "util/Exception.h"
+#include "util/StringToValueMap.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -64,6 +66,17 @@ private:
     uint8_t* bytes; ///< Owned; read by the base class
 };
 
+/// The hash of the image's redirect table: FNV-1 over the UTF-8 bytes of a full name
+/// ("/java.base/java/lang/String.class"), seeded with the prime itself or with a table value.
+constexpr uint32_t kHashPrime = 0x01000193u;
+
+uint32_t ImageHash(const char* bytes, size_t length, uint32_t seed) {
+    uint32_t hash = seed;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash * kHashPrime) ^ uint8_t(bytes[i]);
+    return hash & 0x7FFFFFFFu;
+}
+
 /// True when name, without its ".class", has a '$' after the last '/' and the part before
 /// that '$' is itself a class file of the image.
 bool IsInnerClassName(const wxString& name, const StringToValueMap<int>& classes) {
@@ -77,6 +90,10 @@ bool IsInnerClassName(const wxString& name, const StringToValueMap<int>& classes
     }
     return false;
 }
+
+/// Appends text's bytes to out.
+void Append(ByteBuffer& out, const char* text, size_t length) { out.Append(text, length); }
+void Append(ByteBuffer& out, const char* text) { out.Append(text, std::strlen(text)); }
 
 } // namespace
 
@@ -95,13 +112,13 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     else
         throw new LoaderException(wxS("'") + imagePath + wxS("' is not a runtime image."));
     uint32_t version = Word(header + 4, bigEndian);
-    uint64_t tableLength = Word(header + 16, bigEndian);
+    uint64_t tableWords = Word(header + 16, bigEndian);
     locationsSize = Word(header + 20, bigEndian);
     stringsSize = Word(header + 24, bigEndian);
     if (version >> 16 != 1)
         throw new LoaderException(wxString::Format(wxS("'%s' has image version %u, not 1."), imagePath, unsigned(version >> 16)));
     // Every term fits in 34 bits, so the sum cannot overflow 64 bits.
-    indexSize = kHeaderSize + 8 * tableLength + uint64_t(locationsSize) + stringsSize;
+    indexSize = kHeaderSize + 8 * tableWords + uint64_t(locationsSize) + stringsSize;
     if (indexSize > fileLength || indexSize > kMaxIndexSize)
         throw new LoaderException(wxS("'") + imagePath + wxS("' has an index larger than the file."));
     index.reset(new uint8_t[indexSize]);
@@ -109,38 +126,16 @@ JdkImageLoader::JdkImageLoader(const wxString& imagePath) : BaseLoader(imagePath
     uint64_t rest = indexSize - kHeaderSize;
     if (uint64_t(file.Read(index.get() + kHeaderSize, rest)) != rest)
         throw new LoaderException(wxS("Can not read the index of '") + imagePath + wxS("'."));
-    uint32_t offsetsStart = kHeaderSize + uint32_t(4 * tableLength);
-    locationsStart = offsetsStart + uint32_t(4 * tableLength);
+    tableLength = uint32_t(tableWords);
+    offsetsStart = kHeaderSize + 4 * tableLength;
+    locationsStart = offsetsStart + 4 * tableLength;
     stringsStart = locationsStart + locationsSize;
 
-    // Every location of the offsets table, named without its module. The image also lists
-    // "/packages/..." and "/modules/..." directories, which have no extension.
-    StringToValueMap<int> classes;
-    entries.SetBucketCount(uint32_t(tableLength) * 2 + 1);
-    for (uint64_t i = 0; i < tableLength; ++i) {
-        Location location;
-        uint32_t names[4] = {0, 0, 0, 0};
-        if (!DecodeLocation(Word(index.get() + offsetsStart + 4 * i, bigEndian), location, names))
+    // Lookups go through the image's own tables; only the locations' offsets are checked
+    // here, the rest when an entry is read.
+    for (uint32_t i = 0; i < tableLength; ++i)
+        if (Word(index.get() + offsetsStart + 4 * i, bigEndian) >= locationsSize)
             throw new LoaderException(wxS("'") + imagePath + wxS("' has a broken location table."));
-        if (names[0] == 0 || names[3] == 0)
-            continue;
-        wxString parent = StringAt(names[1]);
-        wxString name = (parent.empty() ? wxString() : parent + wxS("/")) + StringAt(names[2]) + wxS(".") + StringAt(names[3]);
-        if (!IsSafeEntryPath(name) || entries.Contains(name))
-            continue;
-        location.module = names[0];
-        entries.Put(name, location);
-        if (name.EndsWith(wxS(".class"))) {
-            classFiles.Add(name);
-            classes.Put(name, 1);
-        }
-    }
-    classFiles.Sort();
-    wxArrayString topLevel;
-    for (const wxString& name : classFiles)
-        if (name != wxS("module-info.class") && !name.EndsWith(wxS("/module-info.class")) && !IsInnerClassName(name, classes))
-            topLevel.Add(name);
-    classFiles.swap(topLevel);
 }
 
 JdkImageLoader::~JdkImageLoader() = default;
@@ -178,22 +173,131 @@ bool JdkImageLoader::DecodeLocation(uint32_t offset, Location& location, uint32_
     }
 }
 
-wxString JdkImageLoader::StringAt(uint32_t offset) const {
+bool JdkImageLoader::LocationAt(uint32_t i, Location& location, uint32_t (&names)[4]) const {
+    if (i >= tableLength || !DecodeLocation(Word(index.get() + offsetsStart + 4 * i, bigEndian), location, names))
+        return false;
+    location.module = names[0];
+    return true;
+}
+
+int64_t JdkImageLoader::FindFullName(const char* name, size_t length) const {
+    if (tableLength == 0)
+        return -1;
+    uint32_t slot = ImageHash(name, length, kHashPrime) % tableLength;
+    int32_t redirect = int32_t(Word(index.get() + kHeaderSize + 4 * slot, bigEndian));
+    if (redirect < 0)
+        slot = uint32_t(-1 - int64_t(redirect));
+    else if (redirect > 0)
+        slot = ImageHash(name, length, uint32_t(redirect)) % tableLength;
+    else
+        return -1;
+    // The table is a perfect hash of the names it holds: any other name lands somewhere too,
+    // so the location found must name it.
+    Location location;
+    uint32_t names[4] = {0, 0, 0, 0};
+    if (!LocationAt(slot, location, names))
+        return -1;
+    size_t at = 0;
+    auto match = [&](const char* piece, size_t n) {
+        if (at + n > length || std::memcmp(name + at, piece, n) != 0)
+            return false;
+        at += n;
+        return true;
+    };
+    size_t n = 0;
+    const char* module = BytesAt(names[0], n);
+    if (module == nullptr || n == 0 || !match("/", 1) || !match(module, n) || !match("/", 1))
+        return -1;
+    const char* parent = BytesAt(names[1], n);
+    if (parent == nullptr || (n > 0 && (!match(parent, n) || !match("/", 1))))
+        return -1;
+    const char* base = BytesAt(names[2], n);
+    if (base == nullptr || !match(base, n))
+        return -1;
+    const char* extension = BytesAt(names[3], n);
+    if (extension == nullptr || (n > 0 && (!match(".", 1) || !match(extension, n))))
+        return -1;
+    return at == length ? int64_t(slot) : -1;
+}
+
+bool JdkImageLoader::Find(const char* entryPath, size_t length, Location& location) const {
+    const void* lastSlash = nullptr;
+    for (size_t i = length; i > 0 && lastSlash == nullptr; --i)
+        if (entryPath[i - 1] == '/')
+            lastSlash = entryPath + i - 1;
+    if (lastSlash == nullptr)
+        return false;
+    // "/packages/java.lang" lists (empty flag, module name) pairs of 32-bit words.
+    size_t folder = size_t(static_cast<const char*>(lastSlash) - entryPath);
+    ByteBuffer name;
+    name.Reserve(length + 256);
+    Append(name, "/packages/");
+    Append(name, entryPath, folder);
+    for (size_t i = 10; i < name.GetLength(); ++i)
+        if (name.GetData()[i] == '/')
+            name.GetData()[i] = '.';
+    Location packageLocation;
+    uint32_t names[4] = {0, 0, 0, 0};
+    int64_t package = FindFullName(reinterpret_cast<const char*>(name.GetData()), name.GetLength());
+    if (package < 0 || !LocationAt(uint32_t(package), packageLocation, names))
+        return false;
+    std::unique_ptr<uint8_t[]> modules(ReadResource(packageLocation));
+    if (!modules)
+        return false;
+    for (uint64_t at = 0; at + 8 <= packageLocation.uncompressed; at += 8) {
+        if (Word(modules.get() + at, bigEndian) != 0)
+            continue; // the module has the folder but no entries in it
+        size_t n = 0;
+        const char* module = BytesAt(Word(modules.get() + at + 4, bigEndian), n);
+        if (module == nullptr)
+            continue;
+        name.Clear();
+        Append(name, "/");
+        Append(name, module, n);
+        Append(name, "/");
+        Append(name, entryPath, length);
+        int64_t found = FindFullName(reinterpret_cast<const char*>(name.GetData()), name.GetLength());
+        if (found >= 0 && LocationAt(uint32_t(found), location, names))
+            return true;
+    }
+    return false;
+}
+
+bool JdkImageLoader::Find(const wxString& entryPath, Location& location) const {
+    if (!IsSafeEntryPath(entryPath))
+        return false;
+    wxScopedCharBuffer bytes = entryPath.utf8_str();
+    return Find(bytes.data(), bytes.length(), location);
+}
+
+bool JdkImageLoader::CanLoad(const wxString& entryPath) {
+    Location location;
+    return Find(entryPath, location);
+}
+
+const char* JdkImageLoader::BytesAt(uint32_t offset, size_t& length) const {
     if (offset >= stringsSize)
-        return wxString();
+        return nullptr;
     const char* start = reinterpret_cast<const char*>(index.get() + stringsStart + offset);
     const void* end = std::memchr(start, 0, stringsSize - offset);
     if (end == nullptr)
-        return wxString();
-    return wxString::FromUTF8(start, static_cast<const char*>(end) - start);
+        return nullptr;
+    length = size_t(static_cast<const char*>(end) - start);
+    return start;
+}
+
+wxString JdkImageLoader::StringAt(uint32_t offset) const {
+    size_t length = 0;
+    const char* bytes = BytesAt(offset, length);
+    return bytes == nullptr ? wxString() : wxString::FromUTF8(bytes, length);
 }
 
 wxString JdkImageLoader::GetModule(const wxString& entryPath) const {
-    auto* entry = entries.GetEntry(entryPath);
-    return entry == nullptr ? wxString() : StringAt(entry->GetValue().module);
+    Location location;
+    return Find(entryPath, location) ? StringAt(location.module) : wxString();
 }
 
-uint8_t* JdkImageLoader::ReadAt(uint64_t offset, uint64_t size) {
+uint8_t* JdkImageLoader::ReadAt(uint64_t offset, uint64_t size) const {
     if (offset > fileLength || size > fileLength - offset || size > kMaxResourceSize)
         return nullptr;
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size > 0 ? size : 1]);
@@ -210,7 +314,7 @@ uint8_t* JdkImageLoader::ReadAt(uint64_t offset, uint64_t size) {
     return bytes.release();
 }
 
-uint8_t* JdkImageLoader::Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected) {
+uint8_t* JdkImageLoader::Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected) const {
     std::unique_ptr<uint8_t[]> current(stored);
     uint64_t currentSize = storedSize;
     for (int layer = 0; layer < kMaxCompressionLayers; ++layer) {
@@ -232,17 +336,21 @@ uint8_t* JdkImageLoader::Decompress(uint8_t* stored, uint64_t storedSize, uint64
     return nullptr;
 }
 
-wxInputStream* JdkImageLoader::Load(const wxString& entryPath) {
-    auto* entry = entries.GetEntry(entryPath);
-    if (entry == nullptr)
-        return nullptr;
-    const Location& location = entry->GetValue();
+uint8_t* JdkImageLoader::ReadResource(const Location& location) const {
     if (location.offset > UINT64_MAX - indexSize)
         return nullptr;
     bool compressed = location.compressed != 0;
     uint8_t* bytes = ReadAt(indexSize + location.offset, compressed ? location.compressed : location.uncompressed);
     if (bytes != nullptr && compressed)
         bytes = Decompress(bytes, location.compressed, location.uncompressed);
+    return bytes;
+}
+
+wxInputStream* JdkImageLoader::Load(const wxString& entryPath) {
+    Location location;
+    if (!Find(entryPath, location))
+        return nullptr;
+    uint8_t* bytes = ReadResource(location);
     if (bytes == nullptr) {
         wxLogDebug(wxS("JdkImageLoader::Load: can not read '%s' from '%s'"), entryPath, GetLocation());
         return nullptr;
@@ -251,8 +359,26 @@ wxInputStream* JdkImageLoader::Load(const wxString& entryPath) {
 }
 
 void JdkImageLoader::CollectClassNames(wxArrayString& classNames) {
+    // Made on demand from the whole table: only a window that lists the image needs them.
+    StringToValueMap<int> classes;
+    classes.SetBucketCount(tableLength * 2 + 1);
+    wxArrayString classFiles;
+    for (uint32_t i = 0; i < tableLength; ++i) {
+        Location location;
+        uint32_t names[4] = {0, 0, 0, 0};
+        if (!LocationAt(i, location, names) || names[0] == 0 || StringAt(names[3]) != wxS("class"))
+            continue;
+        wxString parent = StringAt(names[1]);
+        wxString name = (parent.empty() ? wxString() : parent + wxS("/")) + StringAt(names[2]) + wxS(".class");
+        if (!IsSafeEntryPath(name) || classes.Contains(name))
+            continue;
+        classes.Put(name, 1);
+        classFiles.Add(name);
+    }
+    classFiles.Sort();
     for (const wxString& name : classFiles)
-        classNames.Add(name);
+        if (name != wxS("module-info.class") && !name.EndsWith(wxS("/module-info.class")) && !IsInnerClassName(name, classes))
+            classNames.Add(name);
 }
 
 wxString JdkImageLoader::FindPlatformImage() {

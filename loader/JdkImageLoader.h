@@ -2,7 +2,6 @@
 #pragma once
 
 #include "loader/BaseLoader.h"
-#include "util/StringToValueMap.h"
 
 #include <wx/file.h>
 
@@ -10,7 +9,9 @@
 #include <memory>
 
 /// A loader over a Java runtime image, the "jimage" file lib/modules of a JDK or JRE. The
-/// image's index is read once, when the loader is created; entries are named as in a class
+/// image's index is read once, when the loader is created, and looked up in place through the
+/// image's own hash table (nothing is built per entry, so opening the platform's image costs
+/// about a millisecond); entries are named as in a class
 /// path ("java/lang/String.class", "java/lang/String$1.class"), without their module, and
 /// of two modules holding the same name the one listed first in the image counts. Only
 /// uncompressed resources and resources compressed with zlib ("zip") can be loaded: an image
@@ -25,7 +26,7 @@ public:
     /// A memory stream over the entry's bytes (owned by the caller), or null when the entry
     /// is absent or its bytes cannot be read or decompressed.
     wxInputStream* Load(const wxString& entryPath) override;
-    bool CanLoad(const wxString& entryPath) override { return entries.Contains(entryPath); }
+    bool CanLoad(const wxString& entryPath) override;
     int GetType() const override { return kArchive; }
 
     /// Appends the class files that are not inner classes ("$" after the last '/' whose outer
@@ -51,12 +52,28 @@ private:
 
     /// Decodes the location attributes at offset; false when they run past the table.
     bool DecodeLocation(uint32_t offset, Location& location, uint32_t (&names)[4]) const;
+    /// The location of the offsets table's entry i, with the string offsets of its module,
+    /// parent, base and extension; false when it cannot be decoded.
+    bool LocationAt(uint32_t i, Location& location, uint32_t (&names)[4]) const;
+    /// The offsets table's entry of the full name "/module/parent/base.extension" (UTF-8),
+    /// found through the image's redirect table, or -1 when there is none.
+    int64_t FindFullName(const char* name, size_t length) const;
+    /// The location of a class-path entry (UTF-8 bytes) in the first module of its package
+    /// that holds it; false when no module does.
+    bool Find(const char* entryPath, size_t length, Location& location) const;
+    /// Find for a loader's entry path; false also for a name that could leave the loader's root.
+    bool Find(const wxString& entryPath, Location& location) const;
+    /// The zero-terminated string at offset of the strings table; null when out of range, else
+    /// its bytes with their count in length.
+    const char* BytesAt(uint32_t offset, size_t& length) const;
     /// The zero-terminated string at offset of the strings table; empty when out of range.
     wxString StringAt(uint32_t offset) const;
     /// Reads size bytes at the image offset into a new buffer; null on a short read.
-    uint8_t* ReadAt(uint64_t offset, uint64_t size);
+    uint8_t* ReadAt(uint64_t offset, uint64_t size) const;
     /// Undoes the image's compression headers (zlib only); null when it cannot.
-    uint8_t* Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected);
+    uint8_t* Decompress(uint8_t* stored, uint64_t storedSize, uint64_t expected) const;
+    /// The bytes of the resource at location (owned by the caller), null when unreadable.
+    uint8_t* ReadResource(const Location& location) const;
 
     wxFile file;                               ///< The image, open while the loader lives; read
                                                ///< by position only, so threads may load at once
@@ -68,6 +85,6 @@ private:
     uint32_t locationsSize = 0;                ///< Bytes of location attributes
     uint32_t stringsStart = 0;                 ///< Offset of the strings table in index
     uint32_t stringsSize = 0;                  ///< Bytes of the strings table
-    StringToValueMap<Location> entries;        ///< Class-path name to where it lies
-    wxArrayString classFiles;                  ///< Names of every class-file entry
+    uint32_t tableLength = 0;                  ///< Entries of the redirect and offsets tables
+    uint32_t offsetsStart = 0;                 ///< Offset of the offsets table in index
 };

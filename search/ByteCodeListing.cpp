@@ -1,6 +1,7 @@
 // The class-wide byte code listing of the byte code view.
 #include "search/ByteCodeListing.h"
 
+#include "util/DepthLimits.h"
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "search/ClassCatalog.h"
@@ -122,7 +123,7 @@ void ByteCodeListing::Build(const ClassFile& classFile) {
 }
 
 void ByteCodeListing::ListClass(const ClassFile& classFile, uint32_t depth) {
-    if (depth > kMaxMemberClassDepth)
+    if (depth > kMaxClassDepth)
         return;
     if (lineCount > 0)
         AddLine(wxString(), 0);

@@ -36,8 +36,6 @@ public:
     /// "Method a/B.m:()V"); empty for an index that names nothing.
     static wxString DescribeConstant(const ClassFile& classFile, uint32_t index);
 
-    static constexpr uint32_t kMaxMemberClassDepth = 64;
-
 private:
     void AddLine(const wxString& line, uint16_t sourceLine);
     void ListClass(const ClassFile& classFile, uint32_t depth);

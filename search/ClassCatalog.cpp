@@ -1,9 +1,12 @@
 // Reading the class files of the opened locations into summaries, and the searches over them.
 #include "search/ClassCatalog.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
+#include "classfile/Descriptor.h"
 #include "loader/DirectoryLoader.h"
 #include "loader/JarLoader.h"
 #include "search/ByteCodeListing.h"
@@ -22,15 +25,13 @@
 
 namespace {
 
-constexpr uint16_t kSynthetic = 0x1000;
-constexpr uint16_t kBridge = 0x0040;
 
 // Appends the class files under directory, entry names joined with '/'. budget counts down
 // the directories still to be read, so that a class opened from the top of a large tree does
 // not make a search read the whole disk.
 void ScanDirectory(const wxString& directory, const wxString& prefix, int depth, uint32_t& budget,
                    wxArrayString& entries) {
-    if (depth > ClassCatalog::kMaxScanDepth || budget == 0)
+    if (depth > kMaxScanDepth || budget == 0)
         return;
     --budget;
     wxLogNull quiet;
@@ -387,20 +388,16 @@ wxString ClassCatalog::FormatMember(const wxString& name, const wxString& descri
         int dot = java.Find(wxS('.'), true);
         shown = java.Mid(dot == wxNOT_FOUND ? 0 : size_t(dot) + 1);
     }
-    if (!descriptor.StartsWith(wxS("(")))
+    wxArrayString parameters;
+    wxString returned;
+    if (!Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameters, returned))
         return shown;
     shown += wxS("(");
-    size_t position = 1;
-    bool first = true;
-    while (position < descriptor.length() && descriptor[position] != wxS(')')) {
-        size_t before = position;
-        wxString type = TypeName(descriptor, position);
-        if (position == before || type.empty())
-            break;
-        if (!first)
+    for (size_t i = 0; i < parameters.GetCount(); ++i) {
+        size_t position = 0;
+        if (i > 0)
             shown += wxS(", ");
-        shown += type;
-        first = false;
+        shown += TypeName(parameters[i], position);
     }
     return shown + wxS(")");
 }
@@ -506,7 +503,7 @@ bool IsAnonymousOrLocal(const wxString& name) {
 void ClassCatalog::SearchNames(const SearchPattern& pattern, unsigned scopes,
                                PtrList<SearchResult>& results) const {
     for (const ClassSummary* summary : classes) {
-        if ((summary->accessFlags & kSynthetic) != 0 || IsAnonymousOrLocal(summary->name))
+        if ((summary->accessFlags & kAccSynthetic) != 0 || IsAnonymousOrLocal(summary->name))
             continue;
         if ((scopes & kTypes) != 0) {
             wxString java = JavaName(summary->name);
@@ -521,10 +518,10 @@ void ClassCatalog::SearchNames(const SearchPattern& pattern, unsigned scopes,
             continue;
         for (uint32_t i = 0; i < summary->members.GetCount(); ++i) {
             const MemberSummary* member = summary->members[i];
-            if ((member->accessFlags & kSynthetic) != 0 || member->name.StartsWith(wxS("<")))
+            if ((member->accessFlags & kAccSynthetic) != 0 || member->name.StartsWith(wxS("<")))
                 continue;
             if (member->isField ? (scopes & kFields) == 0
-                                : (scopes & kMethods) == 0 || (member->accessFlags & kBridge) != 0)
+                                : (scopes & kMethods) == 0 || (member->accessFlags & kAccBridge) != 0)
                 continue;
             if (pattern.Matches(member->name)) {
                 AddResult(results, *summary, int32_t(i), member->firstLine,

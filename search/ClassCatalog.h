@@ -83,8 +83,6 @@ public:
     /// Fills summary from a read class file.
     static void Summarise(const ClassFile& classFile, ClassSummary& summary);
 
-    static constexpr uint32_t kMaxHierarchyDepth = 64;
-    static constexpr int kMaxScanDepth = 64;
     /// Directories read at most below one directory location.
     static constexpr uint32_t kMaxScanDirectories = 20000;
 

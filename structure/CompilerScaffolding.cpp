@@ -1,6 +1,7 @@
 // Switches on enums and assert statements, rebuilt from the code javac generates for them.
 #include "structure/CompilerScaffolding.h"
 
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/EnumSwitchMaps.h"
 #include "structure/ComplexBranchList.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kSynthetic = 0x1000;
-constexpr uint16_t kStatic = 0x0008;
 
 const ConstantNameAndType* FieldNameAndType(const ConstantPool& pool, int32_t index, wxString* className) {
     const Constant* constant =
@@ -210,7 +209,7 @@ struct Walker {
     EnumSwitchMaps* maps;
 
     void List(PtrList<Instruction>& list, int depth) {
-        if (depth > CompilerScaffolding::kMaxDepth)
+        if (depth > kMaxStatementWalkDepth)
             return;
         for (uint32_t i = 0; i < list.GetCount(); ++i) {
             Instruction* statement = list[i];
@@ -229,40 +228,10 @@ struct Walker {
     }
 
     void Statement(Instruction* statement, int depth) {
-        switch (statement->opcode) {
-        case FAST_SWITCH:
-            if (maps != nullptr)
-                CompilerScaffolding::RewriteEnumSwitch(classFile, statement, *maps);
-            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-                if (pair != nullptr)
-                    List(pair->instructions, depth + 1);
-            break;
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_FOR:
-        case FAST_IF_SIMPLE:
-        case FAST_SYNCHRONIZED:
-        case FAST_BLOCK:
-            List(static_cast<FastList*>(statement)->instructions, depth + 1);
-            break;
-        case FAST_IF_ELSE:
-            List(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
-            List(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
-            break;
-        case FAST_TRY: {
-            auto* node = static_cast<FastTry*>(statement);
-            List(node->instructions, depth + 1);
-            for (FastCatch* handler : node->catches)
-                if (handler != nullptr)
-                    List(handler->instructions, depth + 1);
-            List(node->finallyInstructions, depth + 1);
-            break;
-        }
-        case FAST_LABEL: {
+        if (statement->opcode == FAST_LABEL) {
             auto* label = static_cast<FastLabel*>(statement);
-            if (label->instruction == nullptr || depth > CompilerScaffolding::kMaxDepth)
-                break;
+            if (label->instruction == nullptr || depth > kMaxStatementWalkDepth)
+                return;
             Instruction* replacement = CompilerScaffolding::MakeAssert(classFile, label->instruction);
             if (replacement != nullptr) {
                 delete label->instruction;
@@ -270,11 +239,14 @@ struct Walker {
             } else {
                 Statement(label->instruction, depth + 1);
             }
-            break;
+            return;
         }
-        default:
-            break;
-        }
+        if (statement->opcode == FAST_SWITCH && maps != nullptr)
+            CompilerScaffolding::RewriteEnumSwitch(classFile, statement, *maps);
+        ::List<NestedList> lists(4);
+        statement->CollectStatementLists(lists);
+        for (const NestedList& nested : lists)
+            List(*nested.list, depth + 1);
     }
 };
 
@@ -491,7 +463,7 @@ bool IsAssertionsDisabledField(const ClassFile& classFile, int32_t fieldIndex) {
     for (const Field* field : classFile.fields)
         if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
             field->descriptorIndex == nameAndType->descriptorIndex)
-            return (field->accessFlags & (kSynthetic | kStatic)) == (kSynthetic | kStatic);
+            return (field->accessFlags & (kAccSynthetic | kAccStatic)) == (kAccSynthetic | kAccStatic);
     return false;
 }
 

@@ -45,6 +45,4 @@ public:
     /// keeps for an interface in a numbered synthetic class of it.
     static bool IsAssertionsDisabledRead(const ClassFile& classFile, const Instruction* node);
 
-    /// Statement lists nested deeper than this are left alone.
-    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 };

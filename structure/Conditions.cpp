@@ -1,13 +1,13 @@
 // Conditional branches: inversion and the rebuilding of && and || conditions.
 #include "structure/Conditions.h"
 
+#include "util/DepthLimits.h"
 #include "structure/ComplexBranchList.h"
 
 namespace {
 
 // Longer runs are left as separate ifs; the decomposition is quadratic in the run length.
 constexpr uint32_t kMaxRunLength = 256;
-constexpr int kMaxConditionDepth = 512;
 
 BranchInstruction* AsBranch(Instruction* instruction) {
     return static_cast<BranchInstruction*>(instruction);

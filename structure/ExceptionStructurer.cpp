@@ -448,28 +448,16 @@ void RemoveNestedCopies(PtrList<Instruction>& list, const CopyScope& scope, int 
 void RemoveCopiesInside(Instruction* statement, const CopyScope& scope, int depth) {
     if (!IsFastOpcode(statement->opcode))
         return;
-    if (auto* tryStatement = dynamic_cast<FastTry*>(statement)) {
-        RemoveNestedCopies(tryStatement->instructions, scope, depth + 1);
-        for (FastCatch* handler : tryStatement->catches)
-            RemoveNestedCopies(handler->instructions, scope, depth + 1);
-        RemoveNestedCopies(tryStatement->finallyInstructions, scope, depth + 1);
+    if (statement->opcode == FAST_LABEL) {
+        Instruction* labelled = static_cast<FastLabel*>(statement)->instruction;
+        if (labelled != nullptr)
+            RemoveCopiesInside(labelled, scope, depth + 1);
         return;
     }
-    if (auto* node = dynamic_cast<FastList*>(statement)) {
-        RemoveNestedCopies(node->instructions, scope, depth + 1);
-        if (auto* branches = dynamic_cast<FastTest2Lists*>(statement))
-            RemoveNestedCopies(branches->instructions2, scope, depth + 1);
-        return;
-    }
-    if (auto* node = dynamic_cast<FastSwitch*>(statement)) {
-        for (FastSwitchPair* pair : node->pairs)
-            RemoveNestedCopies(pair->instructions, scope, depth + 1);
-        return;
-    }
-    if (auto* node = dynamic_cast<FastLabel*>(statement)) {
-        if (node->instruction != nullptr)
-            RemoveCopiesInside(node->instruction, scope, depth + 1);
-    }
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    for (const NestedList& nested : lists)
+        RemoveNestedCopies(*nested.list, scope, depth + 1);
 }
 
 // Every exit of list that leaves the statement's code: a return, or a jump out (a break or

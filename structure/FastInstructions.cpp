@@ -145,3 +145,26 @@ wxString FastSwitch::GetReturnedSignature(ConstantPool*, LocalVariables*, int) {
 uint8_t FastSwitch::GetPriority() {
     return 0;
 }
+
+void FastList::CollectStatementLists(List<NestedList>& lists) {
+    lists.Add(NestedList{&instructions, NestedList::kBody});
+}
+
+void FastTest2Lists::CollectStatementLists(List<NestedList>& lists) {
+    lists.Add(NestedList{&instructions, NestedList::kBody});
+    lists.Add(NestedList{&instructions2, NestedList::kElse});
+}
+
+void FastTry::CollectStatementLists(List<NestedList>& lists) {
+    lists.Add(NestedList{&instructions, NestedList::kBody});
+    for (FastCatch* handler : catches)
+        if (handler != nullptr)
+            lists.Add(NestedList{&handler->instructions, NestedList::kCatch});
+    lists.Add(NestedList{&finallyInstructions, NestedList::kFinally});
+}
+
+void FastSwitch::CollectStatementLists(List<NestedList>& lists) {
+    for (FastSwitchPair* pair : pairs)
+        if (pair != nullptr)
+            lists.Add(NestedList{&pair->instructions, NestedList::kCase});
+}

@@ -52,6 +52,7 @@ public:
     wxString GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
                                   int depth = 0) override;
     uint8_t GetPriority() override;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     PtrList<Instruction> instructions; ///< The body, in offset order
 };
@@ -96,6 +97,7 @@ class FastTest2Lists : public FastTestList {
 public:
     FastTest2Lists(uint16_t opcode, uint16_t lineNumber, int32_t offset, Instruction* test);
     ~FastTest2Lists() override = default;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     PtrList<Instruction> instructions2; ///< The else branch
 };
@@ -134,6 +136,7 @@ class FastTry : public FastList {
 public:
     FastTry(uint16_t opcode, uint16_t lineNumber, int32_t offset);
     ~FastTry() override = default;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     PtrList<FastCatch> catches;               ///< In handler order
     PtrList<Instruction> finallyInstructions; ///< Empty without a finally block
@@ -208,6 +211,8 @@ public:
     FastAssert(uint16_t lineNumber, int32_t offset, Instruction* test, Instruction* message);
     ~FastAssert() override;
     void CollectOperandSlots(List<Instruction**>& slots) override;
+    /// None: the body is empty and no part of the Java statement.
+    void CollectStatementLists(List<NestedList>& lists) override { (void)lists; }
 
     Instruction* message; ///< The detail message, owned, or null
 };
@@ -238,6 +243,7 @@ public:
     wxString GetReturnedSignature(ConstantPool* constants, LocalVariables* localVariables,
                                   int depth = 0) override;
     uint8_t GetPriority() override;
+    void CollectStatementLists(List<NestedList>& lists) override;
 
     Instruction* test;             ///< The selector expression, owned
     PtrList<FastSwitchPair> pairs; ///< In ascending offset order

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kMaxDepth = ForEachLoops::kMaxDepth;
 
 // The receiver of "receiver.name()" with that descriptor, or null.
 InvokeNoStaticInstruction* CallWithoutArguments(const ConstantPool& pool, Instruction* node,
@@ -53,7 +52,7 @@ struct Rewriter {
     /// Drops the declarations without value left of the temporaries: "Iterator it;" declared
     /// ahead of two loops that shared it.
     void DropUnusedDeclarations(PtrList<Instruction>& list, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxStatementWalkDepth)
             return;
         for (uint32_t i = list.GetCount(); i > 0; --i) {
             Instruction* statement = list[i - 1];
@@ -359,7 +358,7 @@ struct Rewriter {
     }
 
     void Statements(PtrList<Instruction>& list, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxStatementWalkDepth)
             return;
         for (uint32_t i = 0; i < list.GetCount(); ++i) {
             Instruction* statement = list[i];

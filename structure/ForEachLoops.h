@@ -18,6 +18,4 @@ class ForEachLoops {
 public:
     static void Rewrite(ClassFile& classFile, Method& method);
 
-    /// Statement lists nested deeper than this are left alone.
-    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 };

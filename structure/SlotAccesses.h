@@ -28,9 +28,6 @@ inline int32_t AccessedSlot(const Instruction* node) {
 
 /// Every access of one slot in a method body, nodes not owned.
 struct SlotAccesses {
-    /// Statement lists nested deeper than this make the walk raise.
-    static constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
-
     int32_t slot;
     List<Instruction*> nodes;
     int32_t maxOffset = -1;         ///< Highest offset of any node seen
@@ -64,7 +61,7 @@ struct SlotAccesses {
     }
 
     void Node(Instruction* root, int depth) {
-        if (depth > kMaxStatementDepth)
+        if (depth > kMaxStatementWalkDepth)
             throw new Exception(wxS("SlotAccesses: statements nested too deeply"));
         List<Instruction*> work(8);
         List<Instruction**> slots(4);
@@ -85,43 +82,18 @@ struct SlotAccesses {
     }
 
     void Lists(Instruction* statement, int depth) {
-        switch (statement->opcode) {
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_FOR:
-        case FAST_IF_SIMPLE:
-        case FAST_SYNCHRONIZED:
-        case FAST_BLOCK:
-            Statements(static_cast<FastList*>(statement)->instructions, depth + 1);
-            break;
-        case FAST_IF_ELSE:
-            Statements(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
-            Statements(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
-            break;
-        case FAST_TRY: {
-            auto* node = static_cast<FastTry*>(statement);
-            Statements(node->instructions, depth + 1);
-            for (FastCatch* handler : node->catches)
-                if (handler != nullptr) {
-                    if (handler->index == slot && !handler->instructions.IsEmpty()) {
-                        // A try node's offset need not be its first byte's.
-                        SlotAccesses first{-2, List<Instruction*>(1), -1, 0x7fffffff, List<int32_t>(1)};
-                        first.Statements(handler->instructions, depth + 1);
-                        catchStores.Add(first.minOffset - 1);
-                    }
-                    Statements(handler->instructions, depth + 1);
+        if (statement->opcode == FAST_TRY) {
+            for (FastCatch* handler : static_cast<FastTry*>(statement)->catches)
+                if (handler != nullptr && handler->index == slot && !handler->instructions.IsEmpty()) {
+                    // A try node's offset need not be its first byte's.
+                    SlotAccesses first{-2, List<Instruction*>(1), -1, 0x7fffffff, List<int32_t>(1)};
+                    first.Statements(handler->instructions, depth + 1);
+                    catchStores.Add(first.minOffset - 1);
                 }
-            Statements(node->finallyInstructions, depth + 1);
-            break;
         }
-        case FAST_SWITCH:
-            for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-                if (pair != nullptr)
-                    Statements(pair->instructions, depth + 1);
-            break;
-        default:
-            break;
-        }
+        List<NestedList> lists(4);
+        statement->CollectStatementLists(lists);
+        for (const NestedList& nested : lists)
+            Statements(*nested.list, depth + 1);
     }
 };

@@ -6,48 +6,28 @@
 
 namespace {
 
-constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
 
 bool InsertLabel(PtrList<Instruction>& list, int32_t offset, int depth);
 
 bool InsertLabelInside(Instruction* statement, int32_t offset, int depth) {
-    switch (statement->opcode) {
-    case FAST_IF_ELSE: {
-        FastTest2Lists* ifElse = static_cast<FastTest2Lists*>(statement);
-        return InsertLabel(ifElse->instructions, offset, depth) ||
-               InsertLabel(ifElse->instructions2, offset, depth);
-    }
-    case FAST_SWITCH: {
-        FastSwitch* fastSwitch = static_cast<FastSwitch*>(statement);
-        for (uint32_t i = fastSwitch->pairs.GetCount(); i > 0; --i)
-            if (InsertLabel(fastSwitch->pairs[i - 1]->instructions, offset, depth))
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    // The lists in order, except that a run of cases or catches is searched from its last one.
+    for (uint32_t i = 0; i < lists.GetCount();) {
+        uint32_t end = i + 1;
+        if (lists[i].part == NestedList::kCase || lists[i].part == NestedList::kCatch)
+            while (end < lists.GetCount() && lists[end].part == lists[i].part)
+                ++end;
+        for (uint32_t k = end; k > i; --k)
+            if (InsertLabel(*lists[k - 1].list, offset, depth))
                 return true;
-        return false;
+        i = end;
     }
-    case FAST_TRY: {
-        FastTry* fastTry = static_cast<FastTry*>(statement);
-        if (InsertLabel(fastTry->instructions, offset, depth))
-            return true;
-        for (uint32_t i = fastTry->catches.GetCount(); i > 0; --i)
-            if (InsertLabel(fastTry->catches[i - 1]->instructions, offset, depth))
-                return true;
-        return InsertLabel(fastTry->finallyInstructions, offset, depth);
-    }
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        return InsertLabel(static_cast<FastList*>(statement)->instructions, offset, depth);
-    default:
-        return false;
-    }
+    return false;
 }
 
 bool InsertLabel(PtrList<Instruction>& list, int32_t offset, int depth) {
-    if (depth > kMaxStatementDepth)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("InsertLabel: statements nested too deeply"));
     int index = FindStatementIndex(list, offset);
     if (index < 0)
@@ -69,47 +49,20 @@ bool InsertLoopLabel(PtrList<Instruction>& list, int32_t loopOffset, int32_t lab
 
 // The statement lists directly inside statement, through labels.
 bool InsertLoopLabelInside(Instruction* statement, int32_t loopOffset, int32_t label, int depth) {
-    switch (statement->opcode) {
-    case FAST_IF_ELSE: {
-        FastTest2Lists* ifElse = static_cast<FastTest2Lists*>(statement);
-        return InsertLoopLabel(ifElse->instructions, loopOffset, label, depth) ||
-               InsertLoopLabel(ifElse->instructions2, loopOffset, label, depth);
-    }
-    case FAST_SWITCH: {
-        FastSwitch* fastSwitch = static_cast<FastSwitch*>(statement);
-        for (FastSwitchPair* pair : fastSwitch->pairs)
-            if (InsertLoopLabel(pair->instructions, loopOffset, label, depth))
-                return true;
-        return false;
-    }
-    case FAST_TRY: {
-        FastTry* fastTry = static_cast<FastTry*>(statement);
-        if (InsertLoopLabel(fastTry->instructions, loopOffset, label, depth))
-            return true;
-        for (FastCatch* fastCatch : fastTry->catches)
-            if (InsertLoopLabel(fastCatch->instructions, loopOffset, label, depth))
-                return true;
-        return InsertLoopLabel(fastTry->finallyInstructions, loopOffset, label, depth);
-    }
-    case FAST_LABEL: {
+    if (statement->opcode == FAST_LABEL) {
         Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
         return inner != nullptr && InsertLoopLabelInside(inner, loopOffset, label, depth + 1);
     }
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        return InsertLoopLabel(static_cast<FastList*>(statement)->instructions, loopOffset, label, depth);
-    default:
-        return false;
-    }
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    for (const NestedList& nested : lists)
+        if (InsertLoopLabel(*nested.list, loopOffset, label, depth))
+            return true;
+    return false;
 }
 
 bool InsertLoopLabel(PtrList<Instruction>& list, int32_t loopOffset, int32_t label, int depth) {
-    if (depth > kMaxStatementDepth)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("InsertLoopLabel: statements nested too deeply"));
     for (uint32_t i = 0; i < list.GetCount(); ++i) {
         Instruction* statement = list[i];
@@ -129,43 +82,15 @@ bool InsertLoopLabel(PtrList<Instruction>& list, int32_t loopOffset, int32_t lab
 
 // The statement lists directly inside statement, through labels.
 void CollectSubLists(Instruction* statement, List<PtrList<Instruction>*>& lists, int depth) {
-    if (depth > kMaxStatementDepth)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("InsertBlockLabel: statements nested too deeply"));
-    switch (statement->opcode) {
-    case FAST_IF_ELSE:
-        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
-        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
-        return;
-    case FAST_SWITCH:
-        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-            lists.Add(&pair->instructions);
-        return;
-    case FAST_TRY: {
-        FastTry* fastTry = static_cast<FastTry*>(statement);
-        lists.Add(&fastTry->instructions);
-        for (FastCatch* fastCatch : fastTry->catches)
-            lists.Add(&fastCatch->instructions);
-        lists.Add(&fastTry->finallyInstructions);
-        return;
-    }
-    case FAST_LABEL: {
+    if (statement->opcode == FAST_LABEL) {
         Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
         if (inner != nullptr)
             CollectSubLists(inner, lists, depth + 1);
         return;
     }
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        lists.Add(&static_cast<FastList*>(statement)->instructions);
-        return;
-    default:
-        return;
-    }
+    CollectNestedLists(statement, lists, false);
 }
 
 int32_t LabelledJumpTarget(const Instruction* statement) {
@@ -181,7 +106,7 @@ int32_t LabelledJumpTarget(const Instruction* statement) {
 
 // The offsets of the first and the last labelled break to label within list.
 void FindLabelledBreaks(PtrList<Instruction>& list, int32_t label, int32_t& first, int32_t& last, int depth) {
-    if (depth > kMaxStatementDepth)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("InsertBlockLabel: statements nested too deeply"));
     for (Instruction* statement : list) {
         if (LabelledJumpTarget(statement) == label) {
@@ -239,7 +164,7 @@ void HoistDeclarations(PtrList<Instruction>& list, uint32_t& at, PtrList<Instruc
 
 bool InsertBlockLabel(PtrList<Instruction>& list, int32_t label, int32_t first, int32_t last,
                       LocalVariables& variables, int depth) {
-    if (depth > kMaxStatementDepth)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("InsertBlockLabel: statements nested too deeply"));
     uint32_t from = StatementHolding(list, first);
     uint32_t to = StatementHolding(list, last);
@@ -326,41 +251,14 @@ bool InsertBlockLabel(PtrList<Instruction>& list, int32_t label, LocalVariables&
 }
 
 void CollectNestedLists(Instruction* statement, List<PtrList<Instruction>*>& lists, bool throughLabels) {
-    switch (statement->opcode) {
-    case FAST_WHILE:
-    case FAST_DO_WHILE:
-    case FAST_INFINITE_LOOP:
-    case FAST_FOR:
-    case FAST_IF_SIMPLE:
-    case FAST_SYNCHRONIZED:
-    case FAST_BLOCK:
-        lists.Add(&static_cast<FastList*>(statement)->instructions);
-        break;
-    case FAST_IF_ELSE:
-        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions);
-        lists.Add(&static_cast<FastTest2Lists*>(statement)->instructions2);
-        break;
-    case FAST_TRY: {
-        auto* node = static_cast<FastTry*>(statement);
-        lists.Add(&node->instructions);
-        for (FastCatch* handler : node->catches)
-            if (handler != nullptr)
-                lists.Add(&handler->instructions);
-        lists.Add(&node->finallyInstructions);
-        break;
-    }
-    case FAST_SWITCH:
-        for (FastSwitchPair* pair : static_cast<FastSwitch*>(statement)->pairs)
-            if (pair != nullptr)
-                lists.Add(&pair->instructions);
-        break;
-    case FAST_LABEL: {
+    if (statement->opcode == FAST_LABEL) {
         Instruction* inner = static_cast<FastLabel*>(statement)->instruction;
         if (throughLabels && inner != nullptr)
             CollectNestedLists(inner, lists, true);
-        break;
+        return;
     }
-    default:
-        break;
-    }
+    List<NestedList> nested(4);
+    statement->CollectStatementLists(nested);
+    for (const NestedList& entry : nested)
+        lists.Add(entry.list);
 }

@@ -813,6 +813,10 @@ class DeclarationNames {
 public:
     DeclarationNames(ClassFile* classFile, Method* method)
         : pool(classFile->constantPool), variables(method->localVariables) {
+        // Sized for every row having a name of its own: a method may declare tens of thousands.
+        uint32_t buckets = std::max<uint32_t>(128, variables.GetCount() + variables.GetCount() / 2);
+        used.SetBucketCount(buckets);
+        visibleNames.SetBucketCount(buckets);
         for (uint32_t i = 0; i < variables.GetCount(); ++i)
             if (variables.Get(i)->nameIndex > 0)
                 used.Put(NameOf(variables.Get(i)), 1);
@@ -900,20 +904,6 @@ private:
             Truncate(mark);
             return;
         }
-        case FAST_WHILE:
-        case FAST_DO_WHILE:
-        case FAST_INFINITE_LOOP:
-        case FAST_IF_SIMPLE:
-            List(static_cast<FastList*>(statement)->instructions, depth + 1);
-            return;
-        case FAST_IF_ELSE:
-            List(static_cast<FastTest2Lists*>(statement)->instructions, depth + 1);
-            List(static_cast<FastTest2Lists*>(statement)->instructions2, depth + 1);
-            return;
-        case FAST_SYNCHRONIZED:
-        case FAST_BLOCK:
-            List(static_cast<FastList*>(statement)->instructions, depth + 1);
-            return;
         case FAST_TRY: {
             auto* tryStatement = static_cast<FastTry*>(statement);
             List(tryStatement->instructions, depth + 1);
@@ -941,8 +931,14 @@ private:
                 Statement(labelled, depth + 1);
             return;
         }
-        default:
+        default: {
+            // Every other list is a block of its own.
+            ::List<NestedList> lists(4);
+            statement->CollectStatementLists(lists);
+            for (const NestedList& nested : lists)
+                List(*nested.list, depth + 1);
             return;
+        }
         }
     }
 

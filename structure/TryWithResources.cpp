@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kMaxDepth = TryWithResources::kMaxDepth;
 
 bool CallsMethod(const ConstantPool& pool, const Instruction* node, const wxChar* name,
                  const wxChar* descriptor) {
@@ -130,7 +129,7 @@ struct Rewriter {
     // set, the latter are deleted.
     void ClosesBeforeExits(PtrList<Instruction>& list, int32_t slot, bool remove, uint32_t& all,
                            uint32_t& beforeExits, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxStatementWalkDepth)
             throw new Exception(wxS("TryWithResources: statements nested too deeply"));
         for (uint32_t i = list.GetCount(); i > 0; --i) {
             Instruction* statement = list[i - 1];
@@ -152,7 +151,7 @@ struct Rewriter {
 
     // The statement cannot complete normally: it leaves by return, throw, break or continue.
     static bool EndsWithExit(Instruction* statement, int depth = 0) {
-        if (statement == nullptr || depth > kMaxDepth)
+        if (statement == nullptr || depth > kMaxStatementWalkDepth)
             return false;
         if (IsExit(statement))
             return true;
@@ -270,7 +269,7 @@ struct Rewriter {
     }
 
     void Statements(PtrList<Instruction>& list, int depth) {
-        if (depth > kMaxDepth)
+        if (depth > kMaxStatementWalkDepth)
             return;
         for (uint32_t i = 0; i < list.GetCount(); ++i) {
             if (list[i] == nullptr)

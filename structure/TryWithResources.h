@@ -19,6 +19,4 @@ class TryWithResources {
 public:
     static void Rewrite(ClassFile& classFile, Method& method);
 
-    /// Statement lists nested deeper than this are left alone.
-    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 };

@@ -1,11 +1,13 @@
 // The expression writer: every node of the instruction model printed as Java source.
 #include "writer/ByteCodeSourceWriterVisitor.h"
 
+#include "classfile/AccessFlags.h"
 #include "printer/VkLinkInfo.h"
 
 #include "analysis/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
+#include "classfile/Descriptor.h"
 #include "structure/ComplexBranchList.h"
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
@@ -436,8 +438,8 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
     ConstantNameAndType* nameAndType =
         method != nullptr ? constants->GetConstantNameAndType(method->nameAndTypeIndex) : nullptr;
     if (nameAndType == nullptr ||
-        !InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(nameAndType->descriptorIndex),
-                                        parameters, returned) ||
+        !Descriptor::SplitMethod(constants->GetConstantUtf8Text(nameAndType->descriptorIndex),
+                                 Descriptor::kDescriptor, parameters, returned) ||
         parameters.GetCount() < args.GetCount())
         parameters.Clear();
     size_t shift = parameters.IsEmpty() ? 0 : parameters.GetCount() - args.GetCount();
@@ -1600,7 +1602,7 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
         for (Field* own : classFile->fields)
             if (own != nullptr && own->nameIndex == nameAndType->nameIndex &&
                 own->descriptorIndex == nameAndType->descriptorIndex)
-                return (own->accessFlags & 0x1000) != 0 ? descriptor : wxString();
+                return (own->accessFlags & kAccSynthetic) != 0 ? descriptor : wxString();
         return wxString();
     }
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
@@ -1616,7 +1618,7 @@ wxString ByteCodeSourceWriterVisitor::InnerMemberOuter(const wxString& name, wxS
         // Static, interface, enum and annotation members have no enclosing instance; local
         // and anonymous classes (no outer class) are written elsewhere.
         if (row->outerClassInfoIndex == 0 || row->innerNameIndex == 0 ||
-            (row->innerAccessFlags & 0x6208) != 0)
+            (row->innerAccessFlags & (kAccEnum | kAccAnnotation | kAccInterface | kAccStatic)) != 0)
             return wxString();
         *simpleName = constants->GetConstantUtf8Text(row->innerNameIndex);
         return simpleName->empty() ? wxString() : constants->GetConstantClassName(row->outerClassInfoIndex);
@@ -1642,7 +1644,7 @@ bool ByteCodeSourceWriterVisitor::IsOwnOuterInstance(Instruction* node, const wx
 // parameter, which the source does not declare: its loads are Outer.this.
 wxString ByteCodeSourceWriterVisitor::OuterInstanceParameter(Instruction* node) const {
     if (method == nullptr || node == nullptr || node->opcode != kAload ||
-        static_cast<IndexInstruction*>(node)->index != 1 || (method->accessFlags & 0x0008) != 0 ||
+        static_cast<IndexInstruction*>(node)->index != 1 || (method->accessFlags & kAccStatic) != 0 ||
         constants->GetConstantUtf8Text(method->nameIndex) != wxS("<init>"))
         return wxString();
     wxString simpleName;
@@ -1857,8 +1859,8 @@ void ByteCodeSourceWriterVisitor::PrintLambda(InvokeDynamic* node) {
     ConstantMethodType* instantiated = constants->GetConstantMethodType(node->staticArguments[2]);
     wxArrayString parameters;
     wxString returned;
-    if (!InvokeDynamic::SplitDescriptor(constants->GetConstantUtf8Text(instantiated->descriptorIndex),
-                                        parameters, returned))
+    if (!Descriptor::SplitMethod(constants->GetConstantUtf8Text(instantiated->descriptorIndex),
+                                 Descriptor::kDescriptor, parameters, returned))
         throw new DeserializationException(wxS("Invalid lambda descriptor"));
     Method* implementation = nullptr;
     if (ownClass) {
@@ -1962,7 +1964,6 @@ void ByteCodeSourceWriterVisitor::PrintCallSite(InvokeDynamic* node) {
 
 namespace {
 
-constexpr int kMaxLambdaDepth = 64;
 
 // A statement that Java allows as a lambda's expression body.
 bool IsExpressionStatement(const Instruction* statement) {
@@ -2011,7 +2012,7 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
     body.lastLine = lastLine;
     body.lambdaDepth = lambdaDepth + 1;
     body.capturingVisitor = this;
-    bool isStatic = (implementation->accessFlags & 0x0008) != 0;
+    bool isStatic = (implementation->accessFlags & kAccStatic) != 0;
     int32_t slot = isStatic ? 0 : 1;
     for (uint32_t i = 0; i < node->args.GetCount(); ++i) {
         if (i == 0 && receiverCaptured) {
@@ -2292,7 +2293,6 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
 
 namespace {
 
-constexpr int kMaxStatementDepth = kMaxStatementWalkDepth;
 
 // Whether statement's own expressions use the class: create it, or declare a variable of it.
 bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
@@ -2322,7 +2322,7 @@ bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool&
 // is stored in creation when that is still null.
 bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
               LocalVariables* localVariables, InvokeNew** creation, int depth) {
-    if (statement == nullptr || depth > kMaxStatementDepth)
+    if (statement == nullptr || depth > kMaxStatementWalkDepth)
         return false;
     bool uses = UsesOwn(statement, local, pool, localVariables, creation);
     if (statement->opcode == FAST_LABEL)

@@ -32,10 +32,6 @@ public:
     ByteCodeSourceWriterVisitor& operator=(const ByteCodeSourceWriterVisitor&) = delete;
     virtual ~ByteCodeSourceWriterVisitor() = default;
 
-    /// Anonymous class bodies written inside one another; a deeper one prints as a plain
-    /// creation.
-    static constexpr uint32_t kMaxAnonymousDepth = 16;
-
     /// Prints instruction and returns the source line of the last text printed.
     virtual uint16_t Visit(Instruction* instruction);
 

@@ -93,16 +93,16 @@ wxString TwoByteOperand(const ConstantPool& pool, const CodeReader& reader, unsi
     uint32_t operand = offset + 1;
     if (opcode == kIinc)
         return wxString::Format(wxT("%u %u"), reader.U1(operand), reader.U1(operand + 1));
-    if ((opcode >= 153 && opcode <= 168) || opcode == 198 || opcode == 199) {
+    if ((opcode >= kIfeq && opcode <= kJsr) || opcode == kIfnull || opcode == kIfnonnull) {
         int32_t displacement = reader.S2(operand);
         return wxString::Format(wxT("%+d -> %lld"), displacement, Target(offset, displacement));
     }
     uint32_t index = reader.U2(operand);
-    if (opcode >= 178 && opcode <= 181)
+    if (opcode >= kGetstatic && opcode <= kPutfield)
         return wxString::Format(wxT("%d\t"), static_cast<int>(index)) + MemberReference(pool, index, true);
-    if (opcode >= 182 && opcode <= 184)
+    if (opcode >= kInvokevirtual && opcode <= kInvokestatic)
         return wxString::Format(wxT("%d\t"), static_cast<int>(index)) + MemberReference(pool, index, false);
-    if (opcode == 187 || opcode == 189 || opcode == 192)
+    if (opcode == kNew || opcode == kAnewarray || opcode == kCheckcast)
         return wxString::Format(wxT("%d\t"), static_cast<int>(index)) + ClassName(pool, index);
     return wxString::Format(wxT("%d"), reader.S2(operand));
 }

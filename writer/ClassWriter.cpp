@@ -1,7 +1,10 @@
 // Printing an analysed class file as a Java compilation unit.
 #include "writer/ClassWriter.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
+#include "classfile/Descriptor.h"
 #include "printer/BufferPrinter.h"
 #include "printer/VkLinkInfo.h"
 #include "util/Exception.h"
@@ -20,14 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kPublic = 0x0001;
-constexpr uint16_t kStatic = 0x0008;
-constexpr uint16_t kFinal = 0x0010;
-constexpr uint16_t kInterface = 0x0200;
-constexpr uint16_t kAbstract = 0x0400;
-constexpr uint16_t kSynthetic = 0x1000;
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
-constexpr uint16_t kEnum = 0x4000;
 
 // Modifier words by bit, from 0x0001 upwards; null prints nothing.
 const wxChar* const kMemberClassWords[] = {wxT("public"), wxT("private"), wxT("protected"), wxT("static"),
@@ -68,34 +63,9 @@ void WriteType(BasePrinter& printer, const ReferenceMap& referenceMap, const Cla
 
 // A method descriptor: "(", field types, ")", then a field type or V, and nothing more.
 bool IsMethodDescriptor(const wxString& descriptor) {
-    size_t length = descriptor.length();
-    size_t i = 0;
-    auto type = [&](bool mayBeVoid) {
-        while (i < length && descriptor[i] == wxT('['))
-            ++i;
-        if (i >= length)
-            return false;
-        wxUniChar c = descriptor[i];
-        if (c == wxT('L')) {
-            size_t end = descriptor.find(wxT(';'), i);
-            if (end == wxString::npos || end == i + 1)
-                return false;
-            i = end + 1;
-            return true;
-        }
-        ++i;
-        return wxString(wxT("BCDFIJSZ")).Find(c) != wxNOT_FOUND || (mayBeVoid && c == wxT('V'));
-    };
-    if (length == 0 || descriptor[0] != wxT('('))
-        return false;
-    ++i;
-    while (i < length && descriptor[i] != wxT(')'))
-        if (!type(false))
-            return false;
-    if (i >= length)
-        return false;
-    ++i;
-    return type(true) && i == length;
+    wxArrayString parameters;
+    wxString returned;
+    return Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, parameters, returned);
 }
 
 // The name of a pool entry for an error message, whatever the entry holds.
@@ -190,7 +160,7 @@ void ClassWriter::WriteModifiers(BasePrinter& printer, uint32_t flags, const wxC
 
 bool ClassWriter::IsPackageInfo(const ClassFile& classFile) {
     const wxString& name = classFile.thisClassName;
-    return (classFile.accessFlags & kInterface) != 0 &&
+    return (classFile.accessFlags & kAccInterface) != 0 &&
            (name == wxT("package-info") || name.EndsWith(wxT("/package-info")));
 }
 
@@ -287,27 +257,27 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
     WriteAnnotations(printer, referenceMap, classFile, classFile);
 
     uint32_t flags = classFile.accessFlags;
-    if ((flags & kAnnotationFlag) != 0)
-        flags &= ~static_cast<uint32_t>(kAbstract);
-    bool isEnum = (flags & kEnum) != 0;
+    if ((flags & kAccAnnotation) != 0)
+        flags &= ~static_cast<uint32_t>(kAccAbstract);
+    bool isEnum = (flags & kAccEnum) != 0;
     // A record is final and, as a member, static by definition; Java rejects neither word,
     // but the declaration says "record" instead.
-    bool isRecord = !isEnum && (flags & kInterface) == 0 && RecordMembers::IsRecord(classFile);
+    bool isRecord = !isEnum && (flags & kAccInterface) == 0 && RecordMembers::IsRecord(classFile);
     if (isRecord)
-        flags &= ~uint32_t(kStatic | kFinal);
+        flags &= ~uint32_t(kAccStatic | kAccFinal);
     // Member enums and interfaces are static by definition, and an enum is final or, when a
     // constant has a body, abstract by what it declares: Java rejects "static enum" inside
     // an inner class and "abstract enum" everywhere.
     if (!isEnum && classFile.isInnerClass) {
-        uint32_t memberFlags = (flags & kInterface) != 0 ? flags & ~uint32_t(kStatic) : flags;
+        uint32_t memberFlags = (flags & kAccInterface) != 0 ? flags & ~uint32_t(kAccStatic) : flags;
         WriteModifiers(printer, memberFlags, kMemberClassWords, CountOf(kMemberClassWords));
-        WriteModifiers(printer, flags & kAbstract, kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & kAccAbstract, kMethodWords, CountOf(kMethodWords));
     } else if (!isEnum) {
-        WriteModifiers(printer, flags & (kPublic | 0x0010 | kAbstract), kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & (kAccPublic | kAccFinal | kAccAbstract), kMethodWords, CountOf(kMethodWords));
     } else if (classFile.isInnerClass) {
-        WriteModifiers(printer, flags & ~uint32_t(kStatic), kMemberEnumWords, CountOf(kMemberEnumWords));
+        WriteModifiers(printer, flags & ~uint32_t(kAccStatic), kMemberEnumWords, CountOf(kMemberEnumWords));
     } else {
-        WriteModifiers(printer, flags & kPublic, kMethodWords, CountOf(kMethodWords));
+        WriteModifiers(printer, flags & kAccPublic, kMethodWords, CountOf(kMethodWords));
     }
 
     // javac makes an enum whose constants have bodies sealed by itself; the source cannot say so.
@@ -318,13 +288,13 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
         printer.Print(0, wxT(" "));
     }
 
-    if ((flags & kAnnotationFlag) != 0)
+    if ((flags & kAccAnnotation) != 0)
         printer.PrintKeyword(0, wxT("@interface"));
     else if (isRecord)
         printer.PrintKeyword(0, wxT("record"));
     else if (isEnum)
         printer.PrintKeyword(0, wxT("enum"));
-    else if ((flags & kInterface) != 0)
+    else if ((flags & kAccInterface) != 0)
         printer.PrintKeyword(0, wxT("interface"));
     else
         printer.PrintKeyword(0, wxT("class"));
@@ -367,11 +337,11 @@ void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, 
             printer.EndOfImplements();
     };
 
-    if ((flags & kAnnotationFlag) != 0)
+    if ((flags & kAccAnnotation) != 0)
         return;
     if (isEnum || isRecord) {
         writeInterfaces(false);
-    } else if ((flags & kInterface) != 0) {
+    } else if ((flags & kAccInterface) != 0) {
         // Several super-interfaces are listed after one extends, as the language writes them.
         writeInterfaces(true);
     } else {
@@ -413,7 +383,7 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
     bool varargs = false;
     for (const Method* method : classFile.methods)
         if (method != nullptr && RecordMembers::IsCanonicalConstructor(classFile, *method))
-            varargs = (method->accessFlags & 0x0080) != 0;
+            varargs = (method->accessFlags & kAccVarargs) != 0;
     printer.Print(0, wxT("("));
     bool first = true;
     uint32_t count = record->components.GetSize();
@@ -454,7 +424,7 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
 
 void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
                                         ClassFile& classFile, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
     printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
                          classFile.minorVersion);
@@ -528,7 +498,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     // them; a member without lines stays right after the one before it.
     List<MemberInOrder> members(32);
     for (Field* field : classFile.fields)
-        if (field != nullptr && (field->accessFlags & (kSynthetic | kEnum)) == 0 &&
+        if (field != nullptr && (field->accessFlags & (kAccSynthetic | kAccEnum)) == 0 &&
             !RecordMembers::IsComponentField(classFile, *field)) {
             uint16_t line = field->initialValue != nullptr && field->initialValue->value != nullptr
                                 ? field->initialValue->value->lineNumber
@@ -543,7 +513,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
                 FirstLineOf(*method, classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")),
                 members.GetCount(), 0});
     for (ClassFile* member : classFile.innerClasses)
-        if (member != nullptr && (member->accessFlags & kSynthetic) == 0 &&
+        if (member != nullptr && (member->accessFlags & kAccSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
             members.Add(MemberInOrder{2, member, FirstLineOf(*member), members.GetCount(), 0});
     uint16_t key = 0;
@@ -604,14 +574,14 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
         return;
     for (Method* method : classFile.methods)
         if (method != nullptr && method->lineNumbers != nullptr && IsHiddenMethod(classFile, method) &&
-            ((method->accessFlags & kSyntheticOrBridge) == 0 ||
+            ((method->accessFlags & (kAccSynthetic | kAccBridge)) == 0 ||
              pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$"))))
             MarkUnprintedLines(printer, *method, true);
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
                                           ClassFile& anonymous, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Anonymous classes nested too deep"));
     printer.StartOfBlock();
     // The member writers take the map as the unit's writer holds it; they only read it.
@@ -621,7 +591,7 @@ void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceM
 
 void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
                                              ClassFile& local, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
     // As for anonymous bodies, the member writers only read the map.
     ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
@@ -671,12 +641,12 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
 
 void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                                   uint32_t depth) {
-    if ((classFile.accessFlags & kEnum) == 0)
+    if ((classFile.accessFlags & kAccEnum) == 0)
         return;
     const ConstantPool& pool = classFile.constantPool;
     List<const Field*> constants(10);
     for (const Field* field : classFile.fields)
-        if (field != nullptr && (field->accessFlags & kEnum) != 0)
+        if (field != nullptr && (field->accessFlags & kAccEnum) != 0)
             constants.Add(field);
     if (constants.IsEmpty())
         return;
@@ -733,7 +703,7 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
     for (ClassFile* member : classFile.innerClasses) {
         if (member == nullptr || member->thisClassName != created)
             continue;
-        if (depth + 1 > kMaxDepth)
+        if (depth + 1 > kMaxClassDepth)
             throw new DeserializationException(wxT("Member classes nested too deep"));
         printer.StartOfBlock();
         WriteMembers(printer, referenceMap, *member, depth + 1);
@@ -754,7 +724,7 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
     const wxString& name = pool.GetConstantUtf8Text(field.nameIndex);
     printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), name,
                            pool.GetConstantUtf8Text(field.descriptorIndex));
-    if ((field.accessFlags & kStatic) != 0)
+    if ((field.accessFlags & kAccStatic) != 0)
         printer.PrintStaticFieldName(0, name);
     else
         printer.PrintFieldDeclarationName(0, name);
@@ -788,14 +758,14 @@ bool ClassWriter::HasEmptyBody(const ClassFile& classFile, const Method& method)
 }
 
 bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* method) {
-    if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0)
+    if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != 0)
         return true;
     const ConstantPool& pool = classFile.constantPool;
     const wxString& name = pool.GetConstantUtf8Text(method->nameIndex);
     bool isConstructor = name == wxT("<init>");
     if (isConstructor && !classFile.anonymousTypeSignature.empty())
         return true;
-    if ((classFile.accessFlags & kEnum) != 0) {
+    if ((classFile.accessFlags & kAccEnum) != 0) {
         // The class of a constant's body cannot declare the constructor javac gives it.
         if (isConstructor && classFile.superClassName != wxT("java/lang/Enum"))
             return true;
@@ -804,7 +774,7 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
         if (isConstructor)
             return HasEmptyBody(classFile, *method) &&
                    pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("(Ljava/lang/String;I)V");
-        if (method->accessFlags == (kPublic | kStatic)) {
+        if (method->accessFlags == (kAccPublic | kAccStatic)) {
             const wxString& signature = SignatureOrDescriptor(classFile, *method);
             if (name == wxT("valueOf") &&
                 signature == wxT("(Ljava/lang/String;)") + classFile.thisClassSignature)
@@ -819,12 +789,11 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
         // Only the constructor the compiler would add by itself may go unwritten: without
         // parameters, throws clause or annotations, with the class's own access. Dropping any
         // other one would change what the source declares.
-        constexpr uint16_t kAccess = 0x0007;
-        bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
+                bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
                          method->FindAttribute(Attribute::kRuntimeInvisibleAnnotations) != nullptr;
         return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") &&
                method->exceptions == nullptr && !annotated &&
-               (method->accessFlags & kAccess) == (classFile.accessFlags & kAccess);
+               (method->accessFlags & kAccVisibility) == (classFile.accessFlags & kAccVisibility);
     }
     if (name == wxT("<clinit>") && HasEmptyBody(classFile, *method))
         return true;
@@ -931,18 +900,17 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     } else {
         // An annotation's elements are public and abstract by definition; the source never says so.
         uint32_t flags = method.accessFlags;
-        if ((classFile.accessFlags & kAnnotationFlag) != 0)
-            flags &= ~static_cast<uint32_t>(kPublic | kAbstract);
+        if ((classFile.accessFlags & kAccAnnotation) != 0)
+            flags &= ~static_cast<uint32_t>(kAccPublic | kAccAbstract);
         // Java allows an enum constructor no other access.
-        if ((classFile.accessFlags & kEnum) != 0 &&
+        if ((classFile.accessFlags & kAccEnum) != 0 &&
             pool.GetConstantUtf8Text(method.nameIndex) == wxT("<init>"))
-            flags = (flags & ~uint32_t(0x0007)) | 0x0002;
+            flags = (flags & ~uint32_t(kAccVisibility)) | kAccPrivate;
         WriteModifiers(printer, flags, kMethodWords, CountOf(kMethodWords));
         // An interface method with a body that is neither static nor private is a default
         // method, which Java only accepts with the word.
-        constexpr uint32_t kPrivate = 0x0002;
-        if ((classFile.accessFlags & (kInterface | kAnnotationFlag)) == kInterface &&
-            method.code != nullptr && (flags & (kStatic | kPrivate | kAbstract)) == 0) {
+        if ((classFile.accessFlags & (kAccInterface | kAccAnnotation)) == kAccInterface &&
+            method.code != nullptr && (flags & (kAccStatic | kAccPrivate | kAccAbstract)) == 0) {
             printer.PrintKeyword(0, wxT("default"));
             printer.Print(0, wxT(" "));
         }
@@ -1029,7 +997,7 @@ void ClassWriter::WriteAnnotations(BasePrinter& printer, const ReferenceMap& ref
 
 void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& referenceMap,
                                   const ClassFile& classFile, const Annotation& annotation, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfAnnotationName();
@@ -1059,7 +1027,7 @@ void ClassWriter::WriteAnnotation(BasePrinter& printer, const ReferenceMap& refe
 
 void ClassWriter::WriteElementValue(BasePrinter& printer, const ReferenceMap& referenceMap,
                                     const ClassFile& classFile, const ElementValue& value, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {

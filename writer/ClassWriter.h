@@ -25,10 +25,6 @@ class ReferenceMap;
 /// a pool index out of range in a declaration, propagates to the caller.
 class ClassWriter {
 public:
-    static constexpr uint16_t kAnnotationFlag = 0x2000;
-    /// Deepest member-class nesting and annotation nesting written.
-    static constexpr uint32_t kMaxDepth = 64;
-    static constexpr uint32_t kMaxAnnotationDepth = 256;
 
     /// The whole compilation unit: Start, package, imports, the class, End. A member that
     /// cannot be written is a marked comment in its place; a class whose declaration cannot

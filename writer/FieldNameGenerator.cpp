@@ -1,6 +1,8 @@
 // New names for fields whose names collide within one class.
 #include "writer/FieldNameGenerator.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "util/Exception.h"
 #include "util/NumericToValueMap.h"
@@ -9,7 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kPublicOrProtected = 0x0005;
 
 wxChar At(const wxString& text, uint32_t position) {
     return position < text.length() ? static_cast<wxChar>(text[position].GetValue()) : 0;
@@ -62,7 +63,7 @@ struct ClassGroup {
 
 uint32_t FieldNameGenerator::AppendTypeWords(wxString& words, const wxString& descriptor, uint32_t position,
                                              uint32_t depth) {
-    if (depth > SignatureWriter::kMaxDepth)
+    if (depth > kMaxSignatureDepth)
         throw new SignatureFormatException(descriptor);
     uint32_t length = descriptor.length();
     uint32_t dimensions = 0;
@@ -143,7 +144,7 @@ void FieldNameGenerator::ResolveDuplicateFieldNames(ClassFile& classFile) {
     wxArrayString names;
     for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
         Field* field = classFile.fields[i - 1];
-        if (field == nullptr || (field->accessFlags & kPublicOrProtected) != 0)
+        if (field == nullptr || (field->accessFlags & (kAccPublic | kAccProtected)) != 0)
             continue;
         const wxString& name = pool.GetConstantUtf8Text(field->nameIndex);
         FieldGroup* group = groups.Get(name);

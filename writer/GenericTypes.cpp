@@ -2,6 +2,7 @@
 #include "writer/GenericTypes.h"
 
 #include "classfile/ClassFile.h"
+#include "classfile/Descriptor.h"
 #include "classfile/Field.h"
 #include "classfile/Method.h"
 #include "util/Exception.h"
@@ -97,28 +98,32 @@ bool GenericTypes::IsGeneric(const wxString& type) {
     return c == wxT('T') || (c == wxT('L') && type.find(wxT('<')) != wxString::npos);
 }
 
+namespace {
+
+// A method signature, or a descriptor (whose binary names may hold characters a signature's
+// identifiers may not).
+bool SplitMethod(const wxString& methodSignature, wxArrayString& parameters, wxString& returned) {
+    return Descriptor::SplitMethod(methodSignature, Descriptor::kSignature, parameters, returned) ||
+           Descriptor::SplitMethod(methodSignature, Descriptor::kDescriptor, parameters, returned);
+}
+
+} // namespace
+
 wxString GenericTypes::GetReturnType(const wxString& methodSignature) {
-    int close = methodSignature.Find(wxT(')'));
-    if (close == wxNOT_FOUND)
-        return wxString();
-    uint32_t start = uint32_t(close) + 1;
-    uint32_t end = SkipType(methodSignature, start);
-    return methodSignature.Mid(start, end - start);
+    wxArrayString parameters;
+    wxString returned;
+    SplitMethod(methodSignature, parameters, returned);
+    return returned;
 }
 
 bool GenericTypes::GetParameterTypes(const wxString& methodSignature, wxArrayString& types) {
-    int open = methodSignature.Find(wxT('('));
-    if (open == wxNOT_FOUND)
+    wxArrayString parameters;
+    wxString returned;
+    if (!SplitMethod(methodSignature, parameters, returned))
         return false;
-    uint32_t position = uint32_t(open) + 1;
-    while (position < methodSignature.length() && At(methodSignature, position) != wxT(')')) {
-        uint32_t end = SkipType(methodSignature, position);
-        if (end == position)
-            return false;
-        types.Add(methodSignature.Mid(position, end - position));
-        position = end;
-    }
-    return At(methodSignature, position) == wxT(')');
+    for (const wxString& parameter : parameters)
+        types.Add(parameter);
+    return true;
 }
 
 wxString GenericTypes::GetMethodSignature(const ClassFile& classFile, const Method& method) {

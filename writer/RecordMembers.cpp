@@ -1,16 +1,13 @@
 // The members javac generates for a record.
 #include "writer/RecordMembers.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/Instruction.h"
 #include "analysis/Opcodes.h"
 #include "classfile/ClassFile.h"
 
 namespace {
 
-constexpr uint16_t kPublic = 0x0001;
-constexpr uint16_t kPrivate = 0x0002;
-constexpr uint16_t kStatic = 0x0008;
-constexpr uint16_t kFinal = 0x0010;
 
 // The pool entry at index when it has that tag, else null; a record's bytes come from an
 // untrusted file like any other.
@@ -56,7 +53,7 @@ const RecordComponent* RecordMembers::FindComponent(const ClassFile& classFile, 
 }
 
 bool RecordMembers::IsComponentField(const ClassFile& classFile, const Field& field) {
-    if ((field.accessFlags & (kPrivate | kStatic | kFinal)) != (kPrivate | kFinal))
+    if ((field.accessFlags & (kAccPrivate | kAccStatic | kAccFinal)) != (kAccPrivate | kAccFinal))
         return false;
     const ConstantPool& pool = classFile.constantPool;
     return FindComponent(classFile, pool.GetConstantUtf8Text(field.nameIndex),
@@ -119,19 +116,19 @@ bool RecordMembers::IsObjectMethodsCall(const ClassFile& classFile, const Method
     uint8_t returnOpcode;
     if (name == wxT("toString") && descriptor == wxT("()Ljava/lang/String;")) {
         loads = 1;
-        returnOpcode = 0xB0;
+        returnOpcode = kAreturn;
     } else if (name == wxT("hashCode") && descriptor == wxT("()I")) {
         loads = 1;
-        returnOpcode = 0xAC;
+        returnOpcode = kIreturn;
     } else if (name == wxT("equals") && descriptor == wxT("(Ljava/lang/Object;)Z")) {
         loads = 2;
-        returnOpcode = 0xAC;
+        returnOpcode = kIreturn;
     } else {
         return false;
     }
     const AttributeCode::Code* code = method.code;
-    if (code == nullptr || code->GetSize() != loads + 6 || (*code)[0] != 0x2A ||
-        (loads == 2 && (*code)[1] != 0x2B) || (*code)[loads] != 0xBA || (*code)[loads + 5] != returnOpcode)
+    if (code == nullptr || code->GetSize() != loads + 6 || (*code)[0] != kAload0 ||
+        (loads == 2 && (*code)[1] != kAload1) || (*code)[loads] != kInvokedynamic || (*code)[loads + 5] != returnOpcode)
         return false;
     const auto* dynamic = static_cast<const ConstantInvokeDynamic*>(
         Entry(pool, U2At(*code, loads + 1), Constant::kInvokeDynamic));
@@ -157,7 +154,7 @@ bool RecordMembers::IsObjectMethodsCall(const ClassFile& classFile, const Method
 }
 
 bool RecordMembers::IsPlainAccessor(const ClassFile& classFile, const Method& method) {
-    if ((method.accessFlags & (kPublic | kStatic)) != kPublic)
+    if ((method.accessFlags & (kAccPublic | kAccStatic)) != kAccPublic)
         return false;
     const ConstantPool& pool = classFile.constantPool;
     const wxString& name = pool.GetConstantUtf8Text(method.nameIndex);
@@ -166,7 +163,7 @@ bool RecordMembers::IsPlainAccessor(const ClassFile& classFile, const Method& me
         return false;
     // aload_0, getfield #f, then one of ireturn ... areturn.
     const AttributeCode::Code* code = method.code;
-    if (code == nullptr || code->GetSize() != 5 || (*code)[0] != 0x2A || (*code)[1] != 0xB4 ||
+    if (code == nullptr || code->GetSize() != 5 || (*code)[0] != kAload0 || (*code)[1] != 0xB4 ||
         (*code)[4] < 0xAC || (*code)[4] > 0xB0)
         return false;
     return OwnFieldName(classFile, U2At(*code, 2)) == name;
@@ -175,13 +172,12 @@ bool RecordMembers::IsPlainAccessor(const ClassFile& classFile, const Method& me
 bool RecordMembers::IsImplicitMethod(const ClassFile& classFile, const Method& method) {
     if (!IsRecord(classFile))
         return false;
-    if ((method.accessFlags & (kPublic | kStatic)) == kPublic &&
+    if ((method.accessFlags & (kAccPublic | kAccStatic)) == kAccPublic &&
         (IsObjectMethodsCall(classFile, method) || IsPlainAccessor(classFile, method)))
         return true;
     // The canonical constructor the compiler writes has exactly the record's access and
     // nothing but the assignments.
-    constexpr uint16_t kAccess = 0x0007;
-    uint32_t assignments = CountFieldAssignments(classFile, method);
+        uint32_t assignments = CountFieldAssignments(classFile, method);
     return assignments > 0 && assignments == method.instructions.GetCount() && method.exceptions == nullptr &&
-           (method.accessFlags & kAccess) == (classFile.accessFlags & kAccess);
+           (method.accessFlags & kAccVisibility) == (classFile.accessFlags & kAccVisibility);
 }

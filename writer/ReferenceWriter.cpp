@@ -2,6 +2,8 @@
 // class name.
 #include "writer/ReferenceWriter.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "analysis/InvokeDynamic.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
@@ -13,10 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kSyntheticFlag = 0x1000;
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
-constexpr uint32_t kMaxAnnotationDepth = 256;
-constexpr uint32_t kMaxClassDepth = 64;
 
 wxChar At(const wxString& text, uint32_t position) {
     return position < text.length() ? static_cast<wxChar>(text[position].GetValue()) : 0;
@@ -91,7 +89,7 @@ void ReferenceWriter::AddClassName(ReferenceMap& referenceMap, const wxString& n
 
 uint32_t ReferenceWriter::WalkTypeSignature(ReferenceMap* referenceMap, const wxString& signature,
                                             uint32_t position, uint32_t depth) {
-    if (depth > SignatureWriter::kMaxDepth)
+    if (depth > kMaxSignatureDepth)
         throw new SignatureFormatException(signature);
     uint32_t length = signature.length();
     while (At(signature, position) == wxT('['))
@@ -205,7 +203,7 @@ void ReferenceWriter::WalkClassSignature(ReferenceMap& referenceMap, const wxStr
 
 void ReferenceWriter::CollectElementValue(ReferenceMap& referenceMap, const ClassFile& classFile,
                                           const ElementValue& value, uint32_t depth) {
-    if (depth > kMaxAnnotationDepth)
+    if (depth > kMaxElementValueDepth)
         throw new DeserializationException(wxT("Annotation nesting too deep"));
     const ConstantPool& pool = classFile.constantPool;
     switch (value.kind) {
@@ -277,7 +275,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
     }
     CollectAnnotations(referenceMap, classFile, classFile);
     const AttributePermittedSubclasses* permitted = classFile.GetPermittedSubclassesAttribute();
-    if (permitted != nullptr && (classFile.accessFlags & 0x4000) == 0)
+    if (permitted != nullptr && (classFile.accessFlags & kAccEnum) == 0)
         for (uint32_t i = permitted->classes.GetSize(); i > 0; --i)
             AddClassName(referenceMap, pool.GetConstantClassName(permitted->classes[i - 1]));
     const AttributeRecord* record = classFile.GetRecordAttribute();
@@ -302,7 +300,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
         const Field* field = classFile.fields[i - 1];
-        if (field == nullptr || (field->accessFlags & kSyntheticFlag) != 0)
+        if (field == nullptr || (field->accessFlags & kAccSynthetic) != 0)
             continue;
         CollectAnnotations(referenceMap, classFile, *field);
         const auto* fieldSignature =
@@ -330,7 +328,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {
         const Method* method = classFile.methods[i - 1];
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->failed ||
+        if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != 0 || method->failed ||
             RecordMembers::IsImplicitMethod(classFile, *method))
             continue;
         CollectAnnotations(referenceMap, classFile, *method);
@@ -361,7 +359,7 @@ void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& 
 
     // The bodies of lambdas are printed where the lambdas are created.
     for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != kSyntheticFlag ||
+        if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != kAccSynthetic ||
             method->failed || !pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxS("lambda$")))
             continue;
         const LocalVariables& variables = method->localVariables;
@@ -446,10 +444,6 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
             break;
         }
         if (IsFastOpcode(node->opcode)) {
-            if (auto* list = dynamic_cast<FastList*>(node))
-                addAll(list->instructions);
-            if (auto* twoLists = dynamic_cast<FastTest2Lists*>(node))
-                addAll(twoLists->instructions2);
             if (auto* tryNode = dynamic_cast<FastTry*>(node)) {
                 for (FastCatch* handler : tryNode->catches) {
                     if (handler == nullptr)
@@ -460,14 +454,12 @@ void ReferenceWriter::WalkInstruction(ReferenceMap& referenceMap, const ClassFil
                     for (uint32_t t = 0; t < handler->otherExceptionNameIndexes.GetCount(); ++t)
                         WalkTypeSignature(&referenceMap,
                                           pool.GetConstantUtf8Text(handler->otherExceptionNameIndexes[t]), 0);
-                    addAll(handler->instructions);
                 }
-                addAll(tryNode->finallyInstructions);
             }
-            if (auto* switchNode = dynamic_cast<FastSwitch*>(node))
-                for (FastSwitchPair* pair : switchNode->pairs)
-                    if (pair != nullptr)
-                        addAll(pair->instructions);
+            List<NestedList> lists(4);
+            node->CollectStatementLists(lists);
+            for (const NestedList& nested : lists)
+                addAll(*nested.list);
         }
         slots.Clear();
         node->CollectOperandSlots(slots);

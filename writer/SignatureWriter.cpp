@@ -2,6 +2,8 @@
 // headers.
 #include "writer/SignatureWriter.h"
 
+#include "util/DepthLimits.h"
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "printer/BufferPrinter.h"
 #include "printer/VkLinkInfo.h"
@@ -14,10 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kStaticFlag = 0x0008;
-constexpr uint16_t kEnumFlag = 0x4000;
-constexpr uint16_t kVarargsFlag = 0x0080;
-constexpr uint16_t kInterfaceFlag = 0x0200;
 
 wxChar At(const wxString& text, uint32_t position) {
     return position < text.length() ? static_cast<wxChar>(text[position].GetValue()) : 0;
@@ -89,7 +87,7 @@ wxString SignatureWriter::GetSimpleClassName(const wxString& internalName) {
 uint32_t SignatureWriter::WriteSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
                                          const ClassFile& classFile, const wxString& signature,
                                          uint32_t length, uint32_t position, uint32_t depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxSignatureDepth)
         throw new SignatureFormatException(signature);
     if (length > signature.length())
         length = signature.length();
@@ -231,14 +229,14 @@ void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceM
 
     uint32_t superEnd = SkipType(signature, position);
     // A record's components stand where a class names its super class, which is Record.
-    bool isRecord = (classFile.accessFlags & (kEnumFlag | kInterfaceFlag)) == 0 &&
+    bool isRecord = (classFile.accessFlags & (kAccEnum | kAccInterface)) == 0 &&
                     classFile.GetRecordAttribute() != nullptr;
     if (isRecord)
         ClassWriter::WriteRecordComponents(printer, referenceMap, classFile);
     {
         std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
         WriteSignature(*buffer, referenceMap, classFile, signature, length, position);
-        bool isEnum = (classFile.accessFlags & kEnumFlag) != 0;
+        bool isEnum = (classFile.accessFlags & kAccEnum) != 0;
         if (!isEnum && !isRecord && !buffer->End() &&
             signature.Mid(position, superEnd - position) != wxT("Ljava/lang/Object;")) {
             printer.StartOfExtends();
@@ -249,9 +247,9 @@ void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceM
         }
     }
     position = superEnd;
-    if (position >= length || (classFile.accessFlags & ClassWriter::kAnnotationFlag) != 0)
+    if (position >= length || (classFile.accessFlags & kAccAnnotation) != 0)
         return;
-    bool isInterface = (classFile.accessFlags & kInterfaceFlag) != 0;
+    bool isInterface = (classFile.accessFlags & kAccInterface) != 0;
     if (isInterface)
         printer.StartOfExtends();
     else
@@ -381,16 +379,16 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     if (KeywordSet::Contains(name))
         name = wxT("vkMethod_") + name;
 
-    bool isStatic = (method.accessFlags & kStaticFlag) != 0;
+    bool isStatic = (method.accessFlags & kAccStatic) != 0;
     uint32_t slot = isStatic ? 0 : 1;
     // The outer instance of a non-static member class is the constructor's first parameter
     // in the descriptor; a generic Signature attribute leaves it out altogether.
     // Records, enums and interfaces are static wherever they are declared, whatever flags
     // the file gives them.
     bool implicitlyStatic =
-        (classFile.accessFlags & (kEnumFlag | 0x0200)) != 0 || classFile.GetRecordAttribute() != nullptr;
+        (classFile.accessFlags & (kAccEnum | kAccInterface)) != 0 || classFile.GetRecordAttribute() != nullptr;
     bool hideOuterInstance = isConstructor && classFile.isInnerClass &&
-                             (classFile.accessFlags & kStaticFlag) == 0 && !implicitlyStatic;
+                             (classFile.accessFlags & kAccStatic) == 0 && !implicitlyStatic;
     if (hideOuterInstance) {
         const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
         if (descriptor != signature) {
@@ -404,14 +402,14 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     // An enum constructor's descriptor starts with the name and ordinal javac adds; a
     // generic Signature attribute leaves them out.
     uint32_t hiddenEnumParameters = 0;
-    if (isConstructor && (classFile.accessFlags & kEnumFlag) != 0) {
+    if (isConstructor && (classFile.accessFlags & kAccEnum) != 0) {
         const wxString& descriptor = pool.GetConstantUtf8Text(method.descriptorIndex);
         if (descriptor == signature || CountParameters(signature) >= CountParameters(descriptor))
             hiddenEnumParameters = 2;
         else
             slot = 3;
     }
-    bool varargs = (method.accessFlags & kVarargsFlag) != 0;
+    bool varargs = (method.accessFlags & kAccVarargs) != 0;
 
     std::unique_ptr<BufferPrinter> parameters(printer.CreateBuffer());
     bool anyPrinted = false;

@@ -16,9 +16,6 @@ class ReferenceMap;
 /// and become type references; nothing here changes the class file.
 class SignatureWriter {
 public:
-    /// Deepest nesting of type arguments and bounds accepted; a deeper signature raises
-    /// SignatureFormatException rather than exhausting the stack.
-    static constexpr uint32_t kMaxDepth = 200;
 
     /// Prints the one type starting at position (of a signature of length characters) and
     /// returns the position after it. A character that starts no type prints nothing.

@@ -342,7 +342,7 @@ void StatementWriter::WriteBlock(BasePrinter& printer, FastSourceWriterVisitor& 
 void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisitor& visitor,
                                      ClassFile& classFile, Method& method, Instruction* statement,
                                      int depth) {
-    if (depth > kMaxDepth)
+    if (depth > kMaxStatementWalkDepth)
         throw new Exception(wxS("StatementWriter::WriteStatement: statements nested too deeply"));
     Writer writer{printer, visitor, classFile, method, &visitor.GetReferenceMap()};
     int inner = depth + 1;

@@ -15,8 +15,6 @@ class ReferenceMap;
 /// caller can print the method's byte code instead.
 class StatementWriter {
 public:
-    /// Deepest statement nesting printed; a deeper body raises the program's exception.
-    static constexpr int kMaxDepth = kMaxStatementWalkDepth;
 
     /// The statement list of method, through a visitor built for it.
     static void WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,

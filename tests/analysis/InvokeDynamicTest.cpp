@@ -110,19 +110,6 @@ const char* const kLambdas = "fixtures/indy/Lambdas.class";
 
 } // namespace
 
-TEST(InvokeDynamic, SplitsDescriptorsAndRejectsMalformedOnes) {
-    wxArrayString parameters;
-    wxString returned;
-    ASSERT_TRUE(InvokeDynamic::SplitDescriptor(wxS("(IJ[Ljava/lang/String;[[D)Ljava/lang/Object;"),
-                                               parameters, returned));
-    ASSERT_EQ(4u, parameters.GetCount());
-    EXPECT_EQ(wxS("[Ljava/lang/String;"), parameters[2]);
-    EXPECT_EQ(wxS("[[D"), parameters[3]);
-    EXPECT_EQ(wxS("Ljava/lang/Object;"), returned);
-    for (const wchar_t* bad : {L"", L"I", L"(I", L"(Q)V", L"(Ljava/lang/String)V", L"()", L"()X", L"([)V"})
-        EXPECT_FALSE(InvokeDynamic::SplitDescriptor(bad, parameters, returned)) << wxString(bad);
-}
-
 TEST(InvokeDynamic, ConcatenationPrintsAsAPlusChain) {
     std::string text = DecompileFixture("g", kConcat);
     EXPECT_FALSE(Contains(text, "// ERROR //")) << text;

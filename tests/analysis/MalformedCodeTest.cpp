@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,15 @@ struct BrokenCode {
     const char* name;
     std::vector<uint8_t> code;
     std::vector<ClassAssembler::Handler> handlers;
+    /// Makes the code instead when set, for code that refers to the constant pool.
+    std::function<std::vector<uint8_t>(ClassAssembler&)> make = nullptr;
 };
 
 std::string DecompileWithBrokenMethod(const BrokenCode& broken) {
     ClassAssembler out;
     uint16_t self = out.Class("Broken");
     out.Method(0x0009, "fine", "()I", 1, 0, {0x04, 0xAC}); // iconst_1; ireturn
-    out.Method(0x0009, "bad", "(I)I", 2, 1, broken.code, broken.handlers);
+    out.Method(0x0009, "bad", "(I)I", 2, 1, broken.make ? broken.make(out) : broken.code, broken.handlers);
     std::string dir = testing_support::MakeTempDir();
     out.Write(dir + "/Broken.class", self);
     DirectoryLoader loader(wxString::FromUTF8(dir));
@@ -52,6 +55,29 @@ TEST(MalformedCode, MethodWithoutJavaFormIsListedUnderTheErrorMark) {
         // iload_0; ireturn, covered by a handler whose range runs past the code
         {"handler range past the end", {0x1A, 0xAC}, {{0, 9, 1, 0}}},
         {"handler inside an instruction", {0x10, 0x04, 0xAC}, {{0, 2, 1, 0}}},
+        // Expression passes that give up part-way through rewriting the statement list: what
+        // the pass made on the way is freed (the sanitizer build reports the creation's node
+        // as leaked otherwise), and no statement is taken for a value (that printed
+        // "(paramInt != 0) ? 1 : return 2;").
+        // new Object; dup; invokespecial <init>; invokevirtual hashCode; 2,100 x ineg; ireturn:
+        // the search for the duplicated object in the return raises at the expression depth
+        // bound after the creation was made.
+        {"creation whose use lies too deep", {}, {}, [](ClassAssembler& out) {
+             uint16_t object = out.Class("java/lang/Object");
+             uint16_t init = out.Methodref(object, "<init>", "()V");
+             uint16_t hash = out.Methodref(object, "hashCode", "()I");
+             std::vector<uint8_t> code = {0xBB, uint8_t(object >> 8), uint8_t(object), 0x59,
+                                          0xB7, uint8_t(init >> 8),   uint8_t(init),   0xB6,
+                                          uint8_t(hash >> 8), uint8_t(hash)};
+             code.insert(code.end(), 2100, 0x74);
+             code.push_back(0xAC);
+             return code;
+         }},
+        // iload_0; ifeq L; iconst_1; goto J; L: iinc 0 1; iconst_2; J: ireturn: the first
+        // node after the goto is the whole iinc statement, no operand of one.
+        {"conditional whose second branch starts with a statement",
+         {0x1A, 0x99, 0x00, 0x07, 0x04, 0xA7, 0x00, 0x07, 0x84, 0x00, 0x01, 0x05, 0xAC},
+         {}},
     };
     for (const BrokenCode& c : cases) {
         std::string text = DecompileWithBrokenMethod(c);
@@ -62,6 +88,7 @@ TEST(MalformedCode, MethodWithoutJavaFormIsListedUnderTheErrorMark) {
         EXPECT_NE(text.find("public static int bad(int", mark), std::string::npos) << c.name << "\n" << text;
         EXPECT_NE(text.find("// Byte code:", mark), std::string::npos) << c.name << "\n" << text;
         EXPECT_FALSE(Contains(text, "label")) << c.name << "\n" << text;
+        EXPECT_FALSE(Contains(text, "? 1 :")) << c.name << "\n" << text;
     }
 }
 

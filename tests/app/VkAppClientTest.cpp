@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/process.h>
 #include <wx/snglinst.h>
 #include <wx/timer.h>
@@ -19,7 +21,10 @@
 
 #include <memory>
 #include <string>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -225,27 +230,94 @@ TEST(VkAppCommandLine, HelpAndVersionNeedNoDisplayAndAFailedHandOverSaysSo) {
     }
 }
 
-TEST(VkAppCommandLine, AHandOverThatCannotReachTheRunningInstanceFailsWithAMessage) {
-    // Another instance holds the lock but serves nothing: the later start cannot hand over.
-    const std::string runtime = testing_support::MakeTempDir();
-    chmod(runtime.c_str(), 0700);
-    wxString oldRuntime;
-    wxGetEnv("XDG_RUNTIME_DIR", &oldRuntime);
-    wxSetEnv("XDG_RUNTIME_DIR", wxString::FromUTF8(runtime));
+/// A link to the built vorlek in `dir`, so that the process started through it keeps its
+/// configuration (a recent check, a local site) in that folder of the test's own.
+std::string LinkVorlekInto(const std::string& dir) {
+    const std::string linked = dir + "/vorlek";
+    EXPECT_EQ(symlink((std::string(VORLEK_BINARY_DIR) + "/vorlek").c_str(), linked.c_str()), 0);
+    gui_testing::WriteFile(dir + "/vorlek.cfg", "[Update]\nSite=http://127.0.0.1:9\nLastCheck=" +
+                                                    std::to_string(wxGetLocalTime()) + "\n");
+    return linked;
+}
+
+/// A private runtime folder of the test's own for the instance lock and socket, and back.
+class PrivateRuntime {
+public:
+    PrivateRuntime() : dir(testing_support::MakeTempDir()) {
+        chmod(dir.c_str(), 0700);
+        wxGetEnv("XDG_RUNTIME_DIR", &old);
+        wxSetEnv("XDG_RUNTIME_DIR", wxString::FromUTF8(dir));
+    }
+    ~PrivateRuntime() {
+        wxSetEnv("XDG_RUNTIME_DIR", old);
+        wxFileName::Rmdir(wxString::FromUTF8(dir), wxPATH_RMDIR_RECURSIVE);
+    }
+    const std::string dir;
+
+private:
+    wxString old;
+};
+
+TEST(VkAppCommandLine, AHandOverThatTheRunningInstanceDoesNotAnswerFailsWithAMessage) {
+    // Another instance holds the lock and listens, but never answers (a hung window).
+    PrivateRuntime runtime;
     auto lock = std::make_unique<wxSingleInstanceChecker>();
     ASSERT_TRUE(lock->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder()));
+    const std::string socketPath(VkAppServer::GetServicePath(kVkAppService).utf8_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
     wxArrayString out, err;
     long status = wxExecute(wxString::FromUTF8("'" + std::string(VORLEK_BINARY_DIR) + "/vorlek' '" + kSimpleClass + "'"),
                             out, err, wxEXEC_SYNC | wxEXEC_NODISABLE);
+    close(listener);
     lock.reset();
-    wxSetEnv("XDG_RUNTIME_DIR", oldRuntime);
     EXPECT_EQ(status, 1);
     wxString errors;
     for (const wxString& line : err)
         errors += line;
     EXPECT_NE(errors.Find("could not be reached"), wxNOT_FOUND) << errors;
     EXPECT_NE(errors.Find("Simple.class"), wxNOT_FOUND) << errors;
-    wxFileName::Rmdir(wxString::FromUTF8(runtime), wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST(VkAppCommandLine, AStaleLockIsTakenOverAndATerminatedWindowClosesAsIfTheUserClosedIt) {
+    // The lock names a live process (this one) but nothing serves: what a killed instance
+    // leaves once its process number went to another program. The start must not refuse.
+    PrivateRuntime runtime;
+    auto lock = std::make_unique<wxSingleInstanceChecker>();
+    ASSERT_TRUE(lock->Create(kVkAppInstanceName, VkAppServer::GetPrivateFolder()));
+    const std::string dir = testing_support::MakeTempDir();
+    const std::string linked = LinkVorlekInto(dir);
+    const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
+    const wxString lockPath =
+        VkAppServer::GetPrivateFolder() + wxFileName::GetPathSeparator() + kVkAppInstanceName;
+    Vorlek window;
+    ASSERT_TRUE(window.Start({kSimpleClass}, wxEmptyString, linked));
+    const bool serving = PumpUntil([&] { return SocketExists(socketPath) || window.Ended(); }, 30000);
+    EXPECT_TRUE(serving && !window.Ended()) << "exit code " << window.code;
+    // SIGTERM, with no other event to wake the window: it closes, saving its layout and
+    // removing its lock and socket.
+    wxProcess::Kill(window.pid, wxSIGTERM);
+    EXPECT_TRUE(PumpUntil([&] { return window.Ended(); }, 20000));
+    if (!window.Ended()) {
+        wxProcess::Kill(window.pid, wxSIGKILL);
+        PumpUntil([&] { return window.Ended(); }, 10000);
+    }
+    EXPECT_EQ(window.code, 0);
+    EXPECT_FALSE(SocketExists(socketPath));
+    EXPECT_FALSE(wxFileExists(lockPath));
+    wxString config;
+    EXPECT_TRUE(wxFile(wxString::FromUTF8(dir + "/vorlek.cfg")).ReadAll(&config));
+    EXPECT_NE(config.Find("[Window]"), wxNOT_FOUND) << config;
+    {
+        wxLogNull quiet; // the lock's file went with the window that took it over
+        lock.reset();
+    }
+    wxFileName::Rmdir(wxString::FromUTF8(dir), wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST(HandOverAfterACrash, TheNextStartServesInsteadOfTheCrashedInstance) {
@@ -253,10 +325,7 @@ TEST(HandOverAfterACrash, TheNextStartServesInsteadOfTheCrashedInstance) {
     // A real first instance, started through a link so that its configuration (a recent
     // check, a local site) sits in a folder of the test's own.
     const std::string dir = testing_support::MakeTempDir();
-    const std::string linked = dir + "/vorlek";
-    ASSERT_EQ(symlink((std::string(VORLEK_BINARY_DIR) + "/vorlek").c_str(), linked.c_str()), 0);
-    gui_testing::WriteFile(dir + "/vorlek.cfg", "[Update]\nSite=http://127.0.0.1:9\nLastCheck=" +
-                                                    std::to_string(wxGetLocalTime()) + "\n");
+    const std::string linked = LinkVorlekInto(dir);
     const wxString socketPath = VkAppServer::GetServicePath(kVkAppService);
     ASSERT_FALSE(SocketExists(socketPath));
     Vorlek first;

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(StatementWriter, StatementForms, ::testing::ValuesIn(kC
 TEST(StatementWriter, StatementsNestedTooDeeplyFailCleanly) {
     Body body;
     Instruction* innermost = Inc(1, 2);
-    for (int i = 0; i < StatementWriter::kMaxDepth + 10; ++i) {
+    for (int i = 0; i < kMaxStatementWalkDepth + 10; ++i) {
         FastList* loop = new FastList(FAST_INFINITE_LOOP, 0, 10);
         loop->instructions.Add(innermost);
         innermost = loop;

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace structure_test;
 
@@ -322,6 +324,62 @@ TEST(StatementListUtil, InsertLabelGoesInsideTheCompoundStatementHoldingTheOffse
     EXPECT_EQ(10, ifElse->instructions2[1]->lineNumber);
     PtrList<Instruction> empty;
     EXPECT_FALSE(InsertLabel(empty, 3));
+}
+
+TEST(StatementListUtil, EveryStatementKindReportsItsNestedListsInSourceOrder) {
+    auto* tryStatement = new FastTry(FAST_TRY, 1, 30);
+    tryStatement->catches.Add(new FastCatch(10, 0, 1, 20));
+    tryStatement->catches.Add(new FastCatch(20, 0, 1, 30));
+    auto* switchStatement = new FastSwitch(FAST_SWITCH, 1, 40, nullptr);
+    switchStatement->pairs.Add(new FastSwitchPair(false, 1, 32));
+    switchStatement->pairs.Add(new FastSwitchPair(true, 0, 36));
+    auto* ifElse = new FastTest2Lists(FAST_IF_ELSE, 1, 50, nullptr);
+    auto* loop = new FastFor(FAST_FOR, 1, 60, nullptr, nullptr, nullptr);
+    auto* monitor = new FastSynchronized(FAST_SYNCHRONIZED, 1, 70, nullptr);
+    auto* labelled = new FastLabel(FAST_LABEL, 1, 80, new FastList(FAST_BLOCK, 1, 80));
+    auto* assertion = new FastAssert(1, 90, nullptr, nullptr);
+    PtrList<Instruction> owner;
+    for (Instruction* statement : std::initializer_list<Instruction*>{
+             tryStatement, switchStatement, ifElse, loop, monitor, labelled, assertion})
+        owner.Add(statement);
+
+    using Part = NestedList::Part;
+    struct Case {
+        Instruction* statement;
+        std::vector<std::pair<PtrList<Instruction>*, Part>> expected;
+    };
+    const std::vector<Case> cases = {
+        {tryStatement,
+         {{&tryStatement->instructions, NestedList::kBody},
+          {&tryStatement->catches[0]->instructions, NestedList::kCatch},
+          {&tryStatement->catches[1]->instructions, NestedList::kCatch},
+          {&tryStatement->finallyInstructions, NestedList::kFinally}}},
+        {switchStatement,
+         {{&switchStatement->pairs[0]->instructions, NestedList::kCase},
+          {&switchStatement->pairs[1]->instructions, NestedList::kCase}}},
+        {ifElse, {{&ifElse->instructions, NestedList::kBody}, {&ifElse->instructions2, NestedList::kElse}}},
+        {loop, {{&loop->instructions, NestedList::kBody}}},
+        {monitor, {{&monitor->instructions, NestedList::kBody}}},
+        {labelled, {}},  // a label holds a statement, not a list
+        {assertion, {}}, // its empty body is no part of the Java statement
+    };
+    for (const Case& c : cases) {
+        List<NestedList> lists(4);
+        c.statement->CollectStatementLists(lists);
+        std::vector<std::pair<PtrList<Instruction>*, Part>> got;
+        for (const NestedList& nested : lists)
+            got.emplace_back(nested.list, nested.part);
+        EXPECT_EQ(c.expected, got) << "statement at offset " << c.statement->offset;
+    }
+
+    // The shared helper looks through labels only when asked to.
+    List<PtrList<Instruction>*> through(2);
+    CollectNestedLists(labelled, through, true);
+    ASSERT_EQ(1u, through.GetCount());
+    EXPECT_EQ(&static_cast<FastList*>(labelled->instruction)->instructions, through[0]);
+    List<PtrList<Instruction>*> notThrough(2);
+    CollectNestedLists(labelled, notThrough, false);
+    EXPECT_EQ(0u, notThrough.GetCount());
 }
 
 TEST(StructureMethod, IfsNestedTooDeeplyFailWithAnError) {
