@@ -28,6 +28,17 @@
 
 namespace {
 
+/// The line a prefix (a cast) is printed with: javac gives the cast the line of the end of
+/// its operand, but the source wrote it before the operand's first line.
+uint16_t PrefixLine(uint16_t own, Instruction* operand) {
+    uint16_t first = own;
+    ForEachNode(operand, [&first](Instruction* node) {
+        if (node->lineNumber != 0 && (first == 0 || node->lineNumber < first))
+            first = node->lineNumber;
+    });
+    return first;
+}
+
 // Indexed by comparison code.
 const wxChar* const kComparisonOperators[8] = {wxS("=="), wxS("<"),  wxS(">"),  wxS(""),
                                                wxS("!"),  wxS("<="), wxS(">="), wxS("!=")};
@@ -1193,9 +1204,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case kCheckcast: {
         auto* node = static_cast<CheckCast*>(instruction);
         wxString name = GetClassName(uint32_t(node->index));
-        Print(line, wxS("("));
-        PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
-        Print(line, wxS(")"));
+        uint16_t prefix = PrefixLine(line, node->objectref);
+        Print(prefix, wxS("("));
+        PrintTypeName(prefix, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        Print(prefix, wxS(")"));
         VisitOperand(node->objectref, node->GetPriority());
         break;
     }
@@ -1212,9 +1224,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case CONVERT: {
         auto* node = static_cast<ConvertInstruction*>(instruction);
         const wxChar* type = node->signature.IsEmpty() ? nullptr : PrimitiveName(node->signature[0]);
-        Print(line, wxS("("));
-        PrintKeyword(line, type != nullptr ? type : wxS("int"));
-        Print(line, wxS(")"));
+        uint16_t prefix = PrefixLine(line, node->value);
+        Print(prefix, wxS("("));
+        PrintKeyword(prefix, type != nullptr ? type : wxS("int"));
+        Print(prefix, wxS(")"));
         VisitOperand(node->value, node->GetPriority());
         break;
     }

@@ -17,6 +17,7 @@
 #include "writer/RecordMembers.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
+#include "writer/StaticInitialiserSplit.h"
 
 #include <algorithm>
 #include <memory>
@@ -440,8 +441,8 @@ namespace {
 
 /// A member of a class body and the first source line of its code.
 struct MemberInOrder {
-    int kind;       ///< 0 field, 1 method, 2 member class
-    void* member;   ///< The Field, Method or ClassFile (not owned)
+    int kind;       ///< 0 field, 1 method, 2 member class, 3 a static block of a split initialiser
+    void* member;   ///< The Field, Method, ClassFile or StaticPiece (not owned)
     uint16_t line;  ///< First line of its code, 0 when it has none
     uint32_t order; ///< Position in the class-file order of fields, methods, classes
     uint16_t key;   ///< Line it is sorted by: its own, or its predecessor's
@@ -497,21 +498,44 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     // When lines are placed, members go in the order of their first line, as the source had
     // them; a member without lines stays right after the one before it.
     List<MemberInOrder> members(32);
+    // Placed lines also split the static initialiser into the field initialisers and static
+    // blocks it was made of, each at its line.
+    List<StaticPiece> pieces(8);
+    bool split = printer.PlacesLines() && !classFile.anonymousCreationKnown && !classFile.localClassDeclarable &&
+                 StaticInitialiserSplit::Split(classFile, pieces);
+    auto storeOf = [&](const Field* field) -> const StaticPiece* {
+        for (const StaticPiece& piece : pieces)
+            if (piece.field == field)
+                return &piece;
+        return nullptr;
+    };
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kAccSynthetic | kAccEnum)) == 0 &&
             !RecordMembers::IsComponentField(classFile, *field)) {
+            const StaticPiece* piece = storeOf(field);
             uint16_t line = field->initialValue != nullptr && field->initialValue->value != nullptr
                                 ? field->initialValue->value->lineNumber
-                                : 0;
+                                : piece != nullptr ? piece->line : 0;
             members.Add(MemberInOrder{0, field, line, members.GetCount(), 0});
         }
     uint32_t fieldCount = members.GetCount();
-    for (Method* method : classFile.methods)
+    uint32_t lastBlock = 0;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+        if (pieces[i].field == nullptr)
+            lastBlock = i;
+    for (Method* method : classFile.methods) {
+        if (split && method == classFile.staticInitializer) {
+            for (StaticPiece& piece : pieces)
+                if (piece.field == nullptr)
+                    members.Add(MemberInOrder{3, &piece, piece.line, members.GetCount(), 0});
+            continue;
+        }
         if (!IsHiddenMethod(classFile, method))
             members.Add(MemberInOrder{
                 1, method,
                 FirstLineOf(*method, classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")),
                 members.GetCount(), 0});
+    }
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr && (member->accessFlags & kAccSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
@@ -541,8 +565,23 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
         }
         if (member.kind == 0) {
             Field& field = *static_cast<Field*>(member.member);
-            WriteContained(printer, classFile, wxT("field ") + NameForMessage(pool, field.nameIndex), true,
-                           [&](BasePrinter& out) { WriteField(out, referenceMap, classFile, field); });
+            const StaticPiece* piece = storeOf(&field);
+            WriteContained(printer, classFile, wxT("field ") + NameForMessage(pool, field.nameIndex), true, [&](BasePrinter& out) {
+                WriteField(out, referenceMap, classFile, field, piece != nullptr ? piece->store : nullptr);
+            });
+        } else if (member.kind == 3) {
+            const StaticPiece& piece = *static_cast<const StaticPiece*>(member.member);
+            uint32_t index = uint32_t(&piece - pieces.begin());
+            // Each block marks the unprinted lines from the piece before it to the next block;
+            // only the last one holds the initialiser's end.
+            uint16_t low = index > 0 ? uint16_t(pieces[index - 1].line + 1) : 0;
+            uint16_t high = 0xFFFF;
+            for (uint32_t next = index + 1; next < pieces.GetCount() && high == 0xFFFF; ++next)
+                if (pieces[next].field == nullptr)
+                    high = uint16_t(pieces[next].line - 1);
+            WriteContained(printer, classFile, wxT("static initialiser"), false, [&](BasePrinter& out) {
+                WriteStaticBlock(out, referenceMap, classFile, piece.begin, piece.end, low, high, index != lastBlock);
+            });
         } else if (member.kind == 1) {
             Method& method = *static_cast<Method*>(member.member);
             WriteContained(printer, classFile,
@@ -712,8 +751,33 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
     }
 }
 
+void ClassWriter::WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                   uint32_t begin, uint32_t end, uint16_t lowLine, uint16_t highLine,
+                                   bool floating) {
+    Method& initialiser = *classFile.staticInitializer;
+    PtrList<Instruction>& statements = initialiser.instructions;
+    // The initialiser holds the block's statements alone while it is written, and all of
+    // them again afterwards, however the writing ends.
+    struct Restore {
+        PtrList<Instruction>& statements;
+        List<Instruction*> all;
+        ~Restore() {
+            while (!statements.IsEmpty())
+                statements.RemoveAt(statements.GetCount() - 1);
+            for (Instruction* statement : all)
+                statements.Add(statement);
+        }
+    } restore{statements, List<Instruction*>(statements.GetCount())};
+    while (!statements.IsEmpty())
+        restore.all.Add(statements.RemoveAt(statements.GetCount() - 1));
+    std::reverse(restore.all.begin(), restore.all.end());
+    for (uint32_t i = begin; i < end && i < restore.all.GetCount(); ++i)
+        statements.Add(restore.all[i]);
+    WriteMethod(printer, referenceMap, classFile, initialiser, lowLine, highLine, floating);
+}
+
 void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                             Field& field) {
+                             Field& field, PutStatic* store) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
     WriteDeprecation(printer, field, classFile);
@@ -746,6 +810,11 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
                                             field.initialValue->localVariables);
         visitor.VisitConverted(field.initialValue->value, GenericTypes::GetFieldType(classFile, field));
+    } else if (store != nullptr && store->valueref != nullptr && classFile.staticInitializer != nullptr) {
+        printer.PrintBuffer(0, wxT(" = "), 3);
+        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                            &classFile.staticInitializer->localVariables);
+        visitor.VisitConverted(store->valueref, GenericTypes::GetFieldType(classFile, field));
     }
     printer.Print(0, wxT(";"));
     printer.EndOfField();
@@ -800,7 +869,8 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
-void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating) {
+void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating, uint16_t lowLine,
+                                     uint16_t highLine) {
     if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
         return;
     // Floating marks of lines printed somewhere are dropped when the document is laid out,
@@ -813,10 +883,11 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
     List<uint16_t> recorded(method.lineNumbers->GetSize());
     for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
         const LineNumber* row = (*method.lineNumbers)[i];
-        if (row != nullptr && row->lineNumber != 0)
+        if (row != nullptr && row->lineNumber != 0 && row->lineNumber >= lowLine && row->lineNumber <= highLine)
             recorded.Add(row->lineNumber);
     }
     std::sort(recorded.begin(), recorded.end());
+    uint16_t closing = method.LineAtEnd();
     for (uint32_t i = 0; i < recorded.GetCount(); ++i) {
         uint16_t line = recorded[i];
         if ((i > 0 && recorded[i - 1] == line) || std::binary_search(printed.begin(), printed.end(), line))
@@ -824,7 +895,11 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
         // The last line after every printed one is the implicit return at the closing brace;
         // other code lost its place to the rewriting of the statements (a jump at the end of
         // a try block is at that block's closing brace, a declaration on its statement).
-        bool last = !floating && i + 1 == recorded.GetCount() && line > highest;
+        // A constructor's table also holds the lines of field initialisers after it: the
+        // line of its last instruction, where there is one, is the one at the brace.
+        bool last = !floating && line > highest &&
+                    (closing != 0 && closing >= lowLine && closing <= highLine ? line == closing
+                                                                                : i + 1 == recorded.GetCount());
         body.PrintLineMark(line, !last);
     }
 }
@@ -835,7 +910,7 @@ void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& reference
 }
 
 void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                              Method& method) {
+                              Method& method, uint16_t lowLine, uint16_t highLine, bool floating) {
     const ConstantPool& pool = classFile.constantPool;
     // The header is printed from the descriptor's parts; one that does not parse would give a
     // header without a type or parameters.
@@ -861,7 +936,7 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
             block->StartOfBlock();
             WriteStatements(*block, referenceMap, classFile, method);
             block->EndOfBlock();
-            MarkUnprintedLines(*block, method);
+            MarkUnprintedLines(*block, method, floating, lowLine, highLine);
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             block.reset();

@@ -17,6 +17,7 @@ class ElementValue;
 class Field;
 class InvokeNew;
 class Method;
+class PutStatic;
 class ReferenceMap;
 
 /// The class writer: package, imports, and the declarations of a class and its member
@@ -97,17 +98,26 @@ private:
                                           ClassFile& anonymous);
     static void WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
                              uint32_t depth);
+    /// store: the static initialiser's assignment whose value the declaration takes, or null.
     static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                           Field& field);
+                           Field& field, PutStatic* store = nullptr);
+    /// The lines from lowLine to highLine of the method's line table that no statement
+    /// printed are marked on its body (see MarkUnprintedLines).
     static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                            Method& method);
+                            Method& method, uint16_t lowLine = 0, uint16_t highLine = 0xFFFF,
+                            bool floating = false);
+    /// "static { ... }" of the static initialiser's statements from begin to end alone.
+    static void WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
+                                 uint32_t begin, uint32_t end, uint16_t lowLine, uint16_t highLine,
+                                 bool floating);
     /// The statements of an analysed method body into buffer; raising is allowed.
     static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
                                 Method& method);
     /// Marks on the body the lines of the method's line table that no statement printed, so
     /// that each still labels a line of the body; with floating, none is taken for the
     /// implicit return at the body's end (a method not written, or written elsewhere).
-    static void MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating = false);
+    static void MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating = false,
+                                   uint16_t lowLine = 0, uint16_t highLine = 0xFFFF);
     static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
     static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
                                uint32_t count);
