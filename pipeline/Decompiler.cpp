@@ -151,8 +151,8 @@ void Decompiler::AnalyseMethod(Method& method, ClassFile& classFile, Decompilati
         if (method.code == nullptr && !pass.withoutCode)
             continue;
         Failure failure;
-        failure.pass = wxString::FromUTF8(pass.name);
         if (context.StopRequested()) {
+            failure.pass = wxString::FromUTF8(pass.name);
             failure.kind = FailureKind::kStopped;
             failure.message = wxT("the time budget ran out");
             FailMethod(method, classFile, context, failure);
@@ -173,10 +173,10 @@ void Decompiler::AnalyseMethod(Method& method, ClassFile& classFile, Decompilati
                 method.form = pass.leaves;
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
-            failure = FailureOf(*e, failure.pass);
+            failure = FailureOf(*e, wxString::FromUTF8(pass.name));
             failed = true;
         } catch (const std::logic_error& e) {
-            failure = FailureOf(e, failure.pass);
+            failure = FailureOf(e, wxString::FromUTF8(pass.name));
             failed = true;
         }
         if (failed) {

@@ -11,6 +11,7 @@
 #include "analysis/ExpressionReconstruction.h"
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariableAnalysis.h"
+#include "analysis/Opcodes.h"
 #include "analysis/SyntheticAccess.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
@@ -74,6 +75,12 @@ void ListPreparationPass(Method& method, ClassFile& classFile, DecompilationCont
 
 void ControlFlowPass(Method& method, ClassFile&, DecompilationContext& context) {
     MethodScratch& scratch = *context.method;
+    // A conditional expression the list preparation did not rebuild (it was skipped) would
+    // be taken apart into statements that mean something else.
+    if (scratch.afterSkip)
+        for (const Instruction* statement : method.instructions)
+            if (statement != nullptr && statement->opcode == TERNARYOPSTORE)
+                throw new UnexpectedInstructionException(wxT("Unresolved conditional expression"));
     if (!scratch.returnOffsetKnown)
         scratch.returnOffset = MethodReturnOffset(method);
     StructureMethodRegion(&method, scratch.labels, scratch.returnOffset);
@@ -187,7 +194,7 @@ void LambdaBodiesPass(ClassFile& classFile, DecompilationContext& context) {
             continue; // written as a call of the lambda method
         // "...; return;" => "..."
         PtrList<Instruction>& body = method->instructions;
-        if (!body.IsEmpty() && body.GetLast() != nullptr && body.GetLast()->opcode == 177)
+        if (!body.IsEmpty() && body.GetLast() != nullptr && body.GetLast()->opcode == kReturn)
             delete body.RemoveAt(body.GetCount() - 1);
     }
 }
