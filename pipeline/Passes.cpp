@@ -25,6 +25,7 @@
 #include "writer/FieldNameGenerator.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+#include "writer/WritingPasses.h"
 
 #include <cstring>
 #include <memory>
@@ -238,6 +239,10 @@ void ReferencesPass(ClassFile& unit, DecompilationContext& context) {
     ReferenceWriter::CollectReferences(context.referenceMap, unit);
 }
 
+void HidingNamesPass(ClassFile& unit, DecompilationContext&) {
+    WritingPasses::RenameHidingVariables(unit);
+}
+
 constexpr ClassPassScope kEachClass = ClassPassScope::kEachClass;
 constexpr ClassPassScope kUnit = ClassPassScope::kUnit;
 
@@ -268,6 +273,8 @@ const ClassPass kClassPasses[] = {
      kStructured, false, NonSealedPass},
     {"references", "the types the unit names => its imports and the names it writes them by", kUnit,
      kStructured, false, ReferencesPass},
+    {"hiding-names", "a body variable named like a value its creation captures => the name with a number", kUnit,
+     kStructured, false, HidingNamesPass},
 };
 
 // Marks the passes called name, or of the group name, in skips (may be null); true when

@@ -13,6 +13,7 @@
 #include "writer/GenericTypes.h"
 #include "writer/ByteCodeWriter.h"
 #include "writer/StatementWriter.h"
+#include "writer/WriteContext.h"
 #include "writer/NumberFormat.h"
 #include "writer/RecordMembers.h"
 #include "writer/ReferenceWriter.h"
@@ -203,7 +204,8 @@ void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, Class
             unit->EndOfPackage();
         }
         ReferenceWriter::WriteImports(*unit, referenceMap, classFile);
-        WriteClassDeclaration(*unit, referenceMap, classFile);
+        WriteContext context;
+        WriteClassDeclaration(*unit, referenceMap, context, classFile);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         unit.reset();
@@ -424,15 +426,15 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
 }
 
 void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
-                                        ClassFile& classFile, uint32_t depth) {
+                                        WriteContext& context, ClassFile& classFile, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
     printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
                          classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
     printer.StartOfBlock();
-    WriteEnumValues(printer, referenceMap, classFile, depth);
-    WriteMembers(printer, referenceMap, classFile, depth);
+    WriteEnumValues(printer, referenceMap, context, classFile, depth);
+    WriteMembers(printer, referenceMap, context, classFile, depth);
     printer.EndOfBlock();
     printer.EndOfClass();
 }
@@ -492,8 +494,8 @@ uint16_t FirstLineOf(const ClassFile& classFile) {
 
 } // namespace
 
-void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                               uint32_t depth) {
+void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                               ClassFile& classFile, uint32_t depth) {
     const ConstantPool& pool = classFile.constantPool;
     // When lines are placed, members go in the order of their first line, as the source had
     // them; a member without lines stays right after the one before it.
@@ -552,7 +554,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     auto writeInitialiser = [&] {
         if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
             WriteContained(printer, classFile, wxT("initialiser"), false, [&](BasePrinter& out) {
-                WriteAnonymousInitialiser(out, referenceMap, classFile);
+                WriteAnonymousInitialiser(out, referenceMap, context, classFile);
             });
     };
     bool initialiserWritten = false;
@@ -567,7 +569,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
             Field& field = *static_cast<Field*>(member.member);
             const StaticPiece* piece = storeOf(&field);
             WriteContained(printer, classFile, wxT("field ") + NameForMessage(pool, field.nameIndex), true, [&](BasePrinter& out) {
-                WriteField(out, referenceMap, classFile, field, piece != nullptr ? piece->store : nullptr);
+                WriteField(out, referenceMap, context, classFile, field, piece != nullptr ? piece->store : nullptr);
             });
         } else if (member.kind == 3) {
             const StaticPiece& piece = *static_cast<const StaticPiece*>(member.member);
@@ -580,7 +582,8 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
                 if (pieces[next].field == nullptr)
                     high = uint16_t(pieces[next].line - 1);
             WriteContained(printer, classFile, wxT("static initialiser"), false, [&](BasePrinter& out) {
-                WriteStaticBlock(out, referenceMap, classFile, piece.begin, piece.end, low, high, index != lastBlock);
+                WriteStaticBlock(out, referenceMap, context, classFile, piece.begin, piece.end, low, high,
+                                 index != lastBlock);
             });
         } else if (member.kind == 1) {
             Method& method = *static_cast<Method*>(member.member);
@@ -588,7 +591,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
                            wxT("method ") + NameForMessage(pool, method.nameIndex) + wxT(" ") +
                                NameForMessage(pool, method.descriptorIndex),
                            false,
-                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, classFile, method); });
+                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, context, classFile, method); });
         } else {
             ClassFile& inner = *static_cast<ClassFile*>(member.member);
             wxString what = wxT("member class '") + ShortenForMessage(inner.thisClassName) + wxT("'");
@@ -597,7 +600,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
                                   wxString());
             else
                 WriteContained(printer, classFile, what, false, [&](BasePrinter& out) {
-                    WriteClassDeclaration(out, referenceMap, inner, depth + 1);
+                    WriteClassDeclaration(out, referenceMap, context, inner, depth + 1);
                 });
         }
     }
@@ -619,29 +622,29 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                          ClassFile& anonymous, uint32_t depth) {
+                                          WriteContext& context, ClassFile& anonymous, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Anonymous classes nested too deep"));
     printer.StartOfBlock();
     // The member writers take the map as the unit's writer holds it; they only read it.
-    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), anonymous, depth + 1);
+    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), context, anonymous, depth + 1);
     printer.EndOfBlock();
 }
 
 void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                             ClassFile& local, uint32_t depth) {
+                                             WriteContext& context, ClassFile& local, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
     // As for anonymous bodies, the member writers only read the map.
     ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
     WriteHeader(printer, map, local);
     printer.StartOfBlock();
-    WriteMembers(printer, map, local, depth + 1);
+    WriteMembers(printer, map, context, local, depth + 1);
     printer.EndOfBlock();
 }
 
 void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
-                                            ClassFile& anonymous) {
+                                            WriteContext& context, ClassFile& anonymous) {
     // What the analysis left in the hidden constructor is the body's initialiser block.
     for (Method* method : anonymous.methods) {
         if (method == nullptr || method->code == nullptr || method->failed ||
@@ -650,7 +653,7 @@ void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& 
             continue;
         std::unique_ptr<BufferPrinter> block(printer.CreateBuffer());
         block->StartOfBlock();
-        WriteStatements(*block, referenceMap, anonymous, *method);
+        WriteStatements(*block, referenceMap, context, anonymous, *method);
         block->EndOfBlock();
         printer.StartOfMethod();
         printer.AppendBuffer(block.get());
@@ -678,8 +681,8 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
            rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
-void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  uint32_t depth) {
+void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, uint32_t depth) {
     if ((classFile.accessFlags & kAccEnum) == 0)
         return;
     const ConstantPool& pool = classFile.constantPool;
@@ -717,22 +720,24 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
             printer.PrintStaticFieldName(0, name);
             continue;
         }
-        WriteEnumConstant(printer, referenceMap, classFile, name,
+        WriteEnumConstant(printer, referenceMap, context, classFile, name,
                           *static_cast<InvokeNew*>(classFile.enumValues[i]), depth);
     }
     printer.Print(0, wxT(";"));
     printer.EndOfEnumValues();
 }
 
-void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                    const wxString& name, InvokeNew& creation, uint32_t depth) {
+void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                    ClassFile& classFile, const wxString& name, InvokeNew& creation,
+                                    uint32_t depth) {
     uint16_t line = creation.lineNumber;
     printer.PrintStaticFieldName(line, name);
     // The first two arguments are the name and the ordinal javac passes on its own.
     if (creation.args.GetCount() > 2) {
         Method* initializer = classFile.staticInitializer;
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            initializer != nullptr ? &initializer->localVariables : nullptr);
+                                            initializer != nullptr ? &initializer->localVariables : nullptr,
+                                            &context);
         visitor.PrintArguments(line, creation.args, uint32_t(creation.methodIndex), 2);
     }
     // A constant with a body is an instance of an anonymous class of the enum's own.
@@ -745,39 +750,21 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
         if (depth + 1 > kMaxClassDepth)
             throw new DeserializationException(wxT("Member classes nested too deep"));
         printer.StartOfBlock();
-        WriteMembers(printer, referenceMap, *member, depth + 1);
+        WriteMembers(printer, referenceMap, context, *member, depth + 1);
         printer.EndOfBlock();
         return;
     }
 }
 
-void ClassWriter::WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                   uint32_t begin, uint32_t end, uint16_t lowLine, uint16_t highLine,
-                                   bool floating) {
-    Method& initialiser = *classFile.staticInitializer;
-    PtrList<Instruction>& statements = initialiser.instructions;
-    // The initialiser holds the block's statements alone while it is written, and all of
-    // them again afterwards, however the writing ends.
-    struct Restore {
-        PtrList<Instruction>& statements;
-        List<Instruction*> all;
-        ~Restore() {
-            while (!statements.IsEmpty())
-                statements.RemoveAt(statements.GetCount() - 1);
-            for (Instruction* statement : all)
-                statements.Add(statement);
-        }
-    } restore{statements, List<Instruction*>(statements.GetCount())};
-    while (!statements.IsEmpty())
-        restore.all.Add(statements.RemoveAt(statements.GetCount() - 1));
-    std::reverse(restore.all.begin(), restore.all.end());
-    for (uint32_t i = begin; i < end && i < restore.all.GetCount(); ++i)
-        statements.Add(restore.all[i]);
-    WriteMethod(printer, referenceMap, classFile, initialiser, lowLine, highLine, floating);
+void ClassWriter::WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                   ClassFile& classFile, uint32_t begin, uint32_t end, uint16_t lowLine,
+                                   uint16_t highLine, bool floating) {
+    WriteMethod(printer, referenceMap, context, classFile, *classFile.staticInitializer, lowLine, highLine, floating,
+                begin, end);
 }
 
-void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                             Field& field, PutStatic* store) {
+void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                             ClassFile& classFile, Field& field, PutStatic* store) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
     WriteDeprecation(printer, field, classFile);
@@ -808,12 +795,12 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
     } else if (field.initialValue != nullptr && field.initialValue->value != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            field.initialValue->localVariables);
+                                            field.initialValue->localVariables, &context);
         visitor.VisitConverted(field.initialValue->value, GenericTypes::GetFieldType(classFile, field));
     } else if (store != nullptr && store->valueref != nullptr && classFile.staticInitializer != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            &classFile.staticInitializer->localVariables);
+                                            &classFile.staticInitializer->localVariables, &context);
         visitor.VisitConverted(store->valueref, GenericTypes::GetFieldType(classFile, field));
     }
     printer.Print(0, wxT(";"));
@@ -904,13 +891,14 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
     }
 }
 
-void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  Method& method) {
-    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer);
+void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, Method& method, uint32_t first, uint32_t end) {
+    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer, &context, first, end);
 }
 
-void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                              Method& method, uint16_t lowLine, uint16_t highLine, bool floating) {
+void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                              ClassFile& classFile, Method& method, uint16_t lowLine, uint16_t highLine,
+                              bool floating, uint32_t first, uint32_t end) {
     const ConstantPool& pool = classFile.constantPool;
     // The header is printed from the descriptor's parts; one that does not parse would give a
     // header without a type or parameters.
@@ -927,14 +915,12 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     // which the compiler adds back.
     uint32_t compactAssignments = RecordMembers::CountFieldAssignments(classFile, method);
     if (method.code != nullptr && !method.failed) {
-        List<Instruction*> assignments(compactAssignments);
-        for (uint32_t i = 0; i < compactAssignments; ++i)
-            assignments.Add(
-                method.instructions.RemoveAt(method.instructions.GetCount() - compactAssignments + i));
+        if (compactAssignments > 0)
+            end = std::min(end, method.instructions.GetCount() - compactAssignments);
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
-            WriteStatements(*block, referenceMap, classFile, method);
+            WriteStatements(*block, referenceMap, context, classFile, method, first, end);
             block->EndOfBlock();
             MarkUnprintedLines(*block, method, floating, lowLine, highLine);
         } catch (Exception* e) {
@@ -943,8 +929,6 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
             listing = true;
             writeFailure = FailureOf(*e, wxT("writing"));
         }
-        for (uint32_t i = 0; i < assignments.GetCount(); ++i)
-            method.instructions.Add(assignments[i]);
         if (listing)
             compactAssignments = 0;
     }
