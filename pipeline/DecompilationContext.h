@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/Instruction.h"
+#include "analysis/VariableNameGenerator.h"
 #include "structure/StructureMethod.h"
 #include "util/Failure.h"
 #include "util/List.h"
@@ -18,15 +19,14 @@ class Loader;
 class Method;
 class ReferenceMap;
 class SyntheticAccess;
-class VariableNameGenerator;
 
 /// The state of one method's run through the method passes that one pass leaves for a
 /// later one; made fresh for each method and dropped after its last pass.
 struct MethodScratch {
     MethodScratch() : labels(128) {}
 
-    List<Instruction*> typedInstructions{
-        10}; ///< The builder's typed loads and stores, for the variable analysis; not owned
+    /// The builder's typed loads and stores, for the variable analysis; not owned.
+    List<Instruction*> typedInstructions{10};
     std::unique_ptr<VariableNameGenerator> names; ///< Names given to the method's variables so far
     LabelSet labels;                ///< Labels the structured jumps need, placed by the last structuring step
     int32_t returnOffset = -1;      ///< The return ending the flat list, or -1
