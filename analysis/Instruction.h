@@ -865,3 +865,28 @@ template <typename F> void ForEachNode(Instruction* root, F f) {
                 work.Add(*slot);
     }
 }
+
+/// Calls f on every node of a statement: its operands and, through CollectStatementLists,
+/// the statements nested in it and their nodes, without recursion.
+template <typename F> void ForEachNodeInStatement(Instruction* root, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    List<NestedList> lists(4);
+    if (root != nullptr)
+        work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        lists.Clear();
+        node->CollectStatementLists(lists);
+        for (const NestedList& nested : lists)
+            for (Instruction* statement : *nested.list)
+                if (statement != nullptr)
+                    work.Add(statement);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}

@@ -242,8 +242,9 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         return;
     uint8_t priority = operand->GetPriority();
     bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
+    // The parenthesis opens before the operand's first line, as the cast in it does.
     if (parenthesise)
-        Print(operand->lineNumber, wxS("("));
+        Print(printer->PlacesLines() ? PrefixLine(operand->lineNumber, operand) : operand->lineNumber, wxS("("));
     // A branch that stands for a value (a conditional reduced to its test, in an enum
     // constant's arguments or a field's initial value) is a condition, not a jump.
     bool condition = operand->opcode == IF || operand->opcode == IFCMP || operand->opcode == IFXNULL ||
@@ -1190,7 +1191,7 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case kCheckcast: {
         auto* node = static_cast<CheckCast*>(instruction);
         wxString name = GetClassName(uint32_t(node->index));
-        uint16_t prefix = PrefixLine(line, node->objectref);
+        uint16_t prefix = printer->PlacesLines() ? PrefixLine(line, node->objectref) : line;
         Print(prefix, wxS("("));
         PrintTypeName(prefix, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
         Print(prefix, wxS(")"));
@@ -1210,7 +1211,7 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case CONVERT: {
         auto* node = static_cast<ConvertInstruction*>(instruction);
         const wxChar* type = node->signature.IsEmpty() ? nullptr : PrimitiveName(node->signature[0]);
-        uint16_t prefix = PrefixLine(line, node->value);
+        uint16_t prefix = printer->PlacesLines() ? PrefixLine(line, node->value) : line;
         Print(prefix, wxS("("));
         PrintKeyword(prefix, type != nullptr ? type : wxS("int"));
         Print(prefix, wxS(")"));

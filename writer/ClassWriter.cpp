@@ -917,6 +917,21 @@ void ClassWriter::WriteMethod(BasePrinter& printer, const ReferenceMap& referenc
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
+            // A body with nothing to print that starts and ends on one line, "C() {}" whose
+            // super() and return javac put on the header's line (its field initialisers are
+            // written at the fields): the header holds that line.
+            uint16_t closing = method.LineAtEnd();
+            if (printer.PlacesLines() && first >= std::min(end, method.instructions.GetCount()) && closing != 0 &&
+                method.lineNumbers != nullptr) {
+                const LineNumber* firstRow = nullptr;
+                for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+                    const LineNumber* row = (*method.lineNumbers)[i];
+                    if (row != nullptr && (firstRow == nullptr || row->startPc < firstRow->startPc))
+                        firstRow = row;
+                }
+                if (firstRow != nullptr && firstRow->lineNumber == closing)
+                    block->PrintLineMark(closing, false);
+            }
             WriteStatements(*block, referenceMap, context, classFile, method, first, end);
             block->EndOfBlock();
             MarkUnprintedLines(*block, method, floating, lowLine, highLine);
