@@ -701,12 +701,18 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, const ReferenceMap& refe
                        pool.GetConstantClassName(uint32_t(creation->classIndex)) != classFile.thisClassName;
         }
     }
+    // Placed lines put each constant on its own line, the line of its creation: the comma
+    // takes the line of the constant before it, so that constants of one line stay together.
+    bool placed = creations && printer.PlacesLines();
     printer.StartOfEnumValues();
     for (uint32_t i = 0; i < constants.GetCount(); ++i) {
         const wxString& name = pool.GetConstantUtf8Text(constants[i]->nameIndex);
         if (i > 0) {
             // Constants with arguments or bodies stand one to a line, as they are written.
-            if (detailed) {
+            if (placed) {
+                printer.Print(classFile.enumValues[i - 1]->lineNumber, wxT(","));
+                printer.EndOfStatement();
+            } else if (detailed) {
                 printer.Print(0, wxT(","));
                 printer.EndOfStatement();
             } else {

@@ -165,7 +165,7 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
 TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethods) {
     std::string text = PlacedSource("fixtures/lines/Interleaved.class", true);
     std::vector<std::string> lines = Lines(text);
-    ASSERT_GT(lines.size(), 54u) << text;
+    ASSERT_GT(lines.size(), 59u) << text;
     struct Case {
         int line;
         const char* code;
@@ -184,6 +184,8 @@ TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethod
         {52, "sum += value;", "the loop's only statement"},
         {53, "}", "the loop's closing brace, on the jump's line"},
         {54, "return sum;", "the statement after the loop"},
+        {58, "LOW,", "an enum constant on its line"},
+        {59, "HIGH, HIGHER", "two enum constants of one line"},
     };
     for (const Case& c : cases)
         EXPECT_NE(lines[c.line - 1].find(c.code), std::string::npos)
