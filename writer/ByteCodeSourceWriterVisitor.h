@@ -131,6 +131,13 @@ private:
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
     /// Prints a narrow constant argument in its parameter's type; false for any other.
+    /// Prints value converted to the int-like type target (a descriptor letter) where its own
+    /// int-like type would not compile there or would select another overload; false, with
+    /// For a call on a receiver of a parameterised type: the type variable each argument
+    /// held as Object must be cast to (empty for the others); false when there is none.
+    bool GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver, wxArrayString& types) const;
+    /// nothing printed, when no conversion is needed.
+    bool PrintIntLikeConversion(Instruction* value, wxChar target, uint8_t containerPriority);
     bool PrintNarrowedConstant(Instruction* arg, wxChar parameterType);
     /// "{ a, b }" of an initialiser whose array type is signature.
     void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
