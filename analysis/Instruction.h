@@ -66,6 +66,13 @@ public:
     uint16_t opcode;     ///< JVM opcode (0-255) or pseudo-opcode (256 and above)
     uint16_t lineNumber; ///< Source line at the node's first byte, 0 without a line table
     int32_t offset;      ///< Byte offset of the instruction the node stands for
+    /// Type letter ('J', 'F' or 'D') a widening instruction (i2l, i2f, i2d, l2f, l2d, f2d)
+    /// converted the node's value to, 0 when none did. The conversions leave no node: where
+    /// the context does not widen the value by itself, the writer prints the cast.
+    char widenedTo = 0;
+    /// The value is an int the byte code passes where Java has a boolean (append(boolean) of
+    /// c ? 1 : 0, of a & b): the writer prints it as a boolean expression.
+    bool asBoolean = false;
 
 protected:
     /// Deletes the operands without recursion: the trees below are taken apart level by level

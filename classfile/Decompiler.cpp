@@ -167,7 +167,7 @@ Loader* PlatformLoader() {
 } // namespace
 
 void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
-                                const std::atomic<bool>* stopRequest) {
+                                const std::atomic<bool>* stopRequest, wxArrayString* missingTypes) {
     std::unique_ptr<ClassFile> classFile(new ClassFile());
     ClassFileUtil::LoadClassFile(loader, entryPath, *classFile);
     if (classFile->thisClassName.empty())
@@ -182,6 +182,8 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     classFile->hierarchy = &hierarchy;
     classFile->stopRequest = stopRequest;
     AnalyseClass(referenceMap, *classFile, &loader);
+    if (missingTypes != nullptr)
+        *missingTypes = hierarchy.GetMissing();
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
     WritingPasses::PrepareForWriting(*classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);

@@ -1,6 +1,7 @@
 // The decompilation pipeline: one class of a class source turned into Java text.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <atomic>
@@ -21,8 +22,11 @@ public:
     /// family; everything created here is destroyed before it returns or raises.
     /// stopRequest (may be null, not owned) is read between methods: once it is true, the
     /// methods not analysed yet are written as marked listings and the class is finished.
+    /// missingTypes (may be null) receives the classes whose supertypes the analysis asked
+    /// for and no loader had: their variables kept the types the byte code declares.
     static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
-                               const std::atomic<bool>* stopRequest = nullptr);
+                               const std::atomic<bool>* stopRequest = nullptr,
+                               wxArrayString* missingTypes = nullptr);
 
     /// Member classes first, depth first; then field renames, the methods, the enum pass.
     /// Calls of synthetic accessors are rewritten into the accesses they stand for; their

@@ -140,6 +140,7 @@ struct ArchiveExporter::Job {
     uint32_t failedMethods = 0;
     wxString reason;       ///< Why the class failed
     wxArrayString members; ///< Class entries the source took in, when it did not fail
+    wxArrayString missingTypes; ///< Classes the type inference asked for and did not find
     bool ready = false;
 };
 
@@ -494,7 +495,7 @@ void ArchiveExporter::RunJob(Job& job) {
         printer.SetLinePlacement(linePlacement);
         printer.SetLabelListing(labelListing);
         try {
-            Decompiler::DecompileClass(jobLoader, printer, job.entryPath);
+            Decompiler::DecompileClass(jobLoader, printer, job.entryPath, nullptr, &job.missingTypes);
             job.failedMethods = printer.errors;
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
@@ -683,6 +684,13 @@ void ArchiveExporter::WriteItem(uint32_t index) {
         } else if (job.failedMethods > 0) {
             AddProblem(wxString::Format(wxT("'%s': %u method%s written as byte code"), EntryName::Escape(item.name),
                                         job.failedMethods, job.failedMethods == 1 ? wxT("") : wxT("s")));
+        }
+        if (!job.failed && !job.missingTypes.IsEmpty()) {
+            wxString names;
+            for (const wxString& name : job.missingTypes)
+                names += (names.IsEmpty() ? wxT("") : wxT(", ")) + name;
+            AddProblem(wxString::Format(wxT("'%s': classes not found, declared types kept for their variables: %s"),
+                                        EntryName::Escape(item.name), names));
         }
         size_t length = job.data.GetLength();
         ByteBuffer().Swap(job.data);

@@ -6,6 +6,7 @@
 
 #include "analysis/LocalVariables.h"
 #include "classfile/ClassFile.h"
+#include "classfile/ClassHierarchy.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Descriptor.h"
 #include "structure/ComplexBranchList.h"
@@ -257,6 +258,36 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         Print(operand->lineNumber, wxS(")"));
 }
 
+void ByteCodeSourceWriterVisitor::VisitCast(Instruction* operand, wxChar type, uint8_t containerPriority,
+                                            bool rightOfBinary) {
+    const wxChar* name = operand != nullptr ? PrimitiveName(type) : nullptr;
+    if (name == nullptr) {
+        VisitOperand(operand, containerPriority, rightOfBinary);
+        return;
+    }
+    uint16_t line = operand->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    PrintKeyword(line, name);
+    Print(line, wxS(")"));
+    VisitOperand(operand, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::NeedsWideningCast(Instruction* operand, Instruction* other) const {
+    if (operand == nullptr || operand->widenedTo == 0)
+        return false;
+    if (other == nullptr || other->widenedTo != 0)
+        return true;
+    // The operators of the byte code take two values of one type: an operand that is not
+    // widened has that type, unless its type is unknown here.
+    wxString type = other->GetReturnedSignature(constants, localVariables);
+    return type != wxS("J") && type != wxS("F") && type != wxS("D");
+}
+
 wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
     if (localVariables == nullptr)
         return wxString();
@@ -286,6 +317,135 @@ wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instru
             field->descriptorIndex == nameAndType->descriptorIndex)
             return GenericTypes::GetFieldType(*classFile, *field);
     return wxString();
+}
+
+namespace {
+
+// The end of the type signature that starts at position (a class type with its arguments, a
+// type variable, an array, a primitive, or a type argument with its wildcard); npos when it
+// does not parse.
+size_t SkipTypeSignature(const wxString& text, size_t position, int depth = 0) {
+    if (depth > 64 || position >= text.length())
+        return wxString::npos;
+    wxChar c = text[position];
+    if (c == wxS('*'))
+        return position + 1;
+    if (c == wxS('+') || c == wxS('-') || c == wxS('['))
+        return SkipTypeSignature(text, position + 1, depth + 1);
+    if (c == wxS('T')) {
+        size_t end = text.find(wxS(';'), position);
+        return end == wxString::npos ? end : end + 1;
+    }
+    if (c != wxS('L'))
+        return wxString(wxS("BCDFIJSZV")).Find(c) != wxNOT_FOUND ? position + 1 : wxString::npos;
+    for (size_t i = position + 1; i < text.length(); ++i) {
+        if (text[i] == wxS(';'))
+            return i + 1;
+        if (text[i] == wxS('<')) {
+            for (++i; i < text.length() && text[i] != wxS('>');) {
+                i = SkipTypeSignature(text, i, depth + 1);
+                if (i == wxString::npos)
+                    return i;
+            }
+            if (i >= text.length())
+                return wxString::npos;
+        }
+    }
+    return wxString::npos;
+}
+
+// The names of the formal type parameters a class or method signature starts with.
+wxArrayString FormalTypeParameterNames(const wxString& signature) {
+    wxArrayString names;
+    if (!signature.StartsWith(wxS("<")))
+        return names;
+    for (size_t i = 1; i < signature.length() && signature[i] != wxS('>');) {
+        size_t colon = signature.find(wxS(':'), i);
+        if (colon == wxString::npos)
+            return wxArrayString();
+        names.Add(signature.Mid(i, colon - i));
+        i = colon;
+        // Each bound follows a colon; the class bound may be empty.
+        while (i < signature.length() && signature[i] == wxS(':')) {
+            ++i;
+            if (i < signature.length() && signature[i] != wxS(':') && signature[i] != wxS('>')) {
+                i = SkipTypeSignature(signature, i);
+                if (i == wxString::npos)
+                    return wxArrayString();
+            }
+        }
+    }
+    return names;
+}
+
+// The class and the top-level type arguments of a parameterised class type such as
+// Lp/Predicate<-TE;>; false for any other type, and for a member of a parameterised class.
+bool SplitParameterisedType(const wxString& type, wxString& className, wxArrayString& arguments) {
+    size_t open = type.find(wxS('<'));
+    if (!type.StartsWith(wxS("L")) || open == wxString::npos || !type.EndsWith(wxS(">;")))
+        return false;
+    className = type.Mid(1, open - 1);
+    for (size_t i = open + 1; i < type.length() && type[i] != wxS('>');) {
+        size_t end = SkipTypeSignature(type, i);
+        if (end == wxString::npos)
+            return false;
+        arguments.Add(type.Mid(i, end - i));
+        i = end;
+    }
+    return !arguments.IsEmpty();
+}
+
+} // namespace
+
+bool ByteCodeSourceWriterVisitor::GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver,
+                                                            wxArrayString& types) const {
+    ClassHierarchy* hierarchy = classFile->hierarchy;
+    if (hierarchy == nullptr || receiver == nullptr)
+        return false;
+    wxString receiverClass;
+    wxArrayString arguments;
+    if (!SplitParameterisedType(GetKnownType(receiver), receiverClass, arguments))
+        return false;
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(node->index), &classIndex);
+    if (GetClassName(classIndex) != receiverClass)
+        return false;
+    const ClassHierarchy::TypeInfo* owner = hierarchy->Find(receiverClass);
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(node->index));
+    ConstantNameAndType* nameAndType =
+        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
+    if (owner == nullptr || nameAndType == nullptr)
+        return false;
+    wxArrayString formals = FormalTypeParameterNames(owner->signature);
+    wxString signature =
+        owner->GetMethodSignature(name, constants->GetConstantUtf8Text(nameAndType->descriptorIndex));
+    // A generic method's own type variables are inferred at the call.
+    wxArrayString parameters;
+    if (formals.GetCount() != arguments.GetCount() || signature.IsEmpty() || signature.StartsWith(wxS("<")) ||
+        !GenericTypes::GetParameterTypes(signature, parameters) || parameters.GetCount() != node->args.GetCount())
+        return false;
+    // An argument the byte code holds as Object where the parameter is one of the owner's type
+    // variables, bound at the receiver to one of ours (E, or ? super E): javac needs it cast to
+    // that variable, the cast the erasure removed.
+    bool any = false;
+    for (uint32_t i = 0; i < node->args.GetCount(); ++i) {
+        wxString target;
+        Instruction* arg = node->args[i];
+        const wxString& parameter = parameters[i];
+        if (arg != nullptr && arg->opcode == kAload &&
+            arg->GetReturnedSignature(constants, localVariables) == wxS("Ljava/lang/Object;") &&
+            parameter.StartsWith(wxS("T")) && parameter.EndsWith(wxS(";"))) {
+            int k = formals.Index(parameter.Mid(1, parameter.length() - 2));
+            wxString bound = k == wxNOT_FOUND ? wxString() : arguments[size_t(k)];
+            if (bound.StartsWith(wxS("-")))
+                bound = bound.Mid(1);
+            if (bound.StartsWith(wxS("T")) && bound.EndsWith(wxS(";")) && bound.find(wxS('<')) == wxString::npos)
+                target = bound;
+        }
+        any = any || !target.IsEmpty();
+        types.Add(target);
+    }
+    return any;
 }
 
 wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
@@ -448,14 +608,57 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
         wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
                           ? wxS('\0')
                           : static_cast<wxChar>(parameters[i + shift][0]);
-        if (PrintNarrowedConstant(args[i], type))
+        if (PrintNarrowedConstant(args[i], type) || PrintIntLikeConversion(args[i], type, kPriorityPrimary))
             continue;
+        if (args[i] != nullptr && type == wxS('Z') &&
+            args[i]->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(args[i]))
+            continue;
+        // The widening the byte code did picks the overload; so does a char's promotion to an
+        // int parameter, which needs no instruction (append(int) of a char writes its code).
+        if (args[i] != nullptr && args[i]->widenedTo != 0) {
+            VisitCast(args[i], wxChar(args[i]->widenedTo), kPriorityPrimary);
+            continue;
+        }
+        if (args[i] != nullptr && type == wxS('I') &&
+            args[i]->GetReturnedSignature(constants, localVariables) == wxS("C")) {
+            VisitCast(args[i], wxS('I'), kPriorityPrimary);
+            continue;
+        }
         if (parameterTypes != nullptr)
             VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
         else
             VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::PrintIntLikeConversion(Instruction* value, wxChar target,
+                                                         uint8_t containerPriority) {
+    if (value == nullptr || target == wxS('\0') || IsIntConstant(value))
+        return false;
+    wxString type = value->GetReturnedSignature(constants, localVariables);
+    if (type.length() != 1)
+        return false;
+    wxChar from = static_cast<wxChar>(type[0]);
+    // A narrowing javac would reject without the cast; and a char given where the byte code
+    // takes an int, where javac would pick a char overload (append(char), print(char)).
+    bool cast = (target == wxS('C') && (from == wxS('I') || from == wxS('S') || from == wxS('B'))) ||
+                (target == wxS('S') && (from == wxS('I') || from == wxS('C'))) ||
+                (target == wxS('B') && (from == wxS('I') || from == wxS('S') || from == wxS('C'))) ||
+                (target == wxS('I') && from == wxS('C'));
+    if (!cast)
+        return false;
+    uint16_t line = value->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    PrintKeyword(line, PrimitiveName(target));
+    Print(line, wxS(")"));
+    VisitOperand(value, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+    return true;
 }
 
 bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar parameterType) {
@@ -593,7 +796,8 @@ void ByteCodeSourceWriterVisitor::PrintBitwiseOperand(Instruction* operand, uint
     VisitOperand(operand, containerPriority, rightOfBinary);
 }
 
-void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex, const ConstantNameAndType* nameAndType) {
+void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex,
+                                                      const ConstantNameAndType* nameAndType) {
     wxString className = GetClassName(classIndex);
     if (nameAndType == nullptr || className.empty() || className.StartsWith(wxS("[")))
         return;
@@ -703,6 +907,10 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
     // Only on this do the class's type variables stand for the same types as at the call.
     wxArrayString parameterTypes;
     bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
+    if (!typed && !onThis) {
+        parameterTypes.Clear();
+        typed = GetReceiverParameterTypes(node, receiver, parameterTypes);
+    }
     PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
 }
 
@@ -805,7 +1013,16 @@ uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
         uint8_t cmp = negated ? uint8_t(7 - (node->cmp & 7)) : uint8_t(node->cmp & 7);
         if (negated)
             Print(node->lineNumber, wxS("!("));
-        VisitOperand(node->value1, kPriorityRelational);
+        // Two ints compared as floats, or longs as doubles, compare their rounded values.
+        bool lossy = node->value1 != nullptr && node->value2 != nullptr && node->value1->widenedTo != 0 &&
+                     node->value2->widenedTo != 0 &&
+                     (node->value1->widenedTo == 'F' ||
+                      node->value1->GetReturnedSignature(constants, localVariables) == wxS("J") ||
+                      node->value2->GetReturnedSignature(constants, localVariables) == wxS("J"));
+        if (lossy)
+            VisitCast(node->value1, wxChar(node->value1->widenedTo), kPriorityRelational);
+        else
+            VisitOperand(node->value1, kPriorityRelational);
         Print(lastLine, wxS(" "));
         Print(lastLine, kComparisonOperators[cmp]);
         Print(lastLine, wxS(" "));
@@ -963,7 +1180,7 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         Print(line, wxS(" = "));
         if (instruction->opcode == kAstore)
             VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
-        else
+        else if (!IsBooleanStore(node->valueref, GetLocalVariableType(node->index, node->offset)))
             Visit(node->valueref);
         break;
     }
@@ -979,14 +1196,16 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
+        if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
+            VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
+        if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
+            VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
         break;
     }
     case ASSIGNMENT: {
@@ -1222,7 +1441,9 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
         auto* node = static_cast<UnaryOperatorInstruction*>(instruction);
         Print(line, node->operator_);
         // "- -x" must not print as the decrement "--x".
-        if (StartsWithMinus(node->value, constants)) {
+        if (node->value != nullptr && node->value->widenedTo != 0) {
+            VisitCast(node->value, wxChar(node->value->widenedTo), node->GetPriority());
+        } else if (StartsWithMinus(node->value, constants)) {
             Print(line, wxS("("));
             Visit(node->value);
             Print(lastLine, wxS(")"));
@@ -1241,9 +1462,18 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
             PrintBitwiseOperand(node->value2, priority, true);
         } else {
-            VisitOperand(node->value1, priority);
+            // (long) a * b: one cast makes the operator the wide one; a + (double) b as well.
+            bool cast1 = NeedsWideningCast(node->value1, node->value2);
+            bool cast2 = !cast1 && NeedsWideningCast(node->value2, node->value1);
+            if (cast1)
+                VisitCast(node->value1, wxChar(node->value1->widenedTo), priority);
+            else
+                VisitOperand(node->value1, priority);
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
-            VisitOperand(node->value2, priority, true);
+            if (cast2)
+                VisitCast(node->value2, wxChar(node->value2->widenedTo), priority, true);
+            else
+                VisitOperand(node->value2, priority, true);
         }
         break;
     }
@@ -1296,6 +1526,10 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
             if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
                 PrintKeyword(value->lineNumber,
                              static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else if (value == node->value1 && value != nullptr && value->widenedTo != 0 &&
+                     node->value2 != nullptr && node->value2->widenedTo != 0)
+                // b ? (long) i : (long) j has the wide type; b ? i : j would be an int
+                VisitCast(value, wxChar(value->widenedTo), node->GetPriority());
             else
                 VisitOperand(value, node->GetPriority());
         }
@@ -1716,14 +1950,21 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
     List<Instruction*> operands; // null where the part is the literal at the same position
     wxArrayString literals;
     List<bool> booleans; // whether the call site takes the operand as a boolean
+    List<wxChar> types;  // the call site's int-like type of the operand, or 0
     auto isBoolean = [node](uint32_t arg) {
         return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("Z");
+    };
+    auto typeOf = [node](uint32_t arg) {
+        const wxString* type =
+            arg < node->parameterSignatures.GetCount() ? &node->parameterSignatures[arg] : nullptr;
+        return type != nullptr && type->length() == 1 ? static_cast<wxChar>((*type)[0]) : wxChar(0);
     };
     if (node->kind == InvokeDynamic::kConcatPlain) {
         for (uint32_t arg = 0; arg < node->args.GetCount(); ++arg) {
             operands.Add(ConcatOperand(node->args[arg], constants));
             literals.Add(wxString());
             booleans.Add(isBoolean(arg));
+            types.Add(typeOf(arg));
         }
     } else {
         ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
@@ -1740,10 +1981,12 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
                     operands.Add(nullptr);
                     literals.Add(text);
                     booleans.Add(false);
+                    types.Add(wxChar(0));
                     text.clear();
                     inText = false;
                 }
                 booleans.Add(isBoolean(nextArg));
+                types.Add(typeOf(nextArg));
                 operands.Add(ConcatOperand(node->args[nextArg++], constants));
                 literals.Add(wxString());
             } else if (c == wxUniChar(2)) {
@@ -1760,6 +2003,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             operands.Add(nullptr);
             literals.Add(text);
             booleans.Add(false);
+            types.Add(wxChar(0));
         }
         if (nextArg != node->args.GetCount())
             throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
@@ -1780,15 +2024,71 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
         if (operands[i] == nullptr) {
             printer->PrintStringLiteral(lastLine, wxS("\"") + literals[i] + wxS("\""));
         } else if (!booleans[i] || !PrintBooleanValue(operands[i])) {
-            VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
+            // A widened value's text is that of its wide type: 65.0, not A or 65.
+            if (operands[i]->widenedTo != 0)
+                VisitCast(operands[i], wxChar(operands[i]->widenedTo), kPriorityAdditive, i > 0 || emptyFirst);
+            else if (!PrintIntLikeConversion(operands[i], types[i], kPriorityAdditive))
+                VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
     }
 }
 
 // A value the byte code holds as an int where Java has a boolean: the constants 1 and 0, and
 // the conditional c ? 1 : 0 a condition's value is built as. False for any other value.
+bool ByteCodeSourceWriterVisitor::IsBooleanValued(Instruction* value, int depth) const {
+    if (value == nullptr || depth > kMaxExpressionDepth)
+        return false;
+    if (IsIntConstant(value))
+        return (static_cast<IConst*>(value)->value & ~1) == 0;
+    if (value->opcode == TERNARYOP) {
+        auto* conditional = static_cast<TernaryOperator*>(value);
+        if (IsIntConstant(conditional->value1) && IsIntConstant(conditional->value2)) {
+            int32_t first = static_cast<IConst*>(conditional->value1)->value;
+            int32_t second = static_cast<IConst*>(conditional->value2)->value;
+            return (first & ~1) == 0 && (second & ~1) == 0 && first != second;
+        }
+        return IsBooleanValued(conditional->value1, depth + 1) && IsBooleanValued(conditional->value2, depth + 1);
+    }
+    if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_)) {
+        auto* binary = static_cast<BinaryOperatorInstruction*>(value);
+        return IsBooleanValued(binary->value1, depth + 1) && IsBooleanValued(binary->value2, depth + 1);
+    }
+    return value->GetReturnedSignature(constants, localVariables) == wxS("Z");
+}
+
+wxString ByteCodeSourceWriterVisitor::FieldDescriptor(int32_t fieldIndex) const {
+    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    ConstantNameAndType* nameAndType =
+        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
+    return nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->descriptorIndex) : wxString();
+}
+
+bool ByteCodeSourceWriterVisitor::IsBooleanStore(Instruction* value, const wxString& target) {
+    return target == wxS("Z") && value != nullptr &&
+           value->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(value);
+}
+
+void ByteCodeSourceWriterVisitor::PrintBooleanOperand(Instruction* operand, uint8_t containerPriority,
+                                                      bool rightOfBinary) {
+    if (!PrintBooleanValue(operand))
+        VisitOperand(operand, containerPriority, rightOfBinary);
+}
+
 bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
     uint16_t line = value->lineNumber;
+    // (a ? 1 : 0) | (b ? 1 : 0) is the boolean a | b
+    if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_) &&
+        IsBooleanValued(value)) {
+        // parenthesised whatever the context: + binds tighter than the three
+        auto* binary = static_cast<BinaryOperatorInstruction*>(value);
+        uint8_t priority = binary->GetPriority();
+        Print(line, wxS("("));
+        PrintBooleanOperand(binary->value1, priority, false);
+        Print(lastLine, wxS(" ") + binary->operator_ + wxS(" "));
+        PrintBooleanOperand(binary->value2, priority, true);
+        Print(lastLine, wxS(")"));
+        return true;
+    }
     if (IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0) {
         PrintKeyword(line, static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
         return true;
@@ -1796,8 +2096,19 @@ bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
     if (value->opcode != TERNARYOP)
         return false;
     auto* conditional = static_cast<TernaryOperator*>(value);
-    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2))
-        return false;
+    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2)) {
+        // c ? (a ? 1 : 0) : b, a conditional between booleans
+        if (!IsBooleanValued(value))
+            return false;
+        Print(line, wxS("(("));
+        VisitCondition(conditional->test);
+        Print(lastLine, wxS(") ? "));
+        PrintBooleanOperand(conditional->value1, kPriorityTernary, false);
+        Print(lastLine, wxS(" : "));
+        PrintBooleanOperand(conditional->value2, kPriorityTernary, true);
+        Print(lastLine, wxS(")"));
+        return true;
+    }
     int32_t first = static_cast<IConst*>(conditional->value1)->value;
     int32_t second = static_cast<IConst*>(conditional->value2)->value;
     if ((first & ~1) != 0 || (second & ~1) != 0 || first == second)
@@ -1839,7 +2150,8 @@ void ByteCodeSourceWriterVisitor::PrintBuilderConcatenation(BinaryOperatorInstru
             continue;
         if (printed)
             Print(lastLine, wxS(" + "));
-        VisitOperand(operand, kPriorityAdditive, printed);
+        if (!operand->asBoolean || !PrintBooleanValue(operand))
+            VisitOperand(operand, kPriorityAdditive, printed);
         printed = true;
     }
 }
