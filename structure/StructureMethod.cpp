@@ -1073,6 +1073,50 @@ void FoldBranchesOverGotos(PtrList<Instruction>& list) {
     }
 }
 
+// The offset of a condition's first part: its branch instruction, the last of the part.
+int32_t FirstPartOffset(const Instruction* condition, int depth) {
+    CheckDepth(depth);
+    if (condition->opcode != COMPLEXIF)
+        return condition->offset;
+    const auto* list = static_cast<const ComplexBranchList*>(condition);
+    return list->branches.IsEmpty() ? condition->offset : FirstPartOffset(list->branches[0], depth + 1);
+}
+
+// The targets of the forward jumps of element.
+void CollectJumpTargets(const Instruction* element, List<int32_t>& targets, int depth) {
+    CheckDepth(depth);
+    if (element->opcode == COMPLEXIF) {
+        for (const BranchInstruction* part : static_cast<const ComplexBranchList*>(element)->branches)
+            CollectJumpTargets(part, targets, depth + 1);
+    } else if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) > element->offset) {
+        targets.Add(GetBranchTarget(element));
+    }
+}
+
+// A forward jump from before a compound condition into its middle (javac's and ecj's form of
+// (a ? b : c) || d, whose first part decides where the second goes on) has no Java form as a
+// break: the statement would be entered at its first part. (A loop's jump back to a later
+// part, if (a) while (b), is split off by the loop structuring.)
+void RejectJumpsIntoConditions(const PtrList<Instruction>& list) {
+    for (uint32_t c = 0; c < list.GetCount(); ++c) {
+        if (list[c]->opcode != COMPLEXIF)
+            continue;
+        // A part holds the offsets after the branch of the part before it up to its own.
+        int32_t first = FirstPartOffset(list[c], 0);
+        int32_t last = list[c]->offset;
+        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+            if (i == c)
+                continue;
+            List<int32_t> targets;
+            CollectJumpTargets(list[i], targets, 0);
+            for (int32_t target : targets)
+                if (target > first && target <= last)
+                    throw new UnexpectedInstructionException(
+                        wxS("StructureList: a jump into the middle of a condition"));
+        }
+    }
+}
+
 void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     CheckDepth(depth);
     MakeEmptySynchronizedBlocks(list);
@@ -1085,6 +1129,7 @@ void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     for (Instruction* statement : list)
         if (statement->opcode == TERNARYOPSTORE)
             throw new UnexpectedInstructionException(wxS("StructureList: unresolved conditional expression"));
+    RejectJumpsIntoConditions(list);
     RemoveGotosToNext(list, 0);
 }
 
@@ -1100,14 +1145,20 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile* classF
     StructureRegion(list, method, labels, bounds, depth);
 }
 
-void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
+int32_t MethodReturnOffset(const Method& method) {
+    const PtrList<Instruction>& list = method.instructions;
+    if (list.IsEmpty())
+        return -1;
+    const Instruction* last = list[list.GetCount() - 1];
+    return IsReturn(last) ? last->offset : -1;
+}
+
+void StructureExceptionBlocks(ClassFile* classFile, Method* method) {
     PtrList<Instruction>& list = method->instructions;
     if (list.IsEmpty())
         return;
     PtrList<FastCodeException> records;
     BuildExceptionRecords(method, records);
-    int32_t returnOffset = IsReturn(list.GetLast()) ? list.GetLast()->offset : -1;
-    LabelSet labels(128);
     // The last record first: inner statements are cut out before the ones around them.
     for (uint32_t i = records.GetCount(); i > 0; --i) {
         FastCodeException* record = records[i - 1];
@@ -1116,13 +1167,28 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         else
             BuildTry(list, *record, method, classFile, 0);
     }
-    StructureList(list, method, classFile, labels, -1, -1, returnOffset);
-    if (classFile != nullptr)
-        DeclarationNames(classFile, method).List(list, 0);
-    if (labels.GetCount() == 0)
+}
+
+void StructureMethodRegion(Method* method, LabelSet& labels, int32_t returnOffset) {
+    PtrList<Instruction>& list = method->instructions;
+    if (list.IsEmpty())
+        return;
+    StructureRegionBounds bounds;
+    bounds.returnOffset = returnOffset;
+    StructureRegion(list, method, labels, bounds, 0);
+}
+
+void RenameDeclarations(ClassFile* classFile, Method* method) {
+    if (classFile != nullptr && !method->instructions.IsEmpty())
+        DeclarationNames(classFile, method).List(method->instructions, 0);
+}
+
+void PlaceLabels(Method* method, const LabelSet& labels) {
+    PtrList<Instruction>& list = method->instructions;
+    if (labels.GetCount() == 0 || list.IsEmpty())
         return;
     List<int32_t> offsets(labels.GetCount());
-    labels.ForEach([&](LabelSet::Entry& entry) { offsets.Add(entry.GetKey()); });
+    labels.ForEach([&](const LabelSet::Entry& entry) { offsets.Add(entry.GetKey()); });
     for (uint32_t i = offsets.GetCount(); i > 0; --i) {
         int32_t label = offsets[i - 1];
         int32_t loopOffset = labels.Get(label);
@@ -1134,4 +1200,17 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         if (!InsertBlockLabel(list, label, method->localVariables))
             InsertLabel(list, label);
     }
+}
+
+void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
+    if (method->instructions.IsEmpty())
+        return;
+    int32_t returnOffset = MethodReturnOffset(*method);
+    LabelSet labels(128);
+    StructureExceptionBlocks(classFile, method);
+    if (!method->instructions.IsEmpty())
+        PrepareList(method->instructions, classFile, 0);
+    StructureMethodRegion(method, labels, returnOffset);
+    RenameDeclarations(classFile, method);
+    PlaceLabels(method, labels);
 }

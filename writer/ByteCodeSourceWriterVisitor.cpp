@@ -1499,7 +1499,7 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
     case DUPLOAD: {
         DupStore* store = static_cast<DupLoad*>(instruction)->dupStore;
         if (store == nullptr)
-            throw new Exception(wxS("DupLoad without DupStore"));
+            throw new InternalError(wxS("DupLoad without DupStore"));
         int32_t valueOffset = store->objectref != nullptr ? store->objectref->offset : 0;
         Print(line, wxString::Format(wxS("tmp%u_%u"), unsigned(store->offset), unsigned(valueOffset)));
         break;
@@ -1842,11 +1842,42 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
 }
 
+ClassFile* ByteCodeSourceWriterVisitor::FindMemberClass(const wxString& name) {
+    if (!memberClasses) {
+        memberClasses.reset(new StringToValueMap<ClassFile*>());
+        memberClasses->SetBucketCount(classFile->innerClasses.GetCount() * 2 + 1);
+        for (ClassFile* member : classFile->innerClasses)
+            if (member != nullptr)
+                memberClasses->Put(member->thisClassName, member);
+    }
+    return memberClasses->Get(name);
+}
+
 wxString ByteCodeSourceWriterVisitor::InnerMemberOuter(const wxString& name, wxString* simpleName) const {
     const AttributeInnerClasses* innerClasses = classFile->GetInnerClassesAttribute();
     if (innerClasses == nullptr)
         return wxString();
-    for (const Classes* row : innerClasses->classes) {
+    const auto& rows = innerClasses->classes;
+    if (!innerRows) {
+        innerRows.reset(new StringToValueMap<uint32_t>());
+        innerRows->SetBucketCount(rows.GetSize() * 2 + 1);
+        try {
+            for (; innerRowsIndexed < rows.GetSize(); ++innerRowsIndexed) {
+                const Classes* row = rows[innerRowsIndexed];
+                if (row == nullptr)
+                    continue;
+                const wxString& inner = constants->GetConstantClassName(row->innerClassInfoIndex);
+                if (!innerRows->Contains(inner))
+                    innerRows->Put(inner, innerRowsIndexed + 1);
+            }
+        } catch (Exception* e) {
+            // The scan below reaches this row again and raises as it always did.
+            std::unique_ptr<Exception> owned(e);
+        }
+    }
+    uint32_t first = innerRows->Get(name);
+    for (uint32_t i = first != 0 ? first - 1 : innerRowsIndexed; i < rows.GetSize(); ++i) {
+        const Classes* row = rows[i];
         if (row == nullptr || constants->GetConstantClassName(row->innerClassInfoIndex) != name)
             continue;
         // Static, interface, enum and annotation members have no enclosing instance; local
@@ -2368,11 +2399,7 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
 // the body here. False, with nothing printed, when the class is not known as anonymous or
 // its body cannot be written, so the plain creation is printed instead.
 bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
-    const wxString& name = constants->GetConstantClassName(uint32_t(node->classIndex));
-    ClassFile* anonymous = nullptr;
-    for (ClassFile* member : classFile->innerClasses)
-        if (member != nullptr && member->thisClassName == name)
-            anonymous = member;
+    ClassFile* anonymous = FindMemberClass(constants->GetConstantClassName(uint32_t(node->classIndex)));
     if (anonymous == nullptr || !anonymous->anonymousCreationKnown)
         return false;
     const AnonymousCapture* current = context->capture;

@@ -1,9 +1,9 @@
 // Saving the decompiled sources of a whole archive as a ZIP archive of ".java" files.
-#include "writer/ArchiveExporter.h"
+#include "pipeline/ArchiveExporter.h"
 
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/EntryName.h"
 #include "loader/JarLoader.h"
 #include "loader/ZipArchive.h"
@@ -53,37 +53,6 @@ protected:
 private:
     ByteBuffer& bytes;
 };
-
-/// The export printer, counting the methods written as byte code listings.
-class CountingPrinter : public JarSourcePrinter {
-public:
-    using JarSourcePrinter::JarSourcePrinter;
-    void StartOfError() override {
-        ++errors;
-        JarSourcePrinter::StartOfError();
-    }
-    uint32_t errors = 0; ///< Error markers printed so far
-};
-
-/// The calling thread's compressor, made once: a deflate state costs a few hundred KiB.
-struct ThreadDeflater {
-    ThreadDeflater() { ready = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                            Z_DEFAULT_STRATEGY) == Z_OK; }
-    ~ThreadDeflater() {
-        if (ready)
-            deflateEnd(&stream);
-    }
-    z_stream stream{};
-    bool ready = false;
-    ByteBuffer text; ///< The document being compressed, reused
-};
-
-ThreadDeflater& Deflater() {
-    thread_local std::unique_ptr<ThreadDeflater> deflater;
-    if (!deflater)
-        deflater.reset(new ThreadDeflater());
-    return *deflater;
-}
 
 /// The name without control characters and cut to a readable length, for a one-line comment.
 wxString OneLine(const wxString& text) {
@@ -137,11 +106,32 @@ struct ArchiveExporter::Job {
     uint64_t size = 0;
     bool failed = false;
     bool deflated = false;                  ///< data is deflated, not stored
-    uint32_t failedMethods = 0;
+    uint32_t failedMethods = 0;             ///< Methods the source shows as byte code listings
+    FailureLog failures;                    ///< What the source shows as failed, in its order
     wxString reason;       ///< Why the class failed
     wxArrayString members; ///< Class entries the source took in, when it did not fail
     wxArrayString missingTypes; ///< Classes the type inference asked for and did not find
     bool ready = false;
+};
+
+/// What a worker decompiles and compresses its jobs with, made once for all of them: a deflate
+/// state costs a few hundred KiB, an inflate state and its window some tens.
+struct ArchiveExporter::JobTools {
+    JobTools() {
+        deflaterReady = deflateInit2(&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                                     Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~JobTools() {
+        if (deflaterReady)
+            deflateEnd(&deflater);
+    }
+    JobTools(const JobTools&) = delete;
+    JobTools& operator=(const JobTools&) = delete;
+
+    ZipInflater inflater; ///< Reads the job's own entry
+    z_stream deflater{};
+    bool deflaterReady = false;
+    ByteBuffer text; ///< The document being compressed, reused
 };
 
 namespace {
@@ -151,8 +141,9 @@ namespace {
 /// LoadBytes, which the pipeline uses to load a class and its member classes.
 class JobLoader : public Loader {
 public:
-    JobLoader(JarLoader& archive, const wxString& prefix, const wxString& entryPath, const ZipArchiveEntry* entry)
-        : archive(archive), prefix(prefix), entryPath(entryPath), entry(entry) {}
+    JobLoader(JarLoader& archive, const wxString& prefix, const wxString& entryPath, const ZipArchiveEntry* entry,
+              ZipInflater& inflater)
+        : archive(archive), prefix(prefix), entryPath(entryPath), entry(entry), inflater(inflater) {}
 
     wxString GetLocation() const override { return archive.GetLocation(); }
     int GetType() const override { return kArchive; }
@@ -165,7 +156,7 @@ public:
         if (entry != nullptr && path == entryPath) {
             ByteBuffer bytes;
             wxString reason;
-            if (!archive.GetArchive().Read(*entry, bytes, reason))
+            if (!archive.GetArchive().Read(*entry, bytes, reason, &inflater))
                 return nullptr;
             wxMemoryOutputStream copy;
             copy.Write(bytes.GetData(), bytes.GetLength());
@@ -180,7 +171,7 @@ public:
         wxString stored = path;
         if (entry != nullptr && path == entryPath) {
             wxString reason;
-            if (!archive.GetArchive().Read(*entry, bytes, reason))
+            if (!archive.GetArchive().Read(*entry, bytes, reason, &inflater))
                 throw new LoaderException(
                     wxString::Format(wxS("'%s' can not be read: %s."), EntryName::Escape(path), reason));
             found = true;
@@ -202,6 +193,7 @@ private:
     wxString prefix;
     wxString entryPath;
     const ZipArchiveEntry* entry;
+    ZipInflater& inflater; ///< The worker's, for the job's own entry
 };
 
 // Little-endian fields of the ZIP format.
@@ -481,26 +473,30 @@ void ArchiveExporter::BuildCatalogue() {
     total = items.GetCount();
 }
 
-void ArchiveExporter::RunJob(Job& job) {
+void ArchiveExporter::RunJob(Job& job, JobTools& tools) {
     wxString location = archive->GetLocation();
     if (classObserver)
         classObserver(location + wxT("|") + job.prefix + job.entryPath);
-    ThreadDeflater& deflater = Deflater();
-    ByteBuffer& text = deflater.text;
+    ByteBuffer& text = tools.text;
     text.Clear();
-    JobLoader jobLoader(*archive, job.prefix, job.entryPath, job.entry);
+    JobLoader jobLoader(*archive, job.prefix, job.entryPath, job.entry, tools.inflater);
     {
         BufferOutputStream stream(text);
-        CountingPrinter printer(stream);
+        JarSourcePrinter printer(stream);
         printer.SetLinePlacement(linePlacement);
         printer.SetLabelListing(labelListing);
         try {
-            Decompiler::DecompileClass(jobLoader, printer, job.entryPath, nullptr, &job.missingTypes);
-            job.failedMethods = printer.errors;
+            DecompileOptions options;
+            options.failures = &job.failures;
+            options.missingTypes = &job.missingTypes;
+            Decompiler::DecompileClass(jobLoader, printer, job.entryPath, options);
+            for (const Failure* failure : job.failures)
+                if (failure->listing)
+                    ++job.failedMethods;
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             job.failed = true;
-            job.reason = e->GetMessage();
+            job.reason = DescribeFailure(*e);
         } catch (const std::bad_alloc&) {
             job.failed = true;
             job.reason = wxT("out of memory");
@@ -527,8 +523,8 @@ void ArchiveExporter::RunJob(Job& job) {
     job.size = text.GetLength();
     job.crc = uint32_t(crc32(crc32(0, Z_NULL, 0), text.GetData(), uInt(text.GetLength())));
     job.data.Clear();
-    z_stream& z = deflater.stream;
-    if (!deflater.ready || text.GetLength() > 0xFFFFFFFE) {
+    z_stream& z = tools.deflater;
+    if (!tools.deflaterReady || text.GetLength() > 0xFFFFFFFE) {
         job.data.Append(text.GetData(), text.GetLength());
         job.deflated = false;
         return;
@@ -553,6 +549,7 @@ void ArchiveExporter::StartWorkers() {
 }
 
 void ArchiveExporter::WorkerLoop() {
+    std::unique_ptr<JobTools> tools; // made with the first job, for all of this worker's jobs
     std::unique_lock<std::mutex> lock(workers->mutex);
     for (;;) {
         // Only a full buffer holds a worker back: the writer is then busy with what is in it.
@@ -574,7 +571,9 @@ void ArchiveExporter::WorkerLoop() {
             workers->work.notify_one();
         lock.unlock();
         try {
-            RunJob(*job);
+            if (!tools)
+                tools.reset(new JobTools());
+            RunJob(*job, *tools);
         } catch (...) {
             // Out of memory while compressing: the entry is written empty, marked failed.
             job->failed = true;
@@ -618,7 +617,9 @@ void ArchiveExporter::WriteJob(Job& job) {
             workers->waitingFor = UINT32_MAX;
         }
     } else {
-        RunJob(job);
+        if (!ownTools)
+            ownTools.reset(new JobTools());
+        RunJob(job, *ownTools);
     }
     ++nextJob;
 }
@@ -678,6 +679,8 @@ void ArchiveExporter::WriteItem(uint32_t index) {
         output->Write(job.data.GetData(), job.data.GetLength());
         ++classCount;
         failedMethodCount += job.failedMethods;
+        if (job.failedMethods > 0)
+            ++classesWithFailedMethods;
         if (job.failed) {
             ++failedCount;
             AddProblem(wxString::Format(wxT("'%s' failed: %s"), EntryName::Escape(item.name), OneLine(job.reason)));
@@ -685,6 +688,11 @@ void ArchiveExporter::WriteItem(uint32_t index) {
             AddProblem(wxString::Format(wxT("'%s': %u method%s written as byte code"), EntryName::Escape(item.name),
                                         job.failedMethods, job.failedMethods == 1 ? wxT("") : wxT("s")));
         }
+        // Each failure the source shows, where it is and why.
+        for (const Failure* failure : job.failures)
+            AddProblem(wxString::Format(wxT("  %s: %s"), EntryName::Escape(failure->Where(), 300),
+                                        OneLine(failure->Describe())));
+        job.failures.Clear();
         if (!job.failed && !job.missingTypes.IsEmpty()) {
             wxString names;
             for (const wxString& name : job.missingTypes)

@@ -81,8 +81,10 @@ public:
     uint32_t GetFailedCount() const { return failedCount; }
     /// Entries of the input left out of the output (unreadable, unsafe name, duplicate).
     uint32_t GetLeftOutCount() const { return leftOutCount; }
-    /// Methods written as byte code listings in the exported sources.
+    /// Methods written as byte code listings in the exported sources, and the classes
+    /// (exported sources) that hold at least one.
     uint32_t GetFailedMethodCount() const { return failedMethodCount; }
+    uint32_t GetClassesWithFailedMethods() const { return classesWithFailedMethods; }
     /// One line per entry that failed, was left out or was renamed, in output order; names
     /// are escaped for display.
     const wxArrayString& GetProblems() const { return problems; }
@@ -91,11 +93,12 @@ private:
     struct Item;
     struct Job;
     struct Workers;
+    struct JobTools;
     class Output;
 
     void BuildCatalogue();
-    /// Decompiles and compresses one class into job (on the calling thread).
-    void RunJob(Job& job);
+    /// Decompiles and compresses one class into job with tools (on the calling thread).
+    void RunJob(Job& job, JobTools& tools);
     void StartWorkers();
     void StopWorkers();
     void WorkerLoop();
@@ -118,6 +121,7 @@ private:
     bool labelListing = false; ///< See SetPrinterSettings
 
     std::unique_ptr<JarLoader> ownLoader; ///< When loader does not read this archive
+    std::unique_ptr<JobTools> ownTools;   ///< What jobs run without workers use, made with the first
     JarLoader* archive = nullptr;         ///< The archive loader every read goes through
     PtrList<Item> items;                  ///< One per central directory entry, then the orphans
     PtrList<Job> jobs;                    ///< One per class to decompile, in output order
@@ -130,6 +134,7 @@ private:
     uint32_t failedCount = 0;
     uint32_t leftOutCount = 0;
     uint32_t failedMethodCount = 0;
+    uint32_t classesWithFailedMethods = 0;
     wxArrayString problems;
 
     std::unique_ptr<Output> output;
