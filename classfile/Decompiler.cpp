@@ -14,6 +14,7 @@
 #include "loader/Loader.h"
 #include "printer/Printer.h"
 #include "structure/CompilerScaffolding.h"
+#include "structure/DupStoreDeclarations.h"
 #include "structure/FastInstructions.h"
 #include "structure/StructureMethod.h"
 #include "util/Exception.h"
