@@ -105,9 +105,12 @@ void MakeInvokeNewThroughDup(ClassFile* classFile, PtrList<Instruction>& list) {
             Invokespecial* call = static_cast<Invokespecial*>(statement);
             if (!IsDupLoadOf(call->objectref, store) || MemberName(constants, call->index) != wxS("<init>"))
                 continue;
-            // Owned here until it has its place: the search for the load can raise.
+            // Owned here until it has its place: the search for the load can raise. The
+            // creation stands on the line of its "new", where the source wrote it; the call
+            // after the arguments has the line of the last of them.
+            uint16_t line = store->objectref->lineNumber != 0 ? store->objectref->lineNumber : call->lineNumber;
             std::unique_ptr<InvokeNew> creation(new InvokeNew(
-                call->lineNumber, store->offset, static_cast<New*>(store->objectref)->index, call->index));
+                line, store->offset, static_cast<New*>(store->objectref)->index, call->index));
             while (!call->args.IsEmpty())
                 creation->args.Add(call->args.RemoveAt(0));
             delete list.RemoveAt(j);

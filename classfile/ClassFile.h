@@ -108,7 +108,6 @@ public:
     /// then describe them); the writer declares it where the method first needs it.
     wxString localClassName;
     bool localClassDeclarable = false;
-    bool localClassDeclared = false; ///< Set by the writer once the declaration is printed
     List<uint32_t> anonymousSuperArguments;
     List<uint32_t> capturedFieldNames;
     List<uint32_t> capturedFieldArguments;

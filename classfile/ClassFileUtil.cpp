@@ -580,6 +580,9 @@ void SetDerivedValues(ClassFile& classFile) {
 // Member classes nest, and a class lists its members' members too, so a hostile archive
 // could make the loads multiply; this bounds the work of one top-level load.
 struct LoadState {
+    /// One buffer serves every class file of the load; it is read through before the member
+    /// classes are loaded, so the recursion can reuse it.
+    ByteBuffer bytes;
     uint32_t loads = 0;
     bool limitReached = false; ///< A bound of the whole load was passed: the load ends
     static constexpr uint32_t kMaxLoads = 10000;
@@ -596,17 +599,17 @@ bool LoadWithMembers(Loader& loader, const wxString& entryPath, ClassFile& class
         throw new DeserializationException(wxS("Too many member classes"));
     }
     {
-        // One buffer per thread serves every class file it reads; it is read through before
-        // the member classes are loaded, so the recursion can reuse it.
-        thread_local ByteBuffer bytes;
-        if (!loader.LoadBytes(entryPath, bytes))
-            return false;
+        ByteBuffer& bytes = state.bytes;
+        // A large class file's bytes are not kept for the rest of the load.
         struct Release {
+            ByteBuffer& bytes;
             ~Release() {
                 bytes.Clear();
                 bytes.Shrink(size_t(4) << 20);
             }
-        } release;
+        } release{bytes};
+        if (!loader.LoadBytes(entryPath, bytes))
+            return false;
         ClassFileInput input(bytes.GetData(), bytes.GetLength());
         ClassFileUtil::DeserializeClassFile(input, classFile);
     }

@@ -22,6 +22,7 @@
 #include "writer/FieldNameGenerator.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+#include "writer/WritingPasses.h"
 
 #include <wx/log.h>
 
@@ -183,6 +184,7 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     classFile->stopRequest = stopRequest;
     AnalyseClass(referenceMap, *classFile, &loader);
     ReferenceWriter::CollectReferences(referenceMap, *classFile);
+    WritingPasses::PrepareForWriting(*classFile);
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
 }
 
@@ -425,6 +427,18 @@ bool SameStatement(const Method& a, uint32_t ia, const Method& b, uint32_t ib) {
     return true;
 }
 
+// A constructor that starts with this(...): javac runs the field initialisers in the one it
+// calls, not in it.
+bool CallsOwnConstructor(const ClassFile& classFile, const Method& method) {
+    const ConstantPool& pool = classFile.constantPool;
+    uint32_t start = BodyStart(pool, method);
+    if (start == 0)
+        return false;
+    const auto* call = static_cast<const Invokespecial*>(method.instructions[start - 1]);
+    const ConstantMethodref* target = pool.GetConstantMethodref(uint32_t(call->index));
+    return target != nullptr && pool.GetConstantClassName(target->classIndex) == classFile.thisClassName;
+}
+
 bool IsAnalysed(const Method* method) {
     return method != nullptr && (method->accessFlags & kSyntheticOrBridge) == 0 && method->code != nullptr &&
            !method->failed;
@@ -485,7 +499,8 @@ void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
             continue;
         if (method->failed)
             return; // its statements cannot be compared
-        constructors.Add(method);
+        if (!CallsOwnConstructor(classFile, *method))
+            constructors.Add(method);
     }
     Method* source = nullptr;
     for (uint32_t i = constructors.GetCount(); i > 0 && source == nullptr; --i)
@@ -505,11 +520,14 @@ void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
             break;
         ++count;
     }
-    // Assignments on the lines of the constructor's own body stay in it.
+    // Assignments on the lines of the constructor's own body, from its super() call to its
+    // closing brace, stay in it; initialisers of fields declared before or after it move.
     // An anonymous class's constructor is implicit: all of its statements are initialisers.
     if (count > 0 && start > 0 && classFile.anonymousTypeSignature.empty()) {
         uint16_t first = source->instructions[start - 1]->lineNumber;
-        uint16_t last = source->instructions[start + count - 1]->lineNumber;
+        uint16_t last = source->LineAtEnd();
+        if (last < first)
+            last = source->instructions[start + count - 1]->lineNumber;
         if (first != 0) {
             uint32_t kept = 0;
             while (kept < count) {

@@ -28,3 +28,19 @@ void Method::SetAttributePointers() {
         FindAttribute(Attribute::kRuntimeVisibleParameterAnnotations));
     visibleParameterAnnotations = visible != nullptr ? &visible->parameterAnnotations : nullptr;
 }
+
+uint16_t Method::LineAtEnd() const {
+    if (code == nullptr || lineNumbers == nullptr || code->GetSize() == 0)
+        return 0;
+    uint32_t lastPc = code->GetSize() - 1;
+    uint32_t bestPc = 0;
+    uint16_t line = 0;
+    for (uint32_t i = 0; i < lineNumbers->GetSize(); ++i) {
+        const LineNumber* row = (*lineNumbers)[i];
+        if (row != nullptr && row->startPc <= lastPc && (line == 0 || row->startPc >= bestPc)) {
+            bestPc = row->startPc;
+            line = row->lineNumber;
+        }
+    }
+    return line;
+}

@@ -29,6 +29,10 @@ public:
     PtrList<Instruction> instructions; ///< The method's statement trees built by the analysis, owned
     LocalVariables localVariables;     ///< Variables of the method, filled by the reader and the analysis
 
+    /// The source line of the code's last instruction (the closing brace where javac puts
+    /// the implicit return), or 0 without code or line numbers.
+    uint16_t LineAtEnd() const;
+
     /// The Code attribute itself (last occurrence), or null.
     AttributeCode* GetCodeAttribute() const {
         return static_cast<AttributeCode*>(FindAttribute(Attribute::kCode));

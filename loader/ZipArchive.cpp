@@ -37,14 +37,15 @@ uint64_t U64(const uint8_t* p) {
     return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32);
 }
 
-/// The calling thread's decompressor and read buffer, made once and reset per entry: an
-/// inflate state and a window per entry would cost an allocation each.
-struct ThreadInflater {
-    ThreadInflater() {
+} // namespace
+
+/// The decompressor and its read buffers.
+struct ZipInflater::State {
+    State() {
         if (inflateInit2(&stream, -MAX_WBITS) == Z_OK)
             ready = true;
     }
-    ~ThreadInflater() {
+    ~State() {
         if (ready)
             inflateEnd(&stream);
     }
@@ -54,15 +55,9 @@ struct ThreadInflater {
     uint8_t scratch[kChunk]; ///< Output thrown away by Verify
 };
 
-// Made on a thread's first read, so threads that never read an archive carry nothing.
-ThreadInflater& Inflater() {
-    thread_local std::unique_ptr<ThreadInflater> inflater;
-    if (!inflater)
-        inflater.reset(new ThreadInflater());
-    return *inflater;
-}
+ZipInflater::ZipInflater() : state(new State()) {}
 
-} // namespace
+ZipInflater::~ZipInflater() = default;
 
 ZipArchive::ZipArchive(const wxString& archivePath) : path(archivePath) {
     descriptor = open(archivePath.fn_str(), O_RDONLY | O_CLOEXEC);
@@ -262,7 +257,7 @@ bool ZipArchive::FindDataOffset(const ZipArchiveEntry& entry, uint64_t& dataOffs
 }
 
 bool ZipArchive::Inflate(const ZipArchiveEntry& entry, ByteBuffer* out, uint64_t& dataOffset,
-                         wxString& reason) const {
+                         wxString& reason, ZipInflater* own) const {
     if (entry.IsEncrypted()) {
         reason = wxS("encrypted");
         return false;
@@ -277,7 +272,27 @@ bool ZipArchive::Inflate(const ZipArchiveEntry& entry, ByteBuffer* out, uint64_t
     }
     if (!FindDataOffset(entry, dataOffset, reason))
         return false;
-    ThreadInflater& inflater = Inflater();
+    // Without an inflater of the caller's, one of the archive's serves this read and goes back
+    // to it afterwards, so that readers of many entries do not make one each time.
+    std::unique_ptr<ZipInflater> pooled;
+    if (own == nullptr) {
+        std::lock_guard<std::mutex> lock(poolMutex);
+        if (!pool.IsEmpty())
+            pooled.reset(pool.RemoveAt(pool.GetCount() - 1));
+    }
+    if (own == nullptr && !pooled)
+        pooled.reset(new ZipInflater());
+    struct GiveBack {
+        const ZipArchive& archive;
+        std::unique_ptr<ZipInflater>& pooled;
+        ~GiveBack() {
+            if (!pooled)
+                return;
+            std::lock_guard<std::mutex> lock(archive.poolMutex);
+            archive.pool.Add(pooled.release());
+        }
+    } giveBack{*this, pooled};
+    ZipInflater::State& inflater = own != nullptr ? *own->state : *pooled->state;
     if (out != nullptr) {
         out->Clear();
         out->Reserve(size_t(entry.size));
@@ -372,11 +387,13 @@ bool ZipArchive::Inflate(const ZipArchiveEntry& entry, ByteBuffer* out, uint64_t
     return true;
 }
 
-bool ZipArchive::Read(const ZipArchiveEntry& entry, ByteBuffer& out, wxString& reason) const {
+bool ZipArchive::Read(const ZipArchiveEntry& entry, ByteBuffer& out, wxString& reason,
+                      ZipInflater* inflater) const {
     uint64_t dataOffset = 0;
-    return Inflate(entry, &out, dataOffset, reason);
+    return Inflate(entry, &out, dataOffset, reason, inflater);
 }
 
-bool ZipArchive::Verify(const ZipArchiveEntry& entry, uint64_t& dataOffset, wxString& reason) const {
-    return Inflate(entry, nullptr, dataOffset, reason);
+bool ZipArchive::Verify(const ZipArchiveEntry& entry, uint64_t& dataOffset, wxString& reason,
+                        ZipInflater* inflater) const {
+    return Inflate(entry, nullptr, dataOffset, reason, inflater);
 }

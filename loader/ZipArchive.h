@@ -7,6 +7,8 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 /// One file or directory of an archive's central directory, as stored there.
 class ZipArchiveEntry {
@@ -28,11 +30,28 @@ public:
     uint16_t dosDate = 0;
 };
 
+/// A decompressor with its read buffers, made once and reset for each entry read through it:
+/// an inflate state and a window per entry would cost an allocation each. It serves one read
+/// at a time; a reader of many entries on one thread (an export worker) keeps one and passes it.
+class ZipInflater {
+public:
+    ZipInflater();
+    ~ZipInflater();
+    ZipInflater(const ZipInflater&) = delete;
+    ZipInflater& operator=(const ZipInflater&) = delete;
+
+private:
+    friend class ZipArchive;
+    struct State;
+    std::unique_ptr<State> state;
+};
+
 /// An archive file opened read-only. The constructor reads and checks the central
 /// directory; afterwards the object is only read, so any number of threads may read
-/// entries at once (each read uses positional reads on the one descriptor and the calling
-/// thread's own decompressor). Every offset and length taken from the file is checked
-/// against the file's size before it is used, and no entry is inflated past its stated size.
+/// entries at once (each read uses positional reads on the one descriptor and a decompressor
+/// of its own: the caller's, or one the archive keeps for reads that bring none). Every offset and length
+/// taken from the file is checked against the file's size before it is used, and no entry is inflated past
+/// its stated size.
 class ZipArchive {
 public:
     /// Throws LoaderException when the file cannot be read or is not a ZIP archive.
@@ -50,11 +69,14 @@ public:
 
     /// Inflates the entry into out (replacing its contents) and checks its size and CRC.
     /// False with reason set when the entry cannot be read; out is then undefined.
-    bool Read(const ZipArchiveEntry& entry, ByteBuffer& out, wxString& reason) const;
+    /// inflater (not owned, used by nobody else meanwhile) may be null.
+    bool Read(const ZipArchiveEntry& entry, ByteBuffer& out, wxString& reason,
+              ZipInflater* inflater = nullptr) const;
 
     /// Inflates the entry without keeping the bytes, checking its size and CRC; on success
     /// dataOffset is where its stored data starts. Memory stays bounded for any size.
-    bool Verify(const ZipArchiveEntry& entry, uint64_t& dataOffset, wxString& reason) const;
+    bool Verify(const ZipArchiveEntry& entry, uint64_t& dataOffset, wxString& reason,
+                ZipInflater* inflater = nullptr) const;
 
     /// Reads exactly n bytes at offset; false on a short read or when the range is not in
     /// the file.
@@ -72,8 +94,10 @@ public:
 
 private:
     void ReadCentralDirectory();
-    /// Feeds the stored data through the decompressor; out null discards the bytes.
-    bool Inflate(const ZipArchiveEntry& entry, ByteBuffer* out, uint64_t& dataOffset, wxString& reason) const;
+    /// Feeds the stored data through the decompressor (own, or one of the pool when null);
+    /// out null discards the bytes.
+    bool Inflate(const ZipArchiveEntry& entry, ByteBuffer* out, uint64_t& dataOffset, wxString& reason,
+                 ZipInflater* own) const;
     bool Fits(uint64_t offset, uint64_t length) const {
         return offset <= fileSize && length <= fileSize - offset;
     }
@@ -83,4 +107,6 @@ private:
     uint64_t fileSize = 0;
     PtrList<ZipArchiveEntry> entries; ///< In central directory order
     ByteBuffer comment;
+    mutable std::mutex poolMutex;
+    mutable PtrList<ZipInflater> pool; ///< Inflaters not in use, owned; one per reader at most
 };

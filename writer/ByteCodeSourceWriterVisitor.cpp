@@ -23,10 +23,22 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/StatementWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
+
+/// The line a prefix (a cast) is printed with: javac gives the cast the line of the end of
+/// its operand, but the source wrote it before the operand's first line.
+uint16_t PrefixLine(uint16_t own, Instruction* operand) {
+    uint16_t first = own;
+    ForEachNode(operand, [&first](Instruction* node) {
+        if (node->lineNumber != 0 && (first == 0 || node->lineNumber < first))
+            first = node->lineNumber;
+    });
+    return first;
+}
 
 // Indexed by comparison code.
 const wxChar* const kComparisonOperators[8] = {wxS("=="), wxS("<"),  wxS(">"),  wxS(""),
@@ -116,27 +128,6 @@ bool StartsWithMinus(Instruction* node, ConstantPool* constants) {
     return false;
 }
 
-// The anonymous classes whose bodies are being written, innermost first: a read of a
-// captured field in a body prints the value its creation captured, through the writer of
-// the creating code. Each entry lives in the frame of the creation that pushed it.
-struct AnonymousCapture {
-    const ClassFile* anonymous;
-    InvokeNew* creation;
-    ByteCodeSourceWriterVisitor* creator;
-    AnonymousCapture* outer;
-    uint32_t depth;
-};
-thread_local AnonymousCapture* currentCapture = nullptr;
-
-// Restores the capture stack however the body's writing ends.
-class CaptureScope {
-public:
-    explicit CaptureScope(AnonymousCapture* entry) { currentCapture = entry; }
-    ~CaptureScope() { currentCapture = currentCapture->outer; }
-    CaptureScope(const CaptureScope&) = delete;
-    CaptureScope& operator=(const CaptureScope&) = delete;
-};
-
 /// Counts the Visit nesting so that a hostile tree fails instead of exhausting the stack.
 class DepthGuard {
 public:
@@ -156,9 +147,15 @@ private:
 
 ByteCodeSourceWriterVisitor::ByteCodeSourceWriterVisitor(BasePrinter* printer,
                                                          const ReferenceMap* referenceMap,
-                                                         ClassFile* classFile, LocalVariables* localVariables)
+                                                         ClassFile* classFile, LocalVariables* localVariables,
+                                                         WriteContext* context)
     : printer(printer), referenceMap(referenceMap), constants(&classFile->constantPool),
-      localVariables(localVariables), classFile(classFile) {}
+      localVariables(localVariables), classFile(classFile), context(context) {
+    if (this->context == nullptr) {
+        ownContext.reset(new WriteContext());
+        this->context = ownContext.get();
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Printing helpers
@@ -1193,9 +1190,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case kCheckcast: {
         auto* node = static_cast<CheckCast*>(instruction);
         wxString name = GetClassName(uint32_t(node->index));
-        Print(line, wxS("("));
-        PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
-        Print(line, wxS(")"));
+        uint16_t prefix = PrefixLine(line, node->objectref);
+        Print(prefix, wxS("("));
+        PrintTypeName(prefix, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        Print(prefix, wxS(")"));
         VisitOperand(node->objectref, node->GetPriority());
         break;
     }
@@ -1212,9 +1210,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case CONVERT: {
         auto* node = static_cast<ConvertInstruction*>(instruction);
         const wxChar* type = node->signature.IsEmpty() ? nullptr : PrimitiveName(node->signature[0]);
-        Print(line, wxS("("));
-        PrintKeyword(line, type != nullptr ? type : wxS("int"));
-        Print(line, wxS(")"));
+        uint16_t prefix = PrefixLine(line, node->value);
+        Print(prefix, wxS("("));
+        PrintKeyword(prefix, type != nullptr ? type : wxS("int"));
+        Print(prefix, wxS(")"));
         VisitOperand(node->value, node->GetPriority());
         break;
     }
@@ -2007,7 +2006,7 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
                                                   bool receiverCaptured) {
     if (implementation->failed || implementation->code == nullptr || lambdaDepth >= kMaxLambdaDepth)
         return false;
-    FastSourceWriterVisitor body(printer, referenceMap, classFile, &implementation->localVariables);
+    FastSourceWriterVisitor body(printer, referenceMap, classFile, &implementation->localVariables, context);
     body.depth = depth;
     body.lastLine = lastLine;
     body.lambdaDepth = lambdaDepth + 1;
@@ -2063,7 +2062,8 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
             anonymous = member;
     if (anonymous == nullptr || !anonymous->anonymousCreationKnown)
         return false;
-    uint32_t anonymousDepth = currentCapture != nullptr ? currentCapture->depth + 1 : 0;
+    const AnonymousCapture* current = context->capture;
+    uint32_t anonymousDepth = current != nullptr ? current->depth + 1 : 0;
     if (anonymousDepth >= kMaxAnonymousDepth)
         return false;
     for (uint32_t position : anonymous->anonymousSuperArguments)
@@ -2097,10 +2097,9 @@ bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
             VisitOperand(node->args[anonymous->anonymousSuperArguments[i]], kPriorityPrimary);
         }
         Print(lastLine, wxS(")"));
-        RenameHidingVariables(*anonymous, node);
-        AnonymousCapture entry{anonymous, node, this, currentCapture, anonymousDepth};
-        CaptureScope scope(&entry);
-        ClassWriter::WriteAnonymousClassBody(*printer, *referenceMap, *anonymous, anonymousDepth);
+        AnonymousCapture entry{anonymous, node, this, current, anonymousDepth};
+        CaptureScope scope(*context, &entry);
+        ClassWriter::WriteAnonymousClassBody(*printer, *referenceMap, *context, *anonymous, anonymousDepth);
         written = true;
     } catch (Exception* e) {
         delete e;
@@ -2142,7 +2141,7 @@ void ByteCodeSourceWriterVisitor::PrintAnonymousType(uint16_t line, const ClassF
 // "this.val$x" in an anonymous class's body, or "this.this$1.val$x" in a class nested in
 // it => the value the creation captured.
 bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
-    if (currentCapture == nullptr)
+    if (context->capture == nullptr)
         return false;
     Instruction* object = node->objectref;
     while (object != nullptr && object->opcode == kGetfield) {
@@ -2161,7 +2160,7 @@ bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
     if (fieldref == nullptr)
         return false;
     const wxString& owner = constants->GetConstantClassName(fieldref->classIndex);
-    AnonymousCapture* entry = currentCapture;
+    const AnonymousCapture* entry = context->capture;
     while (entry != nullptr && entry->anonymous->thisClassName != owner)
         entry = entry->outer;
     if (entry == nullptr)
@@ -2173,7 +2172,7 @@ bool ByteCodeSourceWriterVisitor::PrintCapturedField(GetField* node) {
     if (fieldName.StartsWith(wxS("this$"))) {
         // "this.this$0" => "Outer.this"; an anonymous outer class has no name to write.
         const wxString& descriptor = constants->GetConstantUtf8Text(nameAndType->descriptorIndex);
-        for (AnonymousCapture* outer = currentCapture; outer != nullptr; outer = outer->outer)
+        for (const AnonymousCapture* outer = context->capture; outer != nullptr; outer = outer->outer)
             if (descriptor == outer->anonymous->thisClassSignature)
                 return false;
         if (!descriptor.StartsWith(wxS("L")))
@@ -2212,64 +2211,6 @@ bool ByteCodeSourceWriterVisitor::HidesCapturedName(ByteCodeSourceWriterVisitor&
             return true;
     }
     return false;
-}
-
-// javac names the variables of a class without debug information after their types, so a
-// method of a class written inside another can have a variable of the name under which a
-// value it captured prints; such variables get a number, so that the name means the value.
-void ByteCodeSourceWriterVisitor::RenameHidingVariables(ClassFile& body, InvokeNew* creation) {
-    wxArrayString captured;
-    for (uint32_t position : body.capturedFieldArguments) {
-        Instruction* value = position < creation->args.GetCount() ? creation->args[position] : nullptr;
-        if (value != nullptr &&
-            ((value->opcode >= kIload && value->opcode <= kAload) || value->opcode == LOAD) && !IsThis(value))
-            captured.Add(GetLocalVariableName(static_cast<IndexInstruction*>(value)->index, value->offset));
-    }
-    if (captured.IsEmpty())
-        return;
-    ConstantPool& pool = body.constantPool;
-    for (Method* method : body.methods) {
-        if (method == nullptr)
-            continue;
-        LocalVariables& variables = method->localVariables;
-        auto taken = [&](const wxString& name) {
-            for (const wxString& other : captured)
-                if (other == name)
-                    return true;
-            for (uint32_t i = 0; i < variables.GetCount(); ++i) {
-                LocalVariable* variable = variables.Get(i);
-                if (variable != nullptr && variable->nameIndex > 0 &&
-                    pool.GetConstantUtf8Text(uint32_t(variable->nameIndex)) == name)
-                    return true;
-            }
-            return false;
-        };
-        for (uint32_t i = 0; i < variables.GetCount(); ++i) {
-            LocalVariable* variable = variables.Get(i);
-            if (variable == nullptr || variable->nameIndex <= 0)
-                continue;
-            wxString name = pool.GetConstantUtf8Text(uint32_t(variable->nameIndex));
-            bool hides = false;
-            for (const wxString& other : captured)
-                hides = hides || other == name;
-            if (!hides)
-                continue;
-            wxString fresh;
-            for (uint32_t n = 2; n < 1000 && fresh.empty(); ++n)
-                if (!taken(name + wxString::Format(wxS("%u"), n)))
-                    fresh = name + wxString::Format(wxS("%u"), n);
-            if (fresh.empty())
-                continue; // the check at each read fails the body instead
-            // Every row of the same name gets the same new one.
-            int32_t oldIndex = variable->nameIndex;
-            int32_t newIndex = int32_t(pool.FindOrAddUtf8(fresh));
-            for (uint32_t j = i; j < variables.GetCount(); ++j) {
-                LocalVariable* row = variables.Get(j);
-                if (row != nullptr && row->nameIndex == oldIndex)
-                    row->nameIndex = newIndex;
-            }
-        }
-    }
 }
 
 // The creator prints through this writer's printer: a body may be written into a buffer of
@@ -2344,7 +2285,7 @@ ClassFile* ByteCodeSourceWriterVisitor::FindLocalClass(const wxString& name) con
     for (ClassFile* member : classFile->innerClasses)
         if (member != nullptr && member->localClassDeclarable && member->thisClassName == name)
             return member;
-    for (AnonymousCapture* entry = currentCapture; entry != nullptr; entry = entry->outer)
+    for (const AnonymousCapture* entry = context->capture; entry != nullptr; entry = entry->outer)
         if (entry->anonymous->localClassDeclarable && entry->anonymous->thisClassName == name)
             return const_cast<ClassFile*>(entry->anonymous);
     return nullptr;
@@ -2365,20 +2306,22 @@ bool ByteCodeSourceWriterVisitor::PrintLocalClassCreation(InvokeNew* node) {
 }
 
 void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index,
-                                                               List<ClassFile*>& classes) {
+                                                               List<ClassFile*>& classes, uint32_t first,
+                                                               uint32_t end) {
+    end = std::min(end, list.GetCount());
     for (ClassFile* member : classFile->innerClasses) {
-        if (member == nullptr || !member->localClassDeclarable || member->localClassDeclared)
+        if (member == nullptr || !member->localClassDeclarable || context->IsDeclared(member))
             continue;
-        int32_t first = -1;
+        int32_t firstUser = -1;
         uint32_t users = 0;
-        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        for (uint32_t i = first; i < end; ++i) {
             if (!UsesDeep(list[i], *member, *constants, localVariables, nullptr, 0))
                 continue;
-            if (first < 0)
-                first = int32_t(i);
+            if (firstUser < 0)
+                firstUser = int32_t(i);
             ++users;
         }
-        if (first != int32_t(index))
+        if (firstUser != int32_t(index))
             continue;
         Instruction* statement = list[index];
         bool nestedOnly = users == 1 && !UsesOwn(statement, *member, *constants, localVariables, nullptr) &&
@@ -2389,12 +2332,12 @@ void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instructi
 }
 
 void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope) {
-    local.localClassDeclared = true;
+    context->declaredLocalClasses.Add(&local);
     // A local class that only another one's body creates comes first: the method itself
     // never names it, and it would be left out.
     for (ClassFile* sibling : classFile->innerClasses) {
         if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable ||
-            sibling->localClassDeclared)
+            context->IsDeclared(sibling))
             continue;
         bool used = false;
         for (Method* method : local.methods)
@@ -2417,18 +2360,18 @@ void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, P
     for (Instruction* statement : scope)
         if (creation == nullptr)
             UsesDeep(statement, local, *constants, localVariables, &creation, 0);
-    uint32_t localDepth = currentCapture != nullptr ? currentCapture->depth + 1 : 0;
+    const AnonymousCapture* current = context->capture;
+    uint32_t localDepth = current != nullptr ? current->depth + 1 : 0;
     if (localDepth >= kMaxAnonymousDepth)
         throw new Exception(wxS("Local classes nested too deep"));
     for (uint32_t position : local.capturedFieldArguments)
         if (creation != nullptr && position >= creation->args.GetCount())
             creation = nullptr;
     if (creation == nullptr) {
-        ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
+        ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, *context, local, localDepth);
         return;
     }
-    RenameHidingVariables(local, creation);
-    AnonymousCapture entry{&local, creation, this, currentCapture, localDepth};
-    CaptureScope scopeGuard(&entry);
-    ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, local, localDepth);
+    AnonymousCapture entry{&local, creation, this, current, localDepth};
+    CaptureScope scopeGuard(*context, &entry);
+    ClassWriter::WriteLocalClassDeclaration(*printer, *referenceMap, *context, local, localDepth);
 }

@@ -4,11 +4,13 @@
 #include "classfile/Instruction.h"
 #include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
+#include "writer/WriteContext.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 
 class ClassFile;
 class ConstantPool;
@@ -25,9 +27,11 @@ class ReferenceMap;
 /// the caller falls back to the byte code listing of the method.
 class ByteCodeSourceWriterVisitor {
 public:
-    /// Nothing is owned; localVariables may be null (names then print as "???").
+    /// Nothing is owned; localVariables may be null (names then print as "???"). context is
+    /// the writing of the unit the code belongs to; without one (code printed on its own) the
+    /// visitor keeps a context of its own.
     ByteCodeSourceWriterVisitor(BasePrinter* printer, const ReferenceMap* referenceMap, ClassFile* classFile,
-                                LocalVariables* localVariables);
+                                LocalVariables* localVariables, WriteContext* context = nullptr);
     ByteCodeSourceWriterVisitor(const ByteCodeSourceWriterVisitor&) = delete;
     ByteCodeSourceWriterVisitor& operator=(const ByteCodeSourceWriterVisitor&) = delete;
     virtual ~ByteCodeSourceWriterVisitor() = default;
@@ -60,11 +64,14 @@ public:
     void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
 
     /// The local classes still to be declared that belong before list[index]: the first
-    /// statement of list that uses them, unless that one statement holds every use of
-    /// the list inside a nested statement list (the declaration then goes there).
-    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes);
+    /// statement of list (of its statements from first to before end) that uses them, unless
+    /// that one statement holds every use of the list inside a nested statement list (the
+    /// declaration then goes there).
+    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes,
+                                      uint32_t first = 0, uint32_t end = UINT32_MAX);
     /// Prints the declaration of a local class, "class Name { ... }", whose captured
-    /// values are those of its first creation in scope. Marks the class declared.
+    /// values are those of its first creation in scope. Marks the class declared in the
+    /// context.
     void PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope);
 
 protected:
@@ -93,6 +100,8 @@ protected:
     List<Instruction*> capturedValues;                       ///< Their values, owned by the creating code
     int lambdaDepth = 0;                                     ///< Lambdas printed inside one another
     int siblingDepth = 0; ///< Local classes declared first for the one being declared
+    WriteContext* context;                    ///< The writing of the unit, not owned
+    std::unique_ptr<WriteContext> ownContext; ///< The context when none was given
 
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
@@ -170,7 +179,6 @@ private:
     bool PrintCapturedField(GetField* node);
     void VisitThrough(ByteCodeSourceWriterVisitor& creator, Instruction* value);
     bool HidesCapturedName(ByteCodeSourceWriterVisitor& creator, Instruction* value);
-    void RenameHidingVariables(ClassFile& body, InvokeNew* creation);
     /// The descriptor of the enclosing instance node reads through synthetic this$N fields
     /// from this; empty when node is no such read.
     wxString OuterInstanceType(Instruction* node, int hops) const;

@@ -13,10 +13,12 @@
 #include "writer/GenericTypes.h"
 #include "writer/ByteCodeWriter.h"
 #include "writer/StatementWriter.h"
+#include "writer/WriteContext.h"
 #include "writer/NumberFormat.h"
 #include "writer/RecordMembers.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
+#include "writer/StaticInitialiserSplit.h"
 
 #include <algorithm>
 #include <memory>
@@ -185,7 +187,8 @@ void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, Class
             unit->EndOfPackage();
         }
         ReferenceWriter::WriteImports(*unit, referenceMap, classFile);
-        WriteClassDeclaration(*unit, referenceMap, classFile);
+        WriteContext context;
+        WriteClassDeclaration(*unit, referenceMap, context, classFile);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         unit.reset();
@@ -403,15 +406,15 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
 }
 
 void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
-                                        ClassFile& classFile, uint32_t depth) {
+                                        WriteContext& context, ClassFile& classFile, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
     printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
                          classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
     printer.StartOfBlock();
-    WriteEnumValues(printer, referenceMap, classFile, depth);
-    WriteMembers(printer, referenceMap, classFile, depth);
+    WriteEnumValues(printer, referenceMap, context, classFile, depth);
+    WriteMembers(printer, referenceMap, context, classFile, depth);
     printer.EndOfBlock();
     printer.EndOfClass();
 }
@@ -420,8 +423,8 @@ namespace {
 
 /// A member of a class body and the first source line of its code.
 struct MemberInOrder {
-    int kind;       ///< 0 field, 1 method, 2 member class
-    void* member;   ///< The Field, Method or ClassFile (not owned)
+    int kind;       ///< 0 field, 1 method, 2 member class, 3 a static block of a split initialiser
+    void* member;   ///< The Field, Method, ClassFile or StaticPiece (not owned)
     uint16_t line;  ///< First line of its code, 0 when it has none
     uint32_t order; ///< Position in the class-file order of fields, methods, classes
     uint16_t key;   ///< Line it is sorted by: its own, or its predecessor's
@@ -471,27 +474,50 @@ uint16_t FirstLineOf(const ClassFile& classFile) {
 
 } // namespace
 
-void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                               uint32_t depth) {
+void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                               ClassFile& classFile, uint32_t depth) {
     const ConstantPool& pool = classFile.constantPool;
     // When lines are placed, members go in the order of their first line, as the source had
     // them; a member without lines stays right after the one before it.
     List<MemberInOrder> members(32);
+    // Placed lines also split the static initialiser into the field initialisers and static
+    // blocks it was made of, each at its line.
+    List<StaticPiece> pieces(8);
+    bool split = printer.PlacesLines() && !classFile.anonymousCreationKnown && !classFile.localClassDeclarable &&
+                 StaticInitialiserSplit::Split(classFile, pieces);
+    auto storeOf = [&](const Field* field) -> const StaticPiece* {
+        for (const StaticPiece& piece : pieces)
+            if (piece.field == field)
+                return &piece;
+        return nullptr;
+    };
     for (Field* field : classFile.fields)
         if (field != nullptr && (field->accessFlags & (kAccSynthetic | kAccEnum)) == 0 &&
             !RecordMembers::IsComponentField(classFile, *field)) {
+            const StaticPiece* piece = storeOf(field);
             uint16_t line = field->initialValue != nullptr && field->initialValue->value != nullptr
                                 ? field->initialValue->value->lineNumber
-                                : 0;
+                                : piece != nullptr ? piece->line : 0;
             members.Add(MemberInOrder{0, field, line, members.GetCount(), 0});
         }
     uint32_t fieldCount = members.GetCount();
-    for (Method* method : classFile.methods)
+    uint32_t lastBlock = 0;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+        if (pieces[i].field == nullptr)
+            lastBlock = i;
+    for (Method* method : classFile.methods) {
+        if (split && method == classFile.staticInitializer) {
+            for (StaticPiece& piece : pieces)
+                if (piece.field == nullptr)
+                    members.Add(MemberInOrder{3, &piece, piece.line, members.GetCount(), 0});
+            continue;
+        }
         if (!IsHiddenMethod(classFile, method))
             members.Add(MemberInOrder{
                 1, method,
                 FirstLineOf(*method, classFile.constantPool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")),
                 members.GetCount(), 0});
+    }
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr && (member->accessFlags & kAccSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
@@ -508,7 +534,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
     auto writeInitialiser = [&] {
         if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
             WriteContained(printer, wxT("initialiser"), false, [&](BasePrinter& out) {
-                WriteAnonymousInitialiser(out, referenceMap, classFile);
+                WriteAnonymousInitialiser(out, referenceMap, context, classFile);
             });
     };
     bool initialiserWritten = false;
@@ -521,15 +547,31 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
         }
         if (member.kind == 0) {
             Field& field = *static_cast<Field*>(member.member);
-            WriteContained(printer, wxT("field ") + NameForMessage(pool, field.nameIndex), true,
-                           [&](BasePrinter& out) { WriteField(out, referenceMap, classFile, field); });
+            const StaticPiece* piece = storeOf(&field);
+            WriteContained(printer, wxT("field ") + NameForMessage(pool, field.nameIndex), true, [&](BasePrinter& out) {
+                WriteField(out, referenceMap, context, classFile, field, piece != nullptr ? piece->store : nullptr);
+            });
+        } else if (member.kind == 3) {
+            const StaticPiece& piece = *static_cast<const StaticPiece*>(member.member);
+            uint32_t index = uint32_t(&piece - pieces.begin());
+            // Each block marks the unprinted lines from the piece before it to the next block;
+            // only the last one holds the initialiser's end.
+            uint16_t low = index > 0 ? uint16_t(pieces[index - 1].line + 1) : 0;
+            uint16_t high = 0xFFFF;
+            for (uint32_t next = index + 1; next < pieces.GetCount() && high == 0xFFFF; ++next)
+                if (pieces[next].field == nullptr)
+                    high = uint16_t(pieces[next].line - 1);
+            WriteContained(printer, wxT("static initialiser"), false, [&](BasePrinter& out) {
+                WriteStaticBlock(out, referenceMap, context, classFile, piece.begin, piece.end, low, high,
+                                 index != lastBlock);
+            });
         } else if (member.kind == 1) {
             Method& method = *static_cast<Method*>(member.member);
             WriteContained(printer,
                            wxT("method ") + NameForMessage(pool, method.nameIndex) + wxT(" ") +
                                NameForMessage(pool, method.descriptorIndex),
                            false,
-                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, classFile, method); });
+                           [&](BasePrinter& out) { WriteMethod(out, referenceMap, context, classFile, method); });
         } else {
             ClassFile& inner = *static_cast<ClassFile*>(member.member);
             wxString what = wxT("member class '") + ShortenForMessage(inner.thisClassName) + wxT("'");
@@ -537,7 +579,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
                 WriteErrorMember(printer, what + wxT(": ") + inner.failure, false);
             else
                 WriteContained(printer, what, false, [&](BasePrinter& out) {
-                    WriteClassDeclaration(out, referenceMap, inner, depth + 1);
+                    WriteClassDeclaration(out, referenceMap, context, inner, depth + 1);
                 });
         }
     }
@@ -558,29 +600,29 @@ void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap,
 }
 
 void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                          ClassFile& anonymous, uint32_t depth) {
+                                          WriteContext& context, ClassFile& anonymous, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Anonymous classes nested too deep"));
     printer.StartOfBlock();
     // The member writers take the map as the unit's writer holds it; they only read it.
-    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), anonymous, depth + 1);
+    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), context, anonymous, depth + 1);
     printer.EndOfBlock();
 }
 
 void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                             ClassFile& local, uint32_t depth) {
+                                             WriteContext& context, ClassFile& local, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
     // As for anonymous bodies, the member writers only read the map.
     ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
     WriteHeader(printer, map, local);
     printer.StartOfBlock();
-    WriteMembers(printer, map, local, depth + 1);
+    WriteMembers(printer, map, context, local, depth + 1);
     printer.EndOfBlock();
 }
 
 void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
-                                            ClassFile& anonymous) {
+                                            WriteContext& context, ClassFile& anonymous) {
     // What the analysis left in the hidden constructor is the body's initialiser block.
     for (Method* method : anonymous.methods) {
         if (method == nullptr || method->code == nullptr || method->failed ||
@@ -589,7 +631,7 @@ void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& 
             continue;
         std::unique_ptr<BufferPrinter> block(printer.CreateBuffer());
         block->StartOfBlock();
-        WriteStatements(*block, referenceMap, anonymous, *method);
+        WriteStatements(*block, referenceMap, context, anonymous, *method);
         block->EndOfBlock();
         printer.StartOfMethod();
         printer.AppendBuffer(block.get());
@@ -617,8 +659,8 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
            rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
-void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  uint32_t depth) {
+void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, uint32_t depth) {
     if ((classFile.accessFlags & kAccEnum) == 0)
         return;
     const ConstantPool& pool = classFile.constantPool;
@@ -656,22 +698,24 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
             printer.PrintStaticFieldName(0, name);
             continue;
         }
-        WriteEnumConstant(printer, referenceMap, classFile, name,
+        WriteEnumConstant(printer, referenceMap, context, classFile, name,
                           *static_cast<InvokeNew*>(classFile.enumValues[i]), depth);
     }
     printer.Print(0, wxT(";"));
     printer.EndOfEnumValues();
 }
 
-void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                    const wxString& name, InvokeNew& creation, uint32_t depth) {
+void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                    ClassFile& classFile, const wxString& name, InvokeNew& creation,
+                                    uint32_t depth) {
     uint16_t line = creation.lineNumber;
     printer.PrintStaticFieldName(line, name);
     // The first two arguments are the name and the ordinal javac passes on its own.
     if (creation.args.GetCount() > 2) {
         Method* initializer = classFile.staticInitializer;
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            initializer != nullptr ? &initializer->localVariables : nullptr);
+                                            initializer != nullptr ? &initializer->localVariables : nullptr,
+                                            &context);
         visitor.PrintArguments(line, creation.args, uint32_t(creation.methodIndex), 2);
     }
     // A constant with a body is an instance of an anonymous class of the enum's own.
@@ -684,14 +728,21 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
         if (depth + 1 > kMaxClassDepth)
             throw new DeserializationException(wxT("Member classes nested too deep"));
         printer.StartOfBlock();
-        WriteMembers(printer, referenceMap, *member, depth + 1);
+        WriteMembers(printer, referenceMap, context, *member, depth + 1);
         printer.EndOfBlock();
         return;
     }
 }
 
-void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                             Field& field) {
+void ClassWriter::WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                   ClassFile& classFile, uint32_t begin, uint32_t end, uint16_t lowLine,
+                                   uint16_t highLine, bool floating) {
+    WriteMethod(printer, referenceMap, context, classFile, *classFile.staticInitializer, lowLine, highLine, floating,
+                begin, end);
+}
+
+void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                             ClassFile& classFile, Field& field, PutStatic* store) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
     WriteDeprecation(printer, field, classFile);
@@ -722,8 +773,13 @@ void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, C
     } else if (field.initialValue != nullptr && field.initialValue->value != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
-                                            field.initialValue->localVariables);
+                                            field.initialValue->localVariables, &context);
         visitor.VisitConverted(field.initialValue->value, GenericTypes::GetFieldType(classFile, field));
+    } else if (store != nullptr && store->valueref != nullptr && classFile.staticInitializer != nullptr) {
+        printer.PrintBuffer(0, wxT(" = "), 3);
+        ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
+                                            &classFile.staticInitializer->localVariables, &context);
+        visitor.VisitConverted(store->valueref, GenericTypes::GetFieldType(classFile, field));
     }
     printer.Print(0, wxT(";"));
     printer.EndOfField();
@@ -778,7 +834,8 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     return RecordMembers::IsImplicitMethod(classFile, *method);
 }
 
-void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating) {
+void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating, uint16_t lowLine,
+                                     uint16_t highLine) {
     if (method.lineNumbers == nullptr || method.lineNumbers->GetSize() == 0)
         return;
     // Floating marks of lines printed somewhere are dropped when the document is laid out,
@@ -791,10 +848,11 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
     List<uint16_t> recorded(method.lineNumbers->GetSize());
     for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
         const LineNumber* row = (*method.lineNumbers)[i];
-        if (row != nullptr && row->lineNumber != 0)
+        if (row != nullptr && row->lineNumber != 0 && row->lineNumber >= lowLine && row->lineNumber <= highLine)
             recorded.Add(row->lineNumber);
     }
     std::sort(recorded.begin(), recorded.end());
+    uint16_t closing = method.LineAtEnd();
     for (uint32_t i = 0; i < recorded.GetCount(); ++i) {
         uint16_t line = recorded[i];
         if ((i > 0 && recorded[i - 1] == line) || std::binary_search(printed.begin(), printed.end(), line))
@@ -802,18 +860,23 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
         // The last line after every printed one is the implicit return at the closing brace;
         // other code lost its place to the rewriting of the statements (a jump at the end of
         // a try block is at that block's closing brace, a declaration on its statement).
-        bool last = !floating && i + 1 == recorded.GetCount() && line > highest;
+        // A constructor's table also holds the lines of field initialisers after it: the
+        // line of its last instruction, where there is one, is the one at the brace.
+        bool last = !floating && line > highest &&
+                    (closing != 0 && closing >= lowLine && closing <= highLine ? line == closing
+                                                                                : i + 1 == recorded.GetCount());
         body.PrintLineMark(line, !last);
     }
 }
 
-void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  Method& method) {
-    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer);
+void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, Method& method, uint32_t first, uint32_t end) {
+    StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer, &context, first, end);
 }
 
-void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                              Method& method) {
+void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                              ClassFile& classFile, Method& method, uint16_t lowLine, uint16_t highLine,
+                              bool floating, uint32_t first, uint32_t end) {
     const ConstantPool& pool = classFile.constantPool;
     // The header is printed from the descriptor's parts; one that does not parse would give a
     // header without a type or parameters.
@@ -829,23 +892,19 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
     // which the compiler adds back.
     uint32_t compactAssignments = RecordMembers::CountFieldAssignments(classFile, method);
     if (method.code != nullptr && !method.failed) {
-        List<Instruction*> assignments(compactAssignments);
-        for (uint32_t i = 0; i < compactAssignments; ++i)
-            assignments.Add(
-                method.instructions.RemoveAt(method.instructions.GetCount() - compactAssignments + i));
+        if (compactAssignments > 0)
+            end = std::min(end, method.instructions.GetCount() - compactAssignments);
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
-            WriteStatements(*block, referenceMap, classFile, method);
+            WriteStatements(*block, referenceMap, context, classFile, method, first, end);
             block->EndOfBlock();
-            MarkUnprintedLines(*block, method);
+            MarkUnprintedLines(*block, method, floating, lowLine, highLine);
         } catch (Exception* e) {
             delete e;
             block.reset();
             listing = true;
         }
-        for (uint32_t i = 0; i < assignments.GetCount(); ++i)
-            method.instructions.Add(assignments[i]);
         if (listing)
             compactAssignments = 0;
     }

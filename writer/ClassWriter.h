@@ -17,7 +17,9 @@ class ElementValue;
 class Field;
 class InvokeNew;
 class Method;
+class PutStatic;
 class ReferenceMap;
+class WriteContext;
 
 /// The class writer: package, imports, and the declarations of a class and its member
 /// classes. Declarations carry line 0. An exception while writing one method's statements
@@ -38,19 +40,19 @@ public:
     /// comment naming entryPath and the reason. What a source file holds in place of code.
     static void WriteFailedClass(Printer& printer, const wxString& entryPath, const wxString& reason);
 
-    /// One class and, recursively, its member classes.
-    static void WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                      uint32_t depth = 0);
+    /// One class and, recursively, its member classes, as part of the writing context.
+    static void WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                      ClassFile& classFile, uint32_t depth = 0);
 
     /// The body of an anonymous class, in braces, where its instance is created: its
     /// fields, methods and member classes, without the synthetic members.
     static void WriteAnonymousClassBody(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                        ClassFile& anonymous, uint32_t depth);
+                                        WriteContext& context, ClassFile& anonymous, uint32_t depth);
 
     /// A local class's declaration where a method body declares it: header and body, its
     /// implicit constructor and synthetic members left out.
     static void WriteLocalClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
-                                           ClassFile& local, uint32_t depth);
+                                           WriteContext& context, ClassFile& local, uint32_t depth);
 
     /// The visible and invisible annotations among attributes of owner.
     /// A package-info class: it declares no type, only its package's annotations.
@@ -85,29 +87,43 @@ public:
 private:
     static void WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
     static void WriteDeprecation(BasePrinter& printer, const Base& owner, const ClassFile& classFile);
-    static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                uint32_t depth = 0);
+    static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                ClassFile& classFile, uint32_t depth = 0);
     /// One constant: its name, the constructor arguments of the source and its body, if any.
-    static void WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                  const wxString& name, InvokeNew& creation, uint32_t depth);
+    static void WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                  ClassFile& classFile, const wxString& name, InvokeNew& creation,
+                                  uint32_t depth);
     /// The fields, methods and member classes of a class body.
     /// An anonymous class's instance initialiser block, "{ ... }": the statements its
     /// constructor runs after the super call. Nothing when there are none.
     static void WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
-                                          ClassFile& anonymous);
-    static void WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                             uint32_t depth);
-    static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                           Field& field);
-    static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile,
-                            Method& method);
-    /// The statements of an analysed method body into buffer; raising is allowed.
-    static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, ClassFile& classFile,
-                                Method& method);
+                                          WriteContext& context, ClassFile& anonymous);
+    static void WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                             ClassFile& classFile, uint32_t depth);
+    /// store: the static initialiser's assignment whose value the declaration takes, or null.
+    static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                           ClassFile& classFile, Field& field, PutStatic* store = nullptr);
+    /// The lines from lowLine to highLine of the method's line table that no statement
+    /// printed are marked on its body (see MarkUnprintedLines). Of the body's statements,
+    /// those from first to before end are written (a record's compact constructor leaves its
+    /// trailing assignments out of these).
+    static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                            ClassFile& classFile, Method& method, uint16_t lowLine = 0, uint16_t highLine = 0xFFFF,
+                            bool floating = false, uint32_t first = 0, uint32_t end = UINT32_MAX);
+    /// "static { ... }" of the static initialiser's statements from begin to end alone.
+    static void WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+                                 ClassFile& classFile, uint32_t begin, uint32_t end, uint16_t lowLine,
+                                 uint16_t highLine, bool floating);
+    /// The statements first to before end of an analysed method body into buffer; raising
+    /// is allowed.
+    static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, WriteContext& context,
+                                ClassFile& classFile, Method& method, uint32_t first = 0,
+                                uint32_t end = UINT32_MAX);
     /// Marks on the body the lines of the method's line table that no statement printed, so
     /// that each still labels a line of the body; with floating, none is taken for the
     /// implicit return at the body's end (a method not written, or written elsewhere).
-    static void MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating = false);
+    static void MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating = false,
+                                   uint16_t lowLine = 0, uint16_t highLine = 0xFFFF);
     static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
     static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
                                uint32_t count);

@@ -38,6 +38,12 @@ public:
     static wxString TopLevelName(const wxString& internalName);
     wxString GetShortNameOwner(const wxString& simpleName, const wxString& outermostClass,
                                const wxString& packageName) const;
+    /// Builds the owners of the short names that the two questions above answer from, once
+    /// the unit's references are all in; the questions of the unit's writers then change
+    /// nothing (otherwise the first question after a change builds them).
+    void SettleShortNames(const wxString& outermostClass, const wxString& packageName) {
+        BuildShortNameOwners(outermostClass, packageName);
+    }
     /// Records a local class the unit declares inside a method, written by its simple name.
     void AddLocalClass(const wxString& internalName, const wxString& simpleName) {
         localClasses.Put(internalName, simpleName);

@@ -255,6 +255,7 @@ void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const Class
 
 void ReferenceWriter::CollectReferences(ReferenceMap& referenceMap, const ClassFile& classFile) {
     CollectClass(referenceMap, classFile, 0);
+    referenceMap.SettleShortNames(classFile.thisClassName, classFile.packageName);
 }
 
 void ReferenceWriter::CollectClass(ReferenceMap& referenceMap, const ClassFile& classFile, uint32_t depth) {

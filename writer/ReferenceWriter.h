@@ -22,8 +22,9 @@ public:
     /// Adds a class constant's name; for an array descriptor the element class, if any.
     static void AddClassName(ReferenceMap& referenceMap, const wxString& name);
 
-    /// Fills the map for a class and, recursively, its member classes. Raises
-    /// SignatureFormatException for a method signature without "(".
+    /// Fills the map for a class and, recursively, its member classes, and settles which
+    /// classes the unit may name by their simple names, so that writing only reads the map.
+    /// Raises SignatureFormatException for a method signature without "(".
     static void CollectReferences(ReferenceMap& referenceMap, const ClassFile& classFile);
 
     /// The import statements of the compilation unit, sorted by name.

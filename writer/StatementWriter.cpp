@@ -10,6 +10,8 @@
 #include "writer/ReferenceWriter.h"
 #include "writer/SignatureWriter.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Writer {
@@ -292,20 +294,22 @@ struct Writer {
 } // namespace
 
 void StatementWriter::WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
-                                      BasePrinter& printer) {
-    FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile, &method.localVariables);
+                                      BasePrinter& printer, WriteContext* context, uint32_t first,
+                                      uint32_t end) {
+    FastSourceWriterVisitor visitor(&printer, &referenceMap, &classFile, &method.localVariables, context);
     visitor.SetMethod(&method);
-    WriteStatements(printer, visitor, classFile, method, method.instructions, 0);
+    WriteStatements(printer, visitor, classFile, method, method.instructions, 0, first, end);
 }
 
 void StatementWriter::WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor,
                                       ClassFile& classFile, Method& method, PtrList<Instruction>& list,
-                                      int depth) {
+                                      int depth, uint32_t first, uint32_t end) {
     List<ClassFile*> locals(2);
-    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+    end = std::min(end, list.GetCount());
+    for (uint32_t i = first; i < end; ++i) {
         // A local class is declared just before the statement that first needs it.
         locals.Clear();
-        visitor.CollectLocalClassesToDeclare(list, i, locals);
+        visitor.CollectLocalClassesToDeclare(list, i, locals, first, end);
         for (ClassFile* local : locals) {
             visitor.PrintLocalClassDeclaration(*local, list);
             printer.EndOfStatement();

@@ -9,6 +9,7 @@ class ClassFile;
 class FastSourceWriterVisitor;
 class Method;
 class ReferenceMap;
+class WriteContext;
 
 /// The Java syntax of statements. Expressions, conditions and types go to the expression and
 /// signature writers. Nothing is caught here: a failure of a writer propagates so that the
@@ -16,13 +17,16 @@ class ReferenceMap;
 class StatementWriter {
 public:
 
-    /// The statement list of method, through a visitor built for it.
+    /// The statements first to before end of method's list, through a visitor built for it in
+    /// context (null for a method printed on its own).
     static void WriteMethodBody(Method& method, ClassFile& classFile, const ReferenceMap& referenceMap,
-                                BasePrinter& printer);
+                                BasePrinter& printer, WriteContext* context = nullptr, uint32_t first = 0,
+                                uint32_t end = UINT32_MAX);
 
-    /// Each statement followed by the printer's end of statement.
+    /// Each statement from first to before end, followed by the printer's end of statement.
     static void WriteStatements(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,
-                                Method& method, PtrList<Instruction>& list, int depth = 0);
+                                Method& method, PtrList<Instruction>& list, int depth = 0, uint32_t first = 0,
+                                uint32_t end = UINT32_MAX);
 
     /// One statement; an expression statement gets its ";".
     static void WriteStatement(BasePrinter& printer, FastSourceWriterVisitor& visitor, ClassFile& classFile,

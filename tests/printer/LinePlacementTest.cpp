@@ -154,34 +154,75 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
         std::string label = " " + std::to_string(c.line) + "=" + std::to_string(c.line);
         EXPECT_NE((listing + " ").find(label), std::string::npos) << c.what << "\n" << listing;
     }
-    // A field initialiser that javac moved into the constructor stays there, but keeps its
-    // line: the constructor's first line is labelled with its header's line and names the
-    // initialiser's line too, and the statements after it stay on their lines.
-    EXPECT_NE(lines[17].find("this.counter = 3"), std::string::npos) << text;
-    EXPECT_NE(listing.find(" 18=18,58"), std::string::npos) << listing;
+    // A field initialiser that javac moved into the constructor is written at its field,
+    // on its line, although the field is declared after the constructor; the constructor
+    // keeps its own statements and its closing brace's label.
+    EXPECT_NE(lines[57].find("private int counter = 3;"), std::string::npos) << text;
+    EXPECT_EQ(text.find("this.counter"), std::string::npos) << text;
+    EXPECT_NE(listing.find(" 20=20 "), std::string::npos) << listing;
+}
+
+TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethods) {
+    std::string text = PlacedSource("fixtures/lines/Interleaved.class", true);
+    std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), 46u) << text;
+    struct Case {
+        int line;
+        const char* code;
+        const char* what;
+    };
+    const Case cases[] = {
+        {13, "late = 5;", "an assignment after a read of its field stays in the static block"},
+        {20, "static final String AFTER = String.valueOf(first());",
+         "a static field initialiser after a method, split out of the static initialiser"},
+        {23, "int n = LOG.size();", "the next static block, on its own line"},
+        {24, "count = 3;", "an assignment whose block's variable is read after it stays in the block"},
+        {25, "LOG.add(", "the block's last statement"},
+        {43, "private int extra = LOG.size() * 10;",
+         "an instance initialiser after the constructors, one of which calls this()"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(lines[c.line - 1].find(c.code), std::string::npos)
+            << c.what << ": line " << c.line << " is '" << lines[c.line - 1] << "'\n" << text;
+    EXPECT_EQ(text.find("this.extra ="), std::string::npos) << text;
+    // The static block before the method is a block of its own, ended before first().
+    EXPECT_LT(text.find("late = 5;"), text.find("static int first()")) << text;
 }
 
 TEST(LinePlacement, RecompiledPlacedSourceRunsAndReportsTheOriginalLines) {
-    // The class's main prints the lines stack traces report; compiled again from the placed
-    // source, it reports the same ones.
-    std::string text = PlacedSource("fixtures/lines/Placed.class", true);
-    std::string dir = testing_support::MakeTempDir();
-    std::string source = dir + "/src/fixtures/lines/Placed.java";
-    std::system(("mkdir -p '" + dir + "/src/fixtures/lines' '" + dir + "/out'").c_str());
-    std::ofstream(source) << text;
-    int status = std::system(
-        ("javac -g -nowarn -encoding UTF-8 -d '" + dir + "/out' '" + source + "' > '" + dir + "/javac.log' 2>&1")
-            .c_str());
-    ASSERT_EQ(0, status) << ReadAll(dir + "/javac.log") << "\n" << text;
-    auto run = [&](const std::string& classPath, const std::string& name) {
-        std::system(("java -cp '" + classPath + "' fixtures.lines.Placed > '" + dir + "/" + name + "' 2>&1").c_str());
-        return ReadAll(dir + "/" + name);
+    // Placed's main prints the lines stack traces report; Interleaved's the order its
+    // initialisers ran in. Compiled again from the placed source, each prints the same.
+    struct Case {
+        const char* name;
+        const char* output;
     };
-    std::string original = run(std::string(VORLEK_FIXTURE_DIR) + "/g", "original.txt");
-    std::string recompiled = run(dir + "/out", "recompiled.txt");
-    EXPECT_EQ(original, "5 6 -1\na,b,c PLACED\n69 77\n") << "the fixture's own lines";
-    EXPECT_EQ(original, recompiled) << text;
-    std::system(("rm -rf '" + dir + "'").c_str());
+    const Case cases[] = {
+        {"Placed", "5 6 -1\na,b,c PLACED\n69 77\n"},
+        {"Interleaved", "[late 0, n 1 1] 35 30\n"},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        std::string text = PlacedSource("fixtures/lines/" + name + ".class", true);
+        std::string dir = testing_support::MakeTempDir();
+        std::string source = dir + "/src/fixtures/lines/" + name + ".java";
+        std::system(("mkdir -p '" + dir + "/src/fixtures/lines' '" + dir + "/out'").c_str());
+        std::ofstream(source) << text;
+        int status = std::system(("javac -g -nowarn -encoding UTF-8 -d '" + dir + "/out' '" + source + "' > '" + dir +
+                                  "/javac.log' 2>&1")
+                                     .c_str());
+        ASSERT_EQ(0, status) << ReadAll(dir + "/javac.log") << "\n" << text;
+        auto run = [&](const std::string& classPath, const std::string& output) {
+            std::system(("java -cp '" + classPath + "' fixtures.lines." + name + " > '" + dir + "/" + output +
+                         "' 2>&1")
+                            .c_str());
+            return ReadAll(dir + "/" + output);
+        };
+        std::string original = run(std::string(VORLEK_FIXTURE_DIR) + "/g", "original.txt");
+        std::string recompiled = run(dir + "/out", "recompiled.txt");
+        EXPECT_EQ(original, c.output) << "the fixture's own output";
+        EXPECT_EQ(original, recompiled) << text;
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
 }
 
 TEST(LinePlacement, WithoutPlacementTheLayoutStaysAsItWas) {

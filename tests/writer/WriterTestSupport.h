@@ -10,6 +10,7 @@
 #include "writer/ClassWriter.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
+#include "writer/WritingPasses.h"
 
 #include <wx/mstream.h>
 
@@ -79,6 +80,7 @@ inline std::unique_ptr<PreparedClass> Prepare(Loader& loader, const std::string&
     ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(entryPath), prepared->classFile);
     Decompiler::AnalyseClass(prepared->referenceMap, prepared->classFile);
     ReferenceWriter::CollectReferences(prepared->referenceMap, prepared->classFile);
+    WritingPasses::PrepareForWriting(prepared->classFile);
     return prepared;
 }
 
