@@ -201,6 +201,7 @@ void MakePostIncrements(PtrList<Instruction>& list) {
 struct Concatenation {
     ConstantPool& constants;
     const wxString& builderClass;
+    LocalVariables* variables; ///< Types of the loads, null when unknown
 
     bool IsAppend(Instruction* node) {
         if (node == nullptr || node->opcode != kInvokevirtual)
@@ -249,8 +250,16 @@ struct Concatenation {
     // is kept.
     Instruction* TakeAppended(Invokevirtual* append) {
         Instruction* argument = append->args.RemoveAt(0);
+        // So is the widening of append(double) and its kind: the text of 65.0 is not A's.
+        if (argument->widenedTo != 0) {
+            wxChar type = wxChar(argument->widenedTo);
+            argument->widenedTo = 0;
+            return new ConvertInstruction(argument->lineNumber, argument->offset, wxString(type), argument);
+        }
+        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(Z)")))
+            argument->asBoolean = true;
         if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
-            argument->GetReturnedSignature(&constants, nullptr) == wxS("C"))
+            argument->GetReturnedSignature(&constants, variables) == wxS("C"))
             argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
         return argument;
     }
@@ -296,7 +305,7 @@ struct Concatenation {
 };
 
 // new StringBuilder().append(a).append(b).toString() => a + b
-void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int depth) {
+void RewriteConcatenations(ConstantPool& constants, LocalVariables* variables, Instruction** slot, int depth) {
     CheckDepth(depth);
     Instruction* node = *slot;
     if (node == nullptr)
@@ -304,7 +313,7 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     List<Instruction**> slots(4);
     node->CollectOperandSlots(slots);
     for (Instruction** child : slots)
-        RewriteConcatenations(constants, child, depth + 1);
+        RewriteConcatenations(constants, variables, child, depth + 1);
     if (node->opcode != kInvokevirtual)
         return;
     Invokevirtual* call = static_cast<Invokevirtual*>(node);
@@ -313,7 +322,7 @@ void RewriteConcatenations(ConstantPool& constants, Instruction** slot, int dept
     const wxString& owner = MemberClass(constants, call->index);
     if (owner != wxS("java/lang/StringBuilder") && owner != wxS("java/lang/StringBuffer"))
         return;
-    Concatenation concatenation{constants, owner};
+    Concatenation concatenation{constants, owner, variables};
     List<Invokevirtual*> appends(16);
     InvokeNew* creation = concatenation.Chain(call->objectref, appends);
     if (!concatenation.HoldsText(creation, appends))
@@ -421,7 +430,7 @@ void ReconstructExpressions(ClassFile* classFile, Method* method) {
     MakePreIncrements(list);
     MakePostIncrements(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i)
-        RewriteConcatenations(classFile->constantPool, &list[i], 0);
+        RewriteConcatenations(classFile->constantPool, &method->localVariables, &list[i], 0);
     RemoveDiscardedLoads(list);
     ReplaceComparisonPlaceholders(list);
 }

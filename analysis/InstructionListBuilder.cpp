@@ -153,6 +153,11 @@ int32_t WideningFactory(FactoryContext& c, int32_t offset) {
     uint8_t op = c.code[offset];
     if ((op == kI2l || op == kI2d || op == kF2d) && !c.widened->IsEmpty())
         c.widened->GetLast() = 1;
+    if (!c.stack->IsEmpty()) {
+        Instruction* value = c.stack->Peek();
+        if (value != nullptr)
+            value->widenedTo = (op == kI2l) ? 'J' : (op == kI2f || op == kL2f) ? 'F' : 'D';
+    }
     return 0;
 }
 
@@ -955,10 +960,11 @@ int32_t InvokeDynamicFactory(FactoryContext& c, int32_t offset) {
         node->args.Add(PopValue(c));
     ReverseArguments(node->args);
     node->FoldReceiverNullCheck(Pool(c), *c.statements, *c.typedInstructions);
+    // Typed: the operand types tell the types of the variables passed.
     if (node->returnSignature == wxS("V"))
-        AddStatement(c, node, false);
+        AddStatement(c, node, true);
     else
-        PushNew(c, node, false);
+        PushNew(c, node, true);
     return 4;
 }
 

@@ -32,6 +32,37 @@ bool IsIntConstant(const Instruction* node) {
     return node != nullptr && (node->opcode == ICONST || node->opcode == kBipush || node->opcode == kSipush);
 }
 
+// An int the byte code computes a boolean as: c ? 1 : 0, and &, | or ^ of such values (a
+// comparison has no value of its own) or of variables. Stored, it may be a boolean variable.
+bool IsBooleanInt(const Instruction* node, int depth = 0) {
+    if (node == nullptr || depth > 64)
+        return false;
+    if (node->opcode == TERNARYOP) {
+        auto* conditional = static_cast<const TernaryOperator*>(node);
+        if (conditional->value1 == nullptr || conditional->value2 == nullptr ||
+            conditional->value1->opcode != ICONST || conditional->value2->opcode != ICONST)
+            return false;
+        int32_t first = static_cast<const ConstInstruction*>(conditional->value1)->value;
+        int32_t second = static_cast<const ConstInstruction*>(conditional->value2)->value;
+        return (first & ~1) == 0 && (second & ~1) == 0 && first != second;
+    }
+    if (node->opcode != BINARYOP)
+        return false;
+    auto* binary = static_cast<const BinaryOperatorInstruction*>(node);
+    if (binary->operator_ != wxS("&") && binary->operator_ != wxS("|") && binary->operator_ != wxS("^"))
+        return false;
+    auto operand = [depth](const Instruction* value) {
+        return IsBooleanInt(value, depth + 1) ||
+               (value != nullptr && value->opcode == ICONST &&
+                (static_cast<const ConstInstruction*>(value)->value & ~1) == 0) ||
+               (value != nullptr && value->opcode == kIload);
+    };
+    // Before the conditionals are rebuilt, the operator's operands are their last values, the
+    // constants: compilers fold an operator on two constants of the source.
+    return operand(binary->value1) && operand(binary->value2) &&
+           (binary->value1->opcode != kIload || binary->value2->opcode != kIload);
+}
+
 /// The variable access of a node: loads, stores, iinc, and the load inside an increment.
 struct Access {
     IndexInstruction* node = nullptr; ///< The load, store or iinc
@@ -400,6 +431,11 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
         LocalVariable* latest = LatestCreatedRow(slot, offset);
         if (latest != nullptr) {
             variables.Extend(latest, offset);
+            // Compilers increment only int variables with iinc: a char, short or byte one is
+            // loaded, added to and narrowed back.
+            if (node->opcode == kIinc && latest->signatureIndex == kTypeIntLike &&
+                (latest->typesBitField & kIntLikeInt) != 0)
+                latest->typesBitField = kIntLikeInt;
             return;
         }
         // The kind of access tells the type when nothing else does: an int for iload and iinc,
@@ -441,6 +477,21 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
     case INVOKENEW:
         NarrowFromInvocation(node, slot);
         return;
+    case kInvokedynamic: {
+        // A concatenation's or a lambda's operand types are those of the values passed.
+        auto* site = static_cast<InvokeDynamic*>(node);
+        for (uint32_t i = 0; i < site->args.GetCount() && i < site->parameterSignatures.GetCount(); ++i) {
+            Instruction* arg = site->args[i];
+            if (!IsIntLoad(arg) || static_cast<IndexInstruction*>(arg)->index != slot ||
+                site->parameterSignatures[i].IsEmpty())
+                continue;
+            LocalVariable* row = Find(static_cast<IndexInstruction*>(arg));
+            uint16_t types = GetTypesBitFieldForVariable(site->parameterSignatures[i][0]);
+            if (row != nullptr && row->signatureIndex == kTypeIntLike && (row->typesBitField & types) != 0)
+                row->typesBitField &= types;
+        }
+        return;
+    }
     case IFCMP: {
         auto* branch = static_cast<IfCmp*>(node);
         NarrowFromComparison(branch->value1, branch->value2, slot);
@@ -592,7 +643,9 @@ void Analysis::HandleIStore(StoreInstruction* store) {
     LocalVariable* latest = LatestCreatedRow(slot, offset);
     if (latest == nullptr) {
         uint16_t types;
-        if (!signature.IsEmpty())
+        if (IsBooleanInt(value))
+            types = kIntLikeInt | kIntLikeBoolean;
+        else if (!signature.IsEmpty())
             types = GetTypesBitFieldFromSignature(signature[0]);
         else if (IsIntLoad(value))
             types = TypesOfVariable(Find(static_cast<IndexInstruction*>(value)));
@@ -647,7 +700,9 @@ void Analysis::NarrowFromInvocation(Instruction* node, int32_t slot) {
         LocalVariable* row = Find(load);
         if (row == nullptr || parameterTypes[i].IsEmpty())
             continue;
-        if (arg->opcode == kIload && row->signatureIndex == kTypeIntLike)
+        // An int-like value passed as a long, float or double was widened: it tells nothing.
+        if (arg->opcode == kIload && row->signatureIndex == kTypeIntLike &&
+            GetTypesBitFieldForVariable(parameterTypes[i][0]) != 0)
             row->typesBitField &= GetTypesBitFieldForVariable(parameterTypes[i][0]);
         else if (arg->opcode == kAload && row->signatureIndex == kTypeOpen)
             row->signatureIndex = Utf8(parameterTypes[i]);
@@ -738,6 +793,10 @@ template <typename Add> void ForEachSlotOf(Instruction* node, const Add& add) {
                 add(static_cast<IndexInstruction*>(arg)->index);
         return;
     }
+    case kInvokedynamic:
+        for (Instruction* arg : static_cast<InvokeDynamic*>(node)->args)
+            addIntLoad(arg);
+        return;
     case IFCMP:
         addIntLoad(static_cast<IfCmp*>(node)->value1);
         addIntLoad(static_cast<IfCmp*>(node)->value2);
@@ -1089,6 +1148,13 @@ void Analysis::TypeIntConstants() {
                 TypeConstant(args[i], parameterTypes[i]);
             break;
         }
+        case kInvokedynamic: {
+            // b ? 'x' : 'y' passed to a concatenation as a char: both constants are chars.
+            auto* site = static_cast<InvokeDynamic*>(node);
+            for (uint32_t i = 0; i < site->args.GetCount() && i < site->parameterSignatures.GetCount(); ++i)
+                TypeConstant(site->args[i], site->parameterSignatures[i]);
+            break;
+        }
         case IFCMP: {
             auto* branch = static_cast<IfCmp*>(node);
             if (IsIntConstant(branch->value2) && branch->value1 != nullptr)
@@ -1318,6 +1384,10 @@ uint16_t GetTypesBitFieldForVariable(wxChar c) {
 }
 
 wxString GetSignatureFromTypesBitField(uint16_t types) {
+    // Only char values were stored (no byte could be): as an int, the variable would print
+    // as a number where it is concatenated and pick the int overloads.
+    if ((types & kIntLikeChar) && !(types & kIntLikeByte))
+        return wxS("C");
     if (types & kIntLikeInt)
         return wxS("I");
     if (types & kIntLikeShort)

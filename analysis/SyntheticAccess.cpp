@@ -547,7 +547,7 @@ Instruction* SyntheticAccess::RewriteAccessorCall(ClassFile& classFile, InvokeIn
         return new IncInstruction(POSTINC, line, offset, read(), accessor->count);
     case SyntheticAccessor::kCompound: {
         Instruction* target = read();
-        return new AssignmentInstruction(line, offset, accessor->priority, accessor->operator_ + wxS("="),
+        return new AssignmentInstruction(line, offset, kPriorityAssignment, accessor->operator_ + wxS("="),
                                          target, take());
     }
     case SyntheticAccessor::kCreate: {

@@ -7,7 +7,7 @@
 #   default jars: guava and java.base (extracted from the installed JDK's java.base.jmod,
 #   or from its lib/modules image) packed into a jar.
 # Each figure is the best of RUNS runs (default 3); the load average is printed first,
-# since the machine may be shared.
+# since the machine may be shared. THREAD_COUNTS="1 2 4" measures only those -j values.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -62,7 +62,7 @@ for jar in "${jars[@]}"; do
   printf '%-16s %8s %-26s %9s %9s %10.1f\n' "$name" "$entries" "unzip -p (floor)" "$s" "" "$(echo "$m / 1024" | bc -l)"
   floor=$s
   base=""
-  for j in 1 2 4 8 "$threads"; do
+  for j in ${THREAD_COUNTS:-1 2 4 8 $threads}; do
     read -r s m < <(measure "$cli" export -j "$j" "$jar" "$out/$name.$j.src.zip")
     [ -n "$base" ] || base=$s
     printf '%-16s %8s %-26s %9s %9.2f %10.1f\n' "$name" "$entries" "vorlek-cli export -j $j" "$s" \

@@ -240,7 +240,7 @@ uint8_t AttributeKind(const ConstantPool& pool, uint32_t nameIndex) {
     if (nameIndex < pool.GetCount()) {
         Constant* constant = pool.GetConstant(nameIndex);
         if (constant != nullptr && constant->tag == Constant::kUtf8)
-            index = pool.utf8Index.Get(static_cast<ConstantUtf8*>(constant)->text);
+            index = pool.FindUtf8(static_cast<ConstantUtf8*>(constant)->text);
     }
     if (index == pool.GetAnnotationDefaultAttributeNameIndex())
         return Attribute::kAnnotationDefault;

@@ -136,15 +136,71 @@ uint32_t ConstantPool::AddConstant(Constant* constant) {
     if (constant == nullptr)
         return index;
     if (constant->tag == Constant::kUtf8)
-        utf8Index.Put(static_cast<ConstantUtf8*>(constant)->text, index);
+        IndexUtf8(index);
     else if (constant->tag == Constant::kClass)
         classIndex.Put(static_cast<ConstantClass*>(constant)->nameIndex, index);
     return index;
 }
 
+uint32_t ConstantPool::HashText(const wxString& text) {
+    uint32_t hash = 2166136261u;
+    const wxStringCharType* c = text.wx_str();
+    for (size_t i = 0, n = text.length(); i < n; ++i)
+        hash = (hash ^ uint32_t(c[i])) * 16777619u;
+    return hash;
+}
+
+void ConstantPool::ReserveUtf8Slots(uint32_t count) {
+    uint32_t slots = 16;
+    while (slots < 2 * uint64_t(count))
+        slots *= 2;
+    if (slots <= utf8SlotMask + 1 && utf8Slots)
+        return;
+    std::unique_ptr<Utf8Slot[]> fresh(new Utf8Slot[slots]());
+    uint32_t mask = slots - 1;
+    for (uint32_t i = 0; utf8Slots && i <= utf8SlotMask; ++i) {
+        if (utf8Slots[i].index == 0)
+            continue;
+        uint32_t slot = utf8Slots[i].hash & mask;
+        while (fresh[slot].index != 0)
+            slot = (slot + 1) & mask;
+        fresh[slot] = utf8Slots[i];
+    }
+    utf8Slots = std::move(fresh);
+    utf8SlotMask = mask;
+}
+
+void ConstantPool::IndexUtf8(uint32_t index) {
+    if (!utf8Slots || 2 * uint64_t(utf8Count + 1) > uint64_t(utf8SlotMask) + 1)
+        ReserveUtf8Slots(utf8Count + 1 > 8 ? 2 * (utf8Count + 1) : 8);
+    const wxString& text = static_cast<ConstantUtf8*>(constants[index])->text;
+    uint32_t hash = HashText(text);
+    uint32_t slot = hash & utf8SlotMask;
+    for (; utf8Slots[slot].index != 0; slot = (slot + 1) & utf8SlotMask) {
+        if (utf8Slots[slot].hash == hash &&
+            static_cast<ConstantUtf8*>(constants[utf8Slots[slot].index])->text == text) {
+            utf8Slots[slot].index = index; // later entries win
+            return;
+        }
+    }
+    utf8Slots[slot] = {index, hash};
+    ++utf8Count;
+}
+
+uint32_t ConstantPool::FindUtf8(const wxString& text) const {
+    if (!utf8Slots)
+        return 0;
+    uint32_t hash = HashText(text);
+    for (uint32_t slot = hash & utf8SlotMask; utf8Slots[slot].index != 0; slot = (slot + 1) & utf8SlotMask)
+        if (utf8Slots[slot].hash == hash &&
+            static_cast<ConstantUtf8*>(constants[utf8Slots[slot].index])->text == text)
+            return utf8Slots[slot].index;
+    return 0;
+}
+
 uint32_t ConstantPool::FindOrAddUtf8(const wxString& text) {
-    if (auto* entry = utf8Index.GetEntry(text))
-        return entry->value;
+    if (uint32_t index = FindUtf8(text))
+        return index;
     if (constants.GetCount() == 0)
         AddConstant(nullptr); // index 0 is never an entry
     return AddConstant(New<ConstantUtf8>(text));

@@ -6,11 +6,11 @@
 #include "util/Arena.h"
 #include "util/List.h"
 #include "util/NumericToValueMap.h"
-#include "util/StringToValueMap.h"
 
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 
 /// The constant pool. Position i of `constants` holds the entry with index i; position 0
 /// and the position after each long or double hold null. Indices are the file's u16 values.
@@ -71,12 +71,19 @@ public:
         return arena.New<T>(std::forward<Args>(args)...);
     }
     /// Sizes the arena's first block for about count entries.
-    void ExpectEntries(uint32_t count) { arena.Expect(size_t(count) * kEntryBytes); }
+    void ExpectEntries(uint32_t count) {
+        arena.Expect(size_t(count) * kEntryBytes);
+        if (utf8Count == 0)
+            ReserveUtf8Slots(count);
+    }
 
     /// Appends constant (null allowed, the pool takes ownership: made by New, or by new)
     /// and returns its index.
     /// UTF-8 entries and class entries are also indexed; later entries win.
     uint32_t AddConstant(Constant* constant);
+
+    /// Index of the last ConstantUtf8 with that text, 0 when there is none.
+    uint32_t FindUtf8(const wxString& text) const;
 
     /// Index of a ConstantUtf8 with that text, appended when there is none.
     uint32_t FindOrAddUtf8(const wxString& text);
@@ -128,11 +135,26 @@ public:
     uint32_t GetSyntheticAttributeNameIndex() const { return syntheticAttributeNameIndex; }
 
     List<Constant*> constants;                        ///< Owned entries by index, holes null
-    StringToValueMap<uint32_t> utf8Index;             ///< Text of each ConstantUtf8 -> its index
     NumericToValueMap<uint32_t, uint32_t> classIndex; ///< Name index -> ConstantClass index
 
 private:
     Constant* GetChecked(uint32_t index, uint8_t tag) const;
+
+    /// One slot of the text index: a ConstantUtf8's index (0 for a free slot) and the hash
+    /// of its text. The texts stay in the entries: the index copies none of them.
+    struct Utf8Slot {
+        uint32_t index;
+        uint32_t hash;
+    };
+    static uint32_t HashText(const wxString& text);
+    /// Makes room for count texts without growing.
+    void ReserveUtf8Slots(uint32_t count);
+    /// Indexes the ConstantUtf8 at index; of equal texts the later one is found.
+    void IndexUtf8(uint32_t index);
+
+    std::unique_ptr<Utf8Slot[]> utf8Slots; ///< Open addressing, a power of two of slots
+    uint32_t utf8SlotMask = 0;             ///< Slot count - 1, or 0 before the first text
+    uint32_t utf8Count = 0;                ///< Distinct texts indexed
 
     static constexpr size_t kEntryBytes = 48; ///< About the size of an average entry
     Arena arena; ///< Holds the entries made by New; the destructor ends them before it goes

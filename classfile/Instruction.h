@@ -66,6 +66,13 @@ public:
     uint16_t opcode;     ///< JVM opcode (0-255) or pseudo-opcode (256 and above)
     uint16_t lineNumber; ///< Source line at the node's first byte, 0 without a line table
     int32_t offset;      ///< Byte offset of the instruction the node stands for
+    /// Type letter ('J', 'F' or 'D') a widening instruction (i2l, i2f, i2d, l2f, l2d, f2d)
+    /// converted the node's value to, 0 when none did. The conversions leave no node: where
+    /// the context does not widen the value by itself, the writer prints the cast.
+    char widenedTo = 0;
+    /// The value is an int the byte code passes where Java has a boolean (append(boolean) of
+    /// c ? 1 : 0, of a & b): the writer prints it as a boolean expression.
+    bool asBoolean = false;
 
 protected:
     /// Deletes the operands without recursion: the trees below are taken apart level by level
@@ -858,6 +865,31 @@ template <typename F> void ForEachNode(Instruction* root, F f) {
     while (!work.IsEmpty()) {
         Instruction* node = work.RemoveAt(work.GetCount() - 1);
         f(node);
+        slots.Clear();
+        node->CollectOperandSlots(slots);
+        for (Instruction** slot : slots)
+            if (*slot != nullptr)
+                work.Add(*slot);
+    }
+}
+
+/// Calls f on every node of a statement: its operands and, through CollectStatementLists,
+/// the statements nested in it and their nodes, without recursion.
+template <typename F> void ForEachNodeInStatement(Instruction* root, F f) {
+    List<Instruction*> work(16);
+    List<Instruction**> slots(8);
+    List<NestedList> lists(4);
+    if (root != nullptr)
+        work.Add(root);
+    while (!work.IsEmpty()) {
+        Instruction* node = work.RemoveAt(work.GetCount() - 1);
+        f(node);
+        lists.Clear();
+        node->CollectStatementLists(lists);
+        for (const NestedList& nested : lists)
+            for (Instruction* statement : *nested.list)
+                if (statement != nullptr)
+                    work.Add(statement);
         slots.Clear();
         node->CollectOperandSlots(slots);
         for (Instruction** slot : slots)

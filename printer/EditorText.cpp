@@ -45,10 +45,16 @@ void EditorText::AppendUtf8(const wxString& text, List<char>& out) {
     size_t length = text.length();
     const wchar_t* characters = text.wc_str();
     for (size_t i = 0; i < length;) {
-        // ASCII, most of any source text and all of its indentation, is its own encoding.
+        // ASCII, most of any source text and all of its indentation, is its own encoding:
+        // the rest of the text is copied as ASCII until a character that is not.
         if (static_cast<uint32_t>(characters[i]) < 0x80) {
-            out.Add(static_cast<char>(characters[i]));
-            ++i;
+            uint32_t start = out.GetCount();
+            char* bytes = out.AddUninitialised(uint32_t(length - i));
+            size_t k = i;
+            for (; k < length && static_cast<uint32_t>(characters[k]) < 0x80; ++k)
+                *bytes++ = static_cast<char>(characters[k]);
+            out.Truncate(start + uint32_t(k - i));
+            i = k;
             continue;
         }
         uint32_t c = NextCodePoint(text, i, length);
@@ -70,7 +76,4 @@ void EditorText::AppendUtf8(const wxString& text, List<char>& out) {
     }
 }
 
-void EditorText::AppendBytes(const char* bytes, uint32_t length, List<char>& out) {
-    for (uint32_t i = 0; i < length; ++i)
-        out.Add(bytes[i]);
-}
+void EditorText::AppendBytes(const char* bytes, uint32_t length, List<char>& out) { out.AddAll(bytes, length); }

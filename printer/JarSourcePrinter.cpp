@@ -10,6 +10,7 @@
 #include <wx/strconv.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -30,9 +31,8 @@ public:
         else
             text.WriteString(wxString::FromUTF8(utf8, count));
         if (listLabels)
-            for (uint32_t i = 0; i < count; ++i)
-                if (utf8[i] == '\n')
-                    lineStarts.Add(length + i + 1);
+            for (const char* at = utf8; (at = static_cast<const char*>(std::memchr(at, '\n', size_t(utf8 + count - at)))) != nullptr; ++at)
+                lineStarts.Add(length + uint32_t(at - utf8) + 1);
         length += count;
     }
     void SetStyle(uint32_t, uint32_t, int) override {}
@@ -66,7 +66,14 @@ public:
 
 private:
     static bool IsAscii(const char* bytes, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
+        uint32_t i = 0;
+        for (; count - i >= 8; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ull) != 0)
+                return false;
+        }
+        for (; i < count; ++i)
             if (static_cast<unsigned char>(bytes[i]) >= 0x80)
                 return false;
         return true;

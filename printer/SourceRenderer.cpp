@@ -5,6 +5,7 @@
 #include "printer/LineAlignment.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,17 +17,13 @@ class RenderOutput {
 public:
     RenderOutput(RenderTarget& target) : target(target), bytes(4096), flushed(target.GetLength()) {}
 
-    void Add(const char* text) {
-        for (const char* c = text; *c != 0; ++c)
-            bytes.Add(*c);
-    }
+    void Add(const char* text) { bytes.AddAll(text, uint32_t(std::strlen(text))); }
     void Add(const wxString& text) { EditorText::AppendUtf8(text, bytes); }
     // The indentation holds spaces only; a deep nest repeats long runs of it on every line, so
     // the run is added as bytes rather than converted character by character.
     void LineBreak(const wxString& indentation) {
         bytes.Add('\n');
-        for (size_t i = indentation.length(); i > 0; --i)
-            bytes.Add(' ');
+        bytes.AddRepeated(' ', uint32_t(indentation.length()));
     }
     /// Editor position of the next byte.
     uint32_t Position() const { return flushed + bytes.GetCount(); }
@@ -64,10 +61,7 @@ public:
     MemoryTarget() : text(4096), spans(256), labels(256), floating(16) {}
 
     uint32_t GetLength() override { return text.GetCount(); }
-    void AppendText(const char* utf8, uint32_t length) override {
-        for (uint32_t i = 0; i < length; ++i)
-            text.Add(utf8[i]);
-    }
+    void AppendText(const char* utf8, uint32_t length) override { text.AddAll(utf8, length); }
     void SetStyle(uint32_t start, uint32_t length, int style) override {
         spans.Add(Span{start, length, style});
     }
@@ -188,6 +182,22 @@ struct LineCopy {
 
 /// Which rendered lines end inside a "//" comment, through strings, characters and block
 /// comments that may hold the two characters as well.
+/// The first position from i on (up to end) that is not a space; indentation is most of the
+/// text of a deep nest, so it is skipped eight bytes at a time.
+uint32_t SkipSpaces(const char* text, uint32_t i, uint32_t end) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    while (end - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if (word != kSpaces)
+            break;
+        i += 8;
+    }
+    while (i < end && text[i] == ' ')
+        ++i;
+    return i;
+}
+
 void FindLineComments(const List<char>& text, const List<LineCopy>& lines, List<PlacedLine>& placed) {
     enum { kCode, kString, kChar, kBlockComment } state = kCode;
     for (uint32_t l = 0; l < lines.GetCount(); ++l) {
@@ -195,6 +205,10 @@ void FindLineComments(const List<char>& text, const List<LineCopy>& lines, List<
         if (state == kString || state == kChar)
             state = kCode;
         for (uint32_t i = lines[l].start; i < end; ++i) {
+            if (state == kCode)
+                i = SkipSpaces(text.begin(), i, end);
+            if (i >= end)
+                break;
             char c = text[i];
             char next = i + 1 < end ? text[i + 1] : 0;
             if (state == kCode) {
@@ -286,9 +300,8 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
     List<LineCopy> lines(256);
     List<uint32_t> starts(256);
     for (uint32_t start = 0;;) {
-        uint32_t end = start;
-        while (end < length && text[end] != '\n')
-            ++end;
+        const void* lineEnd = start < length ? std::memchr(text.begin() + start, '\n', length - start) : nullptr;
+        uint32_t end = lineEnd == nullptr ? length : uint32_t(static_cast<const char*>(lineEnd) - text.begin());
         lines.Add(LineCopy{start, end, start, 0, false});
         starts.Add(start);
         if (end >= length)
@@ -298,9 +311,7 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
     List<PlacedLine> placed(lines.GetCount());
     for (const LineCopy& line : lines) {
         PlacedLine entry;
-        uint32_t first = line.start;
-        while (first < line.end && text[first] == ' ')
-            ++first;
+        uint32_t first = SkipSpaces(text.begin(), line.start, line.end);
         uint32_t last = line.end;
         while (last > first && text[last - 1] == ' ')
             --last;
@@ -345,9 +356,7 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
             continue;
         }
         if (started && editorLine <= current) {
-            uint32_t first = line.start;
-            while (first < line.end && text[first] == ' ')
-                ++first;
+            uint32_t first = SkipSpaces(text.begin(), line.start, line.end);
             if (first < line.end)
                 out.Add(' ');
             line.copyFrom = first;
@@ -358,8 +367,7 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
         }
         started = true;
         line.newStart = out.GetCount();
-        for (uint32_t i = line.copyFrom; i < line.end; ++i)
-            out.Add(text[i]);
+        out.AddAll(text.begin() + line.copyFrom, line.end - line.copyFrom);
     }
     auto map = [&](uint32_t position) -> uint32_t {
         uint32_t l = uint32_t(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
@@ -374,18 +382,16 @@ void PlaceAndWrite(MemoryTarget& memory, RenderTarget& target, PtrList<VkLinkInf
 
     if (!memory.spans.IsEmpty()) {
         List<unsigned char> oldStyles(length);
-        for (uint32_t i = 0; i < length; ++i)
-            oldStyles.Add(0);
+        oldStyles.AddRepeated(0, length);
         for (const MemoryTarget::Span& span : memory.spans)
             for (uint32_t i = span.start; i < span.start + span.length && i < length; ++i)
                 oldStyles[i] = static_cast<unsigned char>(span.style);
         List<unsigned char> styles(out.GetCount());
-        for (uint32_t i = 0; i < out.GetCount(); ++i)
-            styles.Add(0);
+        styles.AddRepeated(0, out.GetCount());
         for (const LineCopy& line : lines)
-            if (!line.dropped)
-                for (uint32_t i = line.copyFrom; i < line.end; ++i)
-                    styles[line.newStart + (i - line.copyFrom)] = oldStyles[i];
+            if (!line.dropped && line.end > line.copyFrom)
+                std::memcpy(styles.begin() + line.newStart, oldStyles.begin() + line.copyFrom,
+                            line.end - line.copyFrom);
         uint32_t runStart = 0;
         for (uint32_t i = 1; i <= styles.GetCount(); ++i) {
             if (i < styles.GetCount() && styles[i] == styles[runStart])

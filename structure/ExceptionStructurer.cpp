@@ -1243,16 +1243,30 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     std::unique_ptr<Instruction> monitorOwner(monitor);
     int32_t lockOffset = list[lockStore]->offset;
     uint16_t line = list[enter]->lineNumber;
-    int32_t offset = std::max(list[enter]->offset, record.afterOffset - 1);
+    int32_t enterOffset = list[enter]->offset;
+    int32_t offset = std::max(enterOffset, record.afterOffset - 1);
 
     for (uint32_t k = end; k > handler; --k)
         delete list.RemoveAt(k - 1);
     std::unique_ptr<PtrList<Instruction>> body = Cut(list, start, handler);
     for (uint32_t k = start; k > first; --k)
         delete list.RemoveAt(k - 1);
-    // monitorexit before each exit of the body, and the final jump past the handler.
-    if (!body->IsEmpty() && Is(body->GetLast(), kGoto))
-        delete body->RemoveAt(body->GetCount() - 1);
+    // monitorexit before each exit of the body, and the final jump past the handler. A jump
+    // that goes further (ecj's jump over the else of an if that ends in the block) stays, after
+    // the statement: the node and the jump take the last two offsets of the handler.
+    std::unique_ptr<Instruction> jumpOn;
+    if (!body->IsEmpty() && Is(body->GetLast(), kGoto)) {
+        Instruction* jump = body->RemoveAt(body->GetCount() - 1);
+        int32_t target = GetBranchTarget(jump);
+        if (target > record.afterOffset && record.afterOffset - 2 > enterOffset) {
+            jumpOn.reset(jump);
+            jump->offset = record.afterOffset - 1;
+            static_cast<Goto*>(jump)->branch = target - jump->offset;
+            offset = record.afterOffset - 2;
+        } else {
+            delete jump;
+        }
+    }
     for (uint32_t k = body->GetCount(); k > 0; --k)
         if (IsMonitorExitOf((*body)[k - 1], slot))
             delete body->RemoveAt(k - 1);
@@ -1269,6 +1283,8 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     node->pendingEndOffset = record.afterOffset;
     MoveAll(*body, node->instructions);
     list.Insert(first, node);
+    if (jumpOn)
+        list.Insert(first + 1, jumpOn.release());
 }
 
 void MakeEmptySynchronizedBlocks(PtrList<Instruction>& list) {

@@ -249,7 +249,7 @@ void MakeCompoundAssignments(PtrList<Instruction>& list) {
         op->value1 = nullptr;
         op->value2 = nullptr;
         AssignmentInstruction* assignment = new AssignmentInstruction(
-            statement->lineNumber, statement->offset, op->priority, op->operator_ + wxS("="), load, operand);
+            statement->lineNumber, statement->offset, kPriorityAssignment, op->operator_ + wxS("="), load, operand);
         delete list.Set(i - 1, assignment);
     }
 }
@@ -289,7 +289,8 @@ void MakeAssignmentExpressions(PtrList<Instruction>& list) {
             if (stored != nullptr && stored->opcode == BINARYOP &&
                 ReadsStoredPlace(target, static_cast<BinaryOperatorInstruction*>(stored)->value1)) {
                 BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(stored);
-                assignment = new AssignmentInstruction(target->lineNumber, target->offset, op->priority,
+                // x += 2 binds like =, not like +: (x += 2) ^ c keeps its parentheses.
+                assignment = new AssignmentInstruction(target->lineNumber, target->offset, kPriorityAssignment,
                                                        op->operator_ + wxS("="), target, op->value2);
                 op->value2 = nullptr;
             } else {

@@ -442,6 +442,12 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
         return index;
     }
 
+    // A jump from before the loop into its body enters a loop whose test was not found as one
+    // condition (a while test with a conditional expression in it): as a do-while, the code
+    // before the entry would run first.
+    if (before != nullptr && IsGoto(before) && GotoBranch(before) > 0 && GetBranchTarget(before) > start &&
+        GetBranchTarget(before) <= branchOffset)
+        throw new UnexpectedInstructionException(wxS("MakeLoopFromBranch: jump into the loop body"));
     std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
     index = first;
     bounds.continueFrom = body->IsEmpty() ? branchOffset - 1 : body->GetLast()->offset;

@@ -75,6 +75,37 @@ public:
         return value;
     }
 
+    /// Appends the n elements at items in one copy (for long runs of bytes).
+    void AddAll(const T* items, uint32_t n) {
+        if (n == 0)
+            return;
+        GrowFor(n);
+        std::memcpy(static_cast<void*>(data + count), items, sizeof(T) * n);
+        count += n;
+    }
+
+    /// Appends n slots for the caller to fill and returns the first of them.
+    T* AddUninitialised(uint32_t n) {
+        GrowFor(n);
+        T* first = data + count;
+        count += n;
+        return first;
+    }
+
+    /// Drops the elements from index n on (nothing is deleted); n at most the count.
+    void Truncate(uint32_t n) {
+        if (n < count)
+            count = n;
+    }
+
+    /// Appends n copies of value.
+    void AddRepeated(T value, uint32_t n) {
+        GrowFor(n);
+        for (uint32_t i = 0; i < n; ++i)
+            data[count + i] = value;
+        count += n;
+    }
+
     /// Inserts value at index; the caller guarantees index <= count.
     void Insert(uint32_t index, T value) {
         Grow();
@@ -133,6 +164,18 @@ protected:
     void CheckIndex(uint32_t index) const {
         if (index >= count)
             throw new OutOfBoundException(wxS("Index out of bounds"));
+    }
+
+    // Room for n more elements, growing as Add does so that a run of appends stays linear.
+    void GrowFor(uint32_t n) {
+        if (uint64_t(count) + n <= capacity)
+            return;
+        if (uint64_t(count) + n > UINT32_MAX)
+            throw new OutOfBoundException(wxS("Index out of bounds"));
+        uint64_t next = uint64_t(capacity) * 3 / 2 + 10;
+        while (next < uint64_t(count) + n)
+            next = next * 3 / 2 + 10;
+        EnsureCapacity(next > UINT32_MAX ? UINT32_MAX : uint32_t(next));
     }
 
     // Capacity grows by half plus ten until it exceeds count: 10, 25, 47, 80, ...

@@ -242,8 +242,9 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         return;
     uint8_t priority = operand->GetPriority();
     bool parenthesise = priority > containerPriority || (rightOfBinary && priority == containerPriority);
+    // The parenthesis opens before the operand's first line, as the cast in it does.
     if (parenthesise)
-        Print(operand->lineNumber, wxS("("));
+        Print(printer->PlacesLines() ? PrefixLine(operand->lineNumber, operand) : operand->lineNumber, wxS("("));
     // A branch that stands for a value (a conditional reduced to its test, in an enum
     // constant's arguments or a field's initial value) is a condition, not a jump.
     bool condition = operand->opcode == IF || operand->opcode == IFCMP || operand->opcode == IFXNULL ||
@@ -254,6 +255,36 @@ void ByteCodeSourceWriterVisitor::VisitOperand(Instruction* operand, uint8_t con
         Visit(operand);
     if (parenthesise)
         Print(operand->lineNumber, wxS(")"));
+}
+
+void ByteCodeSourceWriterVisitor::VisitCast(Instruction* operand, wxChar type, uint8_t containerPriority,
+                                            bool rightOfBinary) {
+    const wxChar* name = operand != nullptr ? PrimitiveName(type) : nullptr;
+    if (name == nullptr) {
+        VisitOperand(operand, containerPriority, rightOfBinary);
+        return;
+    }
+    uint16_t line = operand->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    PrintKeyword(line, name);
+    Print(line, wxS(")"));
+    VisitOperand(operand, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::NeedsWideningCast(Instruction* operand, Instruction* other) const {
+    if (operand == nullptr || operand->widenedTo == 0)
+        return false;
+    if (other == nullptr || other->widenedTo != 0)
+        return true;
+    // The operators of the byte code take two values of one type: an operand that is not
+    // widened has that type, unless its type is unknown here.
+    wxString type = other->GetReturnedSignature(constants, localVariables);
+    return type != wxS("J") && type != wxS("F") && type != wxS("D");
 }
 
 wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
@@ -449,6 +480,20 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
                           : static_cast<wxChar>(parameters[i + shift][0]);
         if (PrintNarrowedConstant(args[i], type))
             continue;
+        if (args[i] != nullptr && type == wxS('Z') &&
+            args[i]->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(args[i]))
+            continue;
+        // The widening the byte code did picks the overload; so does a char's promotion to an
+        // int parameter, which needs no instruction (append(int) of a char writes its code).
+        if (args[i] != nullptr && args[i]->widenedTo != 0) {
+            VisitCast(args[i], wxChar(args[i]->widenedTo), kPriorityPrimary);
+            continue;
+        }
+        if (args[i] != nullptr && type == wxS('I') &&
+            args[i]->GetReturnedSignature(constants, localVariables) == wxS("C")) {
+            VisitCast(args[i], wxS('I'), kPriorityPrimary);
+            continue;
+        }
         if (parameterTypes != nullptr)
             VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
         else
@@ -804,7 +849,16 @@ uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
         uint8_t cmp = negated ? uint8_t(7 - (node->cmp & 7)) : uint8_t(node->cmp & 7);
         if (negated)
             Print(node->lineNumber, wxS("!("));
-        VisitOperand(node->value1, kPriorityRelational);
+        // Two ints compared as floats, or longs as doubles, compare their rounded values.
+        bool lossy = node->value1 != nullptr && node->value2 != nullptr && node->value1->widenedTo != 0 &&
+                     node->value2->widenedTo != 0 &&
+                     (node->value1->widenedTo == 'F' ||
+                      node->value1->GetReturnedSignature(constants, localVariables) == wxS("J") ||
+                      node->value2->GetReturnedSignature(constants, localVariables) == wxS("J"));
+        if (lossy)
+            VisitCast(node->value1, wxChar(node->value1->widenedTo), kPriorityRelational);
+        else
+            VisitOperand(node->value1, kPriorityRelational);
         Print(lastLine, wxS(" "));
         Print(lastLine, kComparisonOperators[cmp]);
         Print(lastLine, wxS(" "));
@@ -962,7 +1016,7 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         Print(line, wxS(" = "));
         if (instruction->opcode == kAstore)
             VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
-        else
+        else if (!IsBooleanStore(node->valueref, GetLocalVariableType(node->index, node->offset)))
             Visit(node->valueref);
         break;
     }
@@ -978,14 +1032,16 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         auto* node = static_cast<PutField*>(instruction);
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
+        if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
+            VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
         break;
     }
     case kPutstatic: {
         auto* node = static_cast<PutStatic*>(instruction);
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
-        VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
+        if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
+            VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
         break;
     }
     case ASSIGNMENT: {
@@ -1190,7 +1246,7 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case kCheckcast: {
         auto* node = static_cast<CheckCast*>(instruction);
         wxString name = GetClassName(uint32_t(node->index));
-        uint16_t prefix = PrefixLine(line, node->objectref);
+        uint16_t prefix = printer->PlacesLines() ? PrefixLine(line, node->objectref) : line;
         Print(prefix, wxS("("));
         PrintTypeName(prefix, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
         Print(prefix, wxS(")"));
@@ -1210,7 +1266,7 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
     case CONVERT: {
         auto* node = static_cast<ConvertInstruction*>(instruction);
         const wxChar* type = node->signature.IsEmpty() ? nullptr : PrimitiveName(node->signature[0]);
-        uint16_t prefix = PrefixLine(line, node->value);
+        uint16_t prefix = printer->PlacesLines() ? PrefixLine(line, node->value) : line;
         Print(prefix, wxS("("));
         PrintKeyword(prefix, type != nullptr ? type : wxS("int"));
         Print(prefix, wxS(")"));
@@ -1221,7 +1277,9 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
         auto* node = static_cast<UnaryOperatorInstruction*>(instruction);
         Print(line, node->operator_);
         // "- -x" must not print as the decrement "--x".
-        if (StartsWithMinus(node->value, constants)) {
+        if (node->value != nullptr && node->value->widenedTo != 0) {
+            VisitCast(node->value, wxChar(node->value->widenedTo), node->GetPriority());
+        } else if (StartsWithMinus(node->value, constants)) {
             Print(line, wxS("("));
             Visit(node->value);
             Print(lastLine, wxS(")"));
@@ -1240,9 +1298,18 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
             PrintBitwiseOperand(node->value2, priority, true);
         } else {
-            VisitOperand(node->value1, priority);
+            // (long) a * b: one cast makes the operator the wide one; a + (double) b as well.
+            bool cast1 = NeedsWideningCast(node->value1, node->value2);
+            bool cast2 = !cast1 && NeedsWideningCast(node->value2, node->value1);
+            if (cast1)
+                VisitCast(node->value1, wxChar(node->value1->widenedTo), priority);
+            else
+                VisitOperand(node->value1, priority);
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
-            VisitOperand(node->value2, priority, true);
+            if (cast2)
+                VisitCast(node->value2, wxChar(node->value2->widenedTo), priority, true);
+            else
+                VisitOperand(node->value2, priority, true);
         }
         break;
     }
@@ -1295,6 +1362,10 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
             if (booleanResult && IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0)
                 PrintKeyword(value->lineNumber,
                              static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
+            else if (value == node->value1 && value != nullptr && value->widenedTo != 0 &&
+                     node->value2 != nullptr && node->value2->widenedTo != 0)
+                // b ? (long) i : (long) j has the wide type; b ? i : j would be an int
+                VisitCast(value, wxChar(value->widenedTo), node->GetPriority());
             else
                 VisitOperand(value, node->GetPriority());
         }
@@ -1684,14 +1755,19 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
     List<Instruction*> operands; // null where the part is the literal at the same position
     wxArrayString literals;
     List<bool> booleans; // whether the call site takes the operand as a boolean
+    List<bool> ints;     // as an int: (int) c of a char is its code
     auto isBoolean = [node](uint32_t arg) {
         return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("Z");
+    };
+    auto isInt = [node](uint32_t arg) {
+        return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("I");
     };
     if (node->kind == InvokeDynamic::kConcatPlain) {
         for (uint32_t arg = 0; arg < node->args.GetCount(); ++arg) {
             operands.Add(ConcatOperand(node->args[arg], constants));
             literals.Add(wxString());
             booleans.Add(isBoolean(arg));
+            ints.Add(isInt(arg));
         }
     } else {
         ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
@@ -1708,9 +1784,11 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
                     operands.Add(nullptr);
                     literals.Add(text);
                     booleans.Add(false);
+                    ints.Add(false);
                     text.clear();
                     inText = false;
                 }
+                ints.Add(isInt(nextArg));
                 booleans.Add(isBoolean(nextArg));
                 operands.Add(ConcatOperand(node->args[nextArg++], constants));
                 literals.Add(wxString());
@@ -1728,6 +1806,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             operands.Add(nullptr);
             literals.Add(text);
             booleans.Add(false);
+            ints.Add(false);
         }
         if (nextArg != node->args.GetCount())
             throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
@@ -1748,15 +1827,73 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
         if (operands[i] == nullptr) {
             printer->PrintStringLiteral(lastLine, wxS("\"") + literals[i] + wxS("\""));
         } else if (!booleans[i] || !PrintBooleanValue(operands[i])) {
-            VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
+            // A widened value's text is that of its wide type: 65.0, not A or 65.
+            if (operands[i]->widenedTo != 0)
+                VisitCast(operands[i], wxChar(operands[i]->widenedTo), kPriorityAdditive, i > 0 || emptyFirst);
+            else if (ints[i] && operands[i]->GetReturnedSignature(constants, localVariables) == wxS("C"))
+                VisitCast(operands[i], wxS('I'), kPriorityAdditive, i > 0 || emptyFirst);
+            else
+                VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
     }
 }
 
 // A value the byte code holds as an int where Java has a boolean: the constants 1 and 0, and
 // the conditional c ? 1 : 0 a condition's value is built as. False for any other value.
+bool ByteCodeSourceWriterVisitor::IsBooleanValued(Instruction* value, int depth) const {
+    if (value == nullptr || depth > kMaxExpressionDepth)
+        return false;
+    if (IsIntConstant(value))
+        return (static_cast<IConst*>(value)->value & ~1) == 0;
+    if (value->opcode == TERNARYOP) {
+        auto* conditional = static_cast<TernaryOperator*>(value);
+        if (IsIntConstant(conditional->value1) && IsIntConstant(conditional->value2)) {
+            int32_t first = static_cast<IConst*>(conditional->value1)->value;
+            int32_t second = static_cast<IConst*>(conditional->value2)->value;
+            return (first & ~1) == 0 && (second & ~1) == 0 && first != second;
+        }
+        return IsBooleanValued(conditional->value1, depth + 1) && IsBooleanValued(conditional->value2, depth + 1);
+    }
+    if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_)) {
+        auto* binary = static_cast<BinaryOperatorInstruction*>(value);
+        return IsBooleanValued(binary->value1, depth + 1) && IsBooleanValued(binary->value2, depth + 1);
+    }
+    return value->GetReturnedSignature(constants, localVariables) == wxS("Z");
+}
+
+wxString ByteCodeSourceWriterVisitor::FieldDescriptor(int32_t fieldIndex) const {
+    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
+    ConstantNameAndType* nameAndType =
+        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
+    return nameAndType != nullptr ? constants->GetConstantUtf8Text(nameAndType->descriptorIndex) : wxString();
+}
+
+bool ByteCodeSourceWriterVisitor::IsBooleanStore(Instruction* value, const wxString& target) {
+    return target == wxS("Z") && value != nullptr &&
+           value->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(value);
+}
+
+void ByteCodeSourceWriterVisitor::PrintBooleanOperand(Instruction* operand, uint8_t containerPriority,
+                                                      bool rightOfBinary) {
+    if (!PrintBooleanValue(operand))
+        VisitOperand(operand, containerPriority, rightOfBinary);
+}
+
 bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
     uint16_t line = value->lineNumber;
+    // (a ? 1 : 0) | (b ? 1 : 0) is the boolean a | b
+    if (value->opcode == BINARYOP && IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_) &&
+        IsBooleanValued(value)) {
+        // parenthesised whatever the context: + binds tighter than the three
+        auto* binary = static_cast<BinaryOperatorInstruction*>(value);
+        uint8_t priority = binary->GetPriority();
+        Print(line, wxS("("));
+        PrintBooleanOperand(binary->value1, priority, false);
+        Print(lastLine, wxS(" ") + binary->operator_ + wxS(" "));
+        PrintBooleanOperand(binary->value2, priority, true);
+        Print(lastLine, wxS(")"));
+        return true;
+    }
     if (IsIntConstant(value) && (static_cast<IConst*>(value)->value & ~1) == 0) {
         PrintKeyword(line, static_cast<IConst*>(value)->value != 0 ? wxS("true") : wxS("false"));
         return true;
@@ -1764,8 +1901,19 @@ bool ByteCodeSourceWriterVisitor::PrintBooleanValue(Instruction* value) {
     if (value->opcode != TERNARYOP)
         return false;
     auto* conditional = static_cast<TernaryOperator*>(value);
-    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2))
-        return false;
+    if (!IsIntConstant(conditional->value1) || !IsIntConstant(conditional->value2)) {
+        // c ? (a ? 1 : 0) : b, a conditional between booleans
+        if (!IsBooleanValued(value))
+            return false;
+        Print(line, wxS("(("));
+        VisitCondition(conditional->test);
+        Print(lastLine, wxS(") ? "));
+        PrintBooleanOperand(conditional->value1, kPriorityTernary, false);
+        Print(lastLine, wxS(" : "));
+        PrintBooleanOperand(conditional->value2, kPriorityTernary, true);
+        Print(lastLine, wxS(")"));
+        return true;
+    }
     int32_t first = static_cast<IConst*>(conditional->value1)->value;
     int32_t second = static_cast<IConst*>(conditional->value2)->value;
     if ((first & ~1) != 0 || (second & ~1) != 0 || first == second)
@@ -1807,7 +1955,8 @@ void ByteCodeSourceWriterVisitor::PrintBuilderConcatenation(BinaryOperatorInstru
             continue;
         if (printed)
             Print(lastLine, wxS(" + "));
-        VisitOperand(operand, kPriorityAdditive, printed);
+        if (!operand->asBoolean || !PrintBooleanValue(operand))
+            VisitOperand(operand, kPriorityAdditive, printed);
         printed = true;
     }
 }

@@ -81,6 +81,12 @@ protected:
     /// Prints operand, in parentheses when it binds more loosely than its container (or as
     /// loosely, for the right operand of a binary operator).
     void VisitOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary = false);
+    /// Visits operand as (type) operand when cast is set: the widening conversion the byte
+    /// code applied to it, or to int for a char that an int parameter takes.
+    void VisitCast(Instruction* operand, wxChar type, uint8_t containerPriority, bool rightOfBinary = false);
+    /// Whether a widened operand needs its cast where the other operand of a binary operator
+    /// is other: true unless other already has the wider type, which promotes operand anyway.
+    bool NeedsWideningCast(Instruction* operand, Instruction* other) const;
     /// The name of the local variable in slot at offset, or "???".
     wxString GetLocalVariableName(int32_t slot, int32_t offset) const;
 
@@ -162,6 +168,15 @@ private:
     void PrintConcatenation(InvokeDynamic* node);
     void PrintBuilderConcatenation(BinaryOperatorInstruction* node);
     bool PrintBooleanValue(Instruction* value);
+    /// Whether PrintBooleanValue prints value, or value has the type boolean.
+    bool IsBooleanValued(Instruction* value, int depth = 0) const;
+    /// Descriptor of the field a field reference names, empty when the reference is invalid.
+    wxString FieldDescriptor(int32_t fieldIndex) const;
+    /// Prints value as a boolean and answers true when it is stored into a boolean target
+    /// (a local or field of type "Z") and is an int the byte code computes it as.
+    bool IsBooleanStore(Instruction* value, const wxString& target);
+    /// Prints an operand of a boolean &, | or ^ as a boolean.
+    void PrintBooleanOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
     void PrintLambda(InvokeDynamic* node);
     void PrintCallSite(InvokeDynamic* node);
     bool PrintLambdaBody(InvokeDynamic* node, Method* implementation, bool receiverCaptured);

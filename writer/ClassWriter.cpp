@@ -149,7 +149,7 @@ bool ClassWriter::IsPackageInfo(const ClassFile& classFile) {
            (name == wxT("package-info") || name.EndsWith(wxT("/package-info")));
 }
 
-void ClassWriter::WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile) {
+void ClassWriter::WriteClass(const ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile) {
     printer.Start();
     if (IsPackageInfo(classFile)) {
         // The class only carries the package's annotations: it is written as the package
@@ -234,7 +234,7 @@ void ClassWriter::WriteDeprecation(BasePrinter& printer, const Base& owner, cons
     printer.EndOfJavadoc();
 }
 
-void ClassWriter::WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile) {
+void ClassWriter::WriteHeader(BasePrinter& printer, const ReferenceMap& referenceMap, ClassFile& classFile) {
     const ConstantPool& pool = classFile.constantPool;
     WriteDeprecation(printer, classFile, classFile);
     WriteAnnotations(printer, referenceMap, classFile, classFile);
@@ -405,7 +405,7 @@ void ClassWriter::WriteRecordComponents(BasePrinter& printer, const ReferenceMap
     printer.Print(0, wxT(")"));
 }
 
-void ClassWriter::WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap,
+void ClassWriter::WriteClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap,
                                         WriteContext& context, ClassFile& classFile, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
@@ -474,7 +474,7 @@ uint16_t FirstLineOf(const ClassFile& classFile) {
 
 } // namespace
 
-void ClassWriter::WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                ClassFile& classFile, uint32_t depth) {
     const ConstantPool& pool = classFile.constantPool;
     // When lines are placed, members go in the order of their first line, as the source had
@@ -604,8 +604,7 @@ void ClassWriter::WriteAnonymousClassBody(BasePrinter& printer, const ReferenceM
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Anonymous classes nested too deep"));
     printer.StartOfBlock();
-    // The member writers take the map as the unit's writer holds it; they only read it.
-    WriteMembers(printer, const_cast<ReferenceMap&>(referenceMap), context, anonymous, depth + 1);
+    WriteMembers(printer, referenceMap, context, anonymous, depth + 1);
     printer.EndOfBlock();
 }
 
@@ -613,15 +612,13 @@ void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const Referen
                                              WriteContext& context, ClassFile& local, uint32_t depth) {
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
-    // As for anonymous bodies, the member writers only read the map.
-    ReferenceMap& map = const_cast<ReferenceMap&>(referenceMap);
-    WriteHeader(printer, map, local);
+    WriteHeader(printer, referenceMap, local);
     printer.StartOfBlock();
-    WriteMembers(printer, map, context, local, depth + 1);
+    WriteMembers(printer, referenceMap, context, local, depth + 1);
     printer.EndOfBlock();
 }
 
-void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
+void ClassWriter::WriteAnonymousInitialiser(BasePrinter& printer, const ReferenceMap& referenceMap,
                                             WriteContext& context, ClassFile& anonymous) {
     // What the analysis left in the hidden constructor is the body's initialiser block.
     for (Method* method : anonymous.methods) {
@@ -659,7 +656,7 @@ bool ClassWriter::IsMemberOf(const ClassFile& outer, const ClassFile& member) {
            rest.Find(wxT('$')) == wxNOT_FOUND;
 }
 
-void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteEnumValues(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                   ClassFile& classFile, uint32_t depth) {
     if ((classFile.accessFlags & kAccEnum) == 0)
         return;
@@ -682,12 +679,18 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
                        pool.GetConstantClassName(uint32_t(creation->classIndex)) != classFile.thisClassName;
         }
     }
+    // Placed lines put each constant on its own line, the line of its creation: the comma
+    // takes the line of the constant before it, so that constants of one line stay together.
+    bool placed = creations && printer.PlacesLines();
     printer.StartOfEnumValues();
     for (uint32_t i = 0; i < constants.GetCount(); ++i) {
         const wxString& name = pool.GetConstantUtf8Text(constants[i]->nameIndex);
         if (i > 0) {
             // Constants with arguments or bodies stand one to a line, as they are written.
-            if (detailed) {
+            if (placed) {
+                printer.Print(classFile.enumValues[i - 1]->lineNumber, wxT(","));
+                printer.EndOfStatement();
+            } else if (detailed) {
                 printer.Print(0, wxT(","));
                 printer.EndOfStatement();
             } else {
@@ -705,7 +708,7 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceM
     printer.EndOfEnumValues();
 }
 
-void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteEnumConstant(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                     ClassFile& classFile, const wxString& name, InvokeNew& creation,
                                     uint32_t depth) {
     uint16_t line = creation.lineNumber;
@@ -734,14 +737,14 @@ void ClassWriter::WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenc
     }
 }
 
-void ClassWriter::WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteStaticBlock(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                    ClassFile& classFile, uint32_t begin, uint32_t end, uint16_t lowLine,
                                    uint16_t highLine, bool floating) {
     WriteMethod(printer, referenceMap, context, classFile, *classFile.staticInitializer, lowLine, highLine, floating,
                 begin, end);
 }
 
-void ClassWriter::WriteField(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteField(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                              ClassFile& classFile, Field& field, PutStatic* store) {
     const ConstantPool& pool = classFile.constantPool;
     printer.StartOfField();
@@ -869,12 +872,12 @@ void ClassWriter::MarkUnprintedLines(BasePrinter& body, const Method& method, bo
     }
 }
 
-void ClassWriter::WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteStatements(BufferPrinter& buffer, const ReferenceMap& referenceMap, WriteContext& context,
                                   ClassFile& classFile, Method& method, uint32_t first, uint32_t end) {
     StatementWriter::WriteMethodBody(method, classFile, referenceMap, buffer, &context, first, end);
 }
 
-void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+void ClassWriter::WriteMethod(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                               ClassFile& classFile, Method& method, uint16_t lowLine, uint16_t highLine,
                               bool floating, uint32_t first, uint32_t end) {
     const ConstantPool& pool = classFile.constantPool;
@@ -897,6 +900,21 @@ void ClassWriter::WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, 
         block.reset(printer.CreateBuffer());
         try {
             block->StartOfBlock();
+            // A body with nothing to print that starts and ends on one line, "C() {}" whose
+            // super() and return javac put on the header's line (its field initialisers are
+            // written at the fields): the header holds that line.
+            uint16_t closing = method.LineAtEnd();
+            if (printer.PlacesLines() && first >= std::min(end, method.instructions.GetCount()) && closing != 0 &&
+                method.lineNumbers != nullptr) {
+                const LineNumber* firstRow = nullptr;
+                for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+                    const LineNumber* row = (*method.lineNumbers)[i];
+                    if (row != nullptr && (firstRow == nullptr || row->startPc < firstRow->startPc))
+                        firstRow = row;
+                }
+                if (firstRow != nullptr && firstRow->lineNumber == closing)
+                    block->PrintLineMark(closing, false);
+            }
             WriteStatements(*block, referenceMap, context, classFile, method, first, end);
             block->EndOfBlock();
             MarkUnprintedLines(*block, method, floating, lowLine, highLine);

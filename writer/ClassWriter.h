@@ -31,7 +31,7 @@ public:
     /// The whole compilation unit: Start, package, imports, the class, End. A member that
     /// cannot be written is a marked comment in its place; a class whose declaration cannot
     /// be written at all is a document holding that comment alone.
-    static void WriteClass(ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile);
+    static void WriteClass(const ReferenceMap& referenceMap, Printer& printer, ClassFile& classFile);
 
     /// "// ERROR // reason" in the error style, as one comment line.
     static void WriteErrorComment(BasePrinter& printer, const wxString& reason);
@@ -41,7 +41,7 @@ public:
     static void WriteFailedClass(Printer& printer, const wxString& entryPath, const wxString& reason);
 
     /// One class and, recursively, its member classes, as part of the writing context.
-    static void WriteClassDeclaration(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteClassDeclaration(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                       ClassFile& classFile, uint32_t depth = 0);
 
     /// The body of an anonymous class, in braces, where its instance is created: its
@@ -85,38 +85,38 @@ public:
     static bool HasEmptyBody(const ClassFile& classFile, const Method& method);
 
 private:
-    static void WriteHeader(BasePrinter& printer, ReferenceMap& referenceMap, ClassFile& classFile);
+    static void WriteHeader(BasePrinter& printer, const ReferenceMap& referenceMap, ClassFile& classFile);
     static void WriteDeprecation(BasePrinter& printer, const Base& owner, const ClassFile& classFile);
-    static void WriteEnumValues(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteEnumValues(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                 ClassFile& classFile, uint32_t depth = 0);
     /// One constant: its name, the constructor arguments of the source and its body, if any.
-    static void WriteEnumConstant(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteEnumConstant(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                   ClassFile& classFile, const wxString& name, InvokeNew& creation,
                                   uint32_t depth);
     /// The fields, methods and member classes of a class body.
     /// An anonymous class's instance initialiser block, "{ ... }": the statements its
     /// constructor runs after the super call. Nothing when there are none.
-    static void WriteAnonymousInitialiser(BasePrinter& printer, ReferenceMap& referenceMap,
+    static void WriteAnonymousInitialiser(BasePrinter& printer, const ReferenceMap& referenceMap,
                                           WriteContext& context, ClassFile& anonymous);
-    static void WriteMembers(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteMembers(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                              ClassFile& classFile, uint32_t depth);
     /// store: the static initialiser's assignment whose value the declaration takes, or null.
-    static void WriteField(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteField(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                            ClassFile& classFile, Field& field, PutStatic* store = nullptr);
     /// The lines from lowLine to highLine of the method's line table that no statement
     /// printed are marked on its body (see MarkUnprintedLines). Of the body's statements,
     /// those from first to before end are written (a record's compact constructor leaves its
     /// trailing assignments out of these).
-    static void WriteMethod(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteMethod(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                             ClassFile& classFile, Method& method, uint16_t lowLine = 0, uint16_t highLine = 0xFFFF,
                             bool floating = false, uint32_t first = 0, uint32_t end = UINT32_MAX);
     /// "static { ... }" of the static initialiser's statements from begin to end alone.
-    static void WriteStaticBlock(BasePrinter& printer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteStaticBlock(BasePrinter& printer, const ReferenceMap& referenceMap, WriteContext& context,
                                  ClassFile& classFile, uint32_t begin, uint32_t end, uint16_t lowLine,
                                  uint16_t highLine, bool floating);
     /// The statements first to before end of an analysed method body into buffer; raising
     /// is allowed.
-    static void WriteStatements(BufferPrinter& buffer, ReferenceMap& referenceMap, WriteContext& context,
+    static void WriteStatements(BufferPrinter& buffer, const ReferenceMap& referenceMap, WriteContext& context,
                                 ClassFile& classFile, Method& method, uint32_t first = 0,
                                 uint32_t end = UINT32_MAX);
     /// Marks on the body the lines of the method's line table that no statement printed, so

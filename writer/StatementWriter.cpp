@@ -30,15 +30,65 @@ struct Writer {
         StatementWriter::WriteBlock(printer, visitor, classFile, method, list, optional, depth);
     }
 
-    /// keyword (test) with the test's line, then the body.
+    /// keyword (test) with the test's line, then the body; a loop's body through LoopBody.
     void Headed(const wxChar* keyword, Instruction* test, PtrList<Instruction>& body, bool optional,
-                int depth) {
+                int depth, Instruction* loop = nullptr) {
         uint16_t line = test != nullptr ? test->lineNumber : 0;
         printer.PrintKeyword(line, keyword);
         printer.Print(line, wxS(" ("));
         line = visitor.Visit(test);
         printer.Print(line, wxS(")"));
-        Block(body, optional, depth);
+        if (loop != nullptr)
+            LoopBody(loop, body, depth);
+        else
+            Block(body, optional, depth);
+    }
+
+    /// The line javac gave the jump back at the end of a loop when it is a line of its own,
+    /// below all of the loop's code (the closing brace of a for-each loop), else 0.
+    uint16_t ClosingJumpLine(Instruction* loop) const {
+        if (method.code == nullptr || method.lineNumbers == nullptr)
+            return 0;
+        // The loop node itself may stand at the jump's offset; its parts do not.
+        int32_t lowest = 0x7FFFFFFF;
+        int32_t highest = -1;
+        uint16_t lastLine = loop->lineNumber;
+        ForEachNodeInStatement(loop, [&](Instruction* node) {
+            if (node == loop)
+                return;
+            lowest = std::min(lowest, node->offset);
+            highest = std::max(highest, node->offset);
+            lastLine = std::max(lastLine, node->lineNumber);
+        });
+        if (highest < 0)
+            return 0;
+        const AttributeCode::Code& code = *method.code;
+        uint16_t closing = 0;
+        uint32_t closingPc = 0;
+        for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
+            const LineNumber* row = (*method.lineNumbers)[i];
+            if (row == nullptr || row->lineNumber <= lastLine || int64_t(row->startPc) <= int64_t(highest) ||
+                row->startPc + 2 >= code.GetSize() || code[row->startPc] != kGoto)
+                continue;
+            int16_t branch = int16_t(uint16_t(code[row->startPc + 1] << 8 | code[row->startPc + 2]));
+            int64_t target = int64_t(row->startPc) + branch;
+            if (target < lowest || target >= int64_t(row->startPc))
+                continue;
+            if (closing == 0 || row->startPc < closingPc) {
+                closing = row->lineNumber;
+                closingPc = row->startPc;
+            }
+        }
+        return closing;
+    }
+
+    /// A loop's body. When lines are placed and the jump back has a line of its own, the
+    /// body gets braces and the closing one that line.
+    void LoopBody(Instruction* loop, PtrList<Instruction>& body, int depth) {
+        uint16_t closing = printer.PlacesLines() && !body.IsEmpty() ? ClosingJumpLine(loop) : 0;
+        Block(body, closing == 0, depth);
+        if (closing != 0)
+            printer.PrintLineMark(closing, false);
     }
 
     static int32_t Target(const Instruction* jump) {
@@ -92,7 +142,7 @@ struct Writer {
             printer.Print(line, wxS(" : "));
             line = visitor.Visit(statement->test);
             printer.Print(line, wxS(")"));
-            Block(statement->instructions, true, depth);
+            LoopBody(statement, statement->instructions, depth);
             return;
         }
         if (statement->init != nullptr)
@@ -104,7 +154,7 @@ struct Writer {
         if (statement->inc != nullptr)
             line = visitor.Visit(statement->inc);
         printer.Print(line, wxS(")"));
-        Block(statement->instructions, true, depth);
+        LoopBody(statement, statement->instructions, depth);
     }
 
     // A then-part that may end with an if of its own needs real braces: without them the
@@ -353,7 +403,7 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
     switch (statement->opcode) {
     case FAST_WHILE: {
         FastTestList* loop = static_cast<FastTestList*>(statement);
-        writer.Headed(wxS("while"), loop->test, loop->instructions, true, inner);
+        writer.Headed(wxS("while"), loop->test, loop->instructions, true, inner, loop);
         return;
     }
     case FAST_DO_WHILE: {
@@ -373,7 +423,7 @@ void StatementWriter::WriteStatement(BasePrinter& printer, FastSourceWriterVisit
         printer.Print(0, wxS(" ("));
         printer.PrintKeyword(0, wxS("true"));
         printer.Print(0, wxS(")"));
-        writer.Block(static_cast<FastList*>(statement)->instructions, true, inner);
+        writer.LoopBody(statement, static_cast<FastList*>(statement)->instructions, inner);
         return;
     case FAST_FOR:
         writer.For(static_cast<FastFor*>(statement), inner);

@@ -8,35 +8,6 @@
 
 namespace {
 
-/// Calls onNode on every node of a statement, its operands and the statements nested in it,
-/// and onCatch on every catch clause, without recursion.
-template <typename OnNode, typename OnCatch> void ForEachNestedNode(Instruction* root, OnNode onNode, OnCatch onCatch) {
-    List<Instruction*> work(16);
-    List<Instruction**> slots(8);
-    List<NestedList> lists(4);
-    if (root != nullptr)
-        work.Add(root);
-    while (!work.IsEmpty()) {
-        Instruction* node = work.RemoveAt(work.GetCount() - 1);
-        onNode(node);
-        if (node->opcode == FAST_TRY)
-            for (FastCatch* handler : static_cast<FastTry*>(node)->catches)
-                if (handler != nullptr)
-                    onCatch(*handler);
-        lists.Clear();
-        node->CollectStatementLists(lists);
-        for (const NestedList& nested : lists)
-            for (Instruction* statement : *nested.list)
-                if (statement != nullptr)
-                    work.Add(statement);
-        slots.Clear();
-        node->CollectOperandSlots(slots);
-        for (Instruction** slot : slots)
-            if (*slot != nullptr)
-                work.Add(*slot);
-    }
-}
-
 /// What a statement touches: local slots it reads and writes, own static fields it names
 /// (as indexes into the class's fields), and whether it creates a lambda.
 struct Uses {
@@ -77,6 +48,11 @@ public:
     void Collect(Instruction* statement, Uses& uses) const {
         auto onNode = [&](Instruction* node) {
             uint16_t op = node->opcode;
+            // The catch variable is stored by the clause itself.
+            if (op == FAST_TRY)
+                for (FastCatch* handler : static_cast<FastTry*>(node)->catches)
+                    if (handler != nullptr)
+                        uses.stored.Add(handler->index);
             if ((op >= kIload && op <= kAload) || op == LOAD)
                 uses.loaded.Add(static_cast<IndexInstruction*>(node)->index);
             else if ((op >= kIstore && op <= kAstore) || op == STORE)
@@ -97,8 +73,7 @@ public:
                     uses.fields.Add(uint32_t(field));
             }
         };
-        // The catch variable is stored by the clause itself.
-        ForEachNestedNode(statement, onNode, [&](FastCatch& handler) { uses.stored.Add(handler.index); });
+        ForEachNodeInStatement(statement, onNode);
     }
 
 private:

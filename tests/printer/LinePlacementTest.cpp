@@ -165,7 +165,7 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
 TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethods) {
     std::string text = PlacedSource("fixtures/lines/Interleaved.class", true);
     std::vector<std::string> lines = Lines(text);
-    ASSERT_GT(lines.size(), 46u) << text;
+    ASSERT_GT(lines.size(), 59u) << text;
     struct Case {
         int line;
         const char* code;
@@ -180,11 +180,18 @@ TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethod
         {25, "LOG.add(", "the block's last statement"},
         {43, "private int extra = LOG.size() * 10;",
          "an instance initialiser after the constructors, one of which calls this()"},
+        {51, "for (int value : values) {", "a loop whose jump back has a line of its own"},
+        {52, "sum += value;", "the loop's only statement"},
+        {53, "}", "the loop's closing brace, on the jump's line"},
+        {54, "return sum;", "the statement after the loop"},
+        {58, "LOW,", "an enum constant on its line"},
+        {59, "HIGH, HIGHER", "two enum constants of one line"},
     };
     for (const Case& c : cases)
         EXPECT_NE(lines[c.line - 1].find(c.code), std::string::npos)
             << c.what << ": line " << c.line << " is '" << lines[c.line - 1] << "'\n" << text;
     EXPECT_EQ(text.find("this.extra ="), std::string::npos) << text;
+    EXPECT_NE(lines.back().find(" 53=53 "), std::string::npos) << lines.back();
     // The static block before the method is a block of its own, ended before first().
     EXPECT_LT(text.find("late = 5;"), text.find("static int first()")) << text;
 }
