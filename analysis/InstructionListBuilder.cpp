@@ -1342,14 +1342,14 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
     auto isStart = [&](int64_t at) { return at >= 0 && at < codeLength && starts[uint32_t(at)] != 0; };
     for (int64_t target : targets)
         if (!isStart(target))
-            throw new UnexpectedInstructionException(wxString::Format(
+            throw new DeserializationException(wxString::Format(
                 wxS("Branch to offset %lld outside the instructions"), static_cast<long long>(target)));
     if (method->exceptionTable != nullptr)
         for (const CodeException* row : *method->exceptionTable)
             if (row != nullptr &&
                 (!isStart(row->startPc) || !isStart(row->handlerPc) || row->endPc <= row->startPc ||
                  (row->endPc != codeLength && !isStart(row->endPc))))
-                throw new UnexpectedInstructionException(
+                throw new DeserializationException(
                     wxString::Format(wxS("Exception handler %u-%u at %u outside the instructions"),
                                      unsigned(row->startPc), unsigned(row->endPc), unsigned(row->handlerPc)));
     std::sort(jsrTargets.begin(), jsrTargets.end());

@@ -225,7 +225,7 @@ int VkFrame::OpenFile(const wxString& input) {
             // A header that passed the check but whose class name cannot be read is just
             // another invalid input file to the user.
             std::unique_ptr<Exception> failure(raised);
-            wxLogWarning("VkFrame::OpenFile('%s'): %s", path, failure->GetMessage());
+            wxLogWarning("VkFrame::OpenFile('%s'): %s", path, DescribeFailure(*failure));
             return -1;
         }
         rootNotebook->OpenLocation(VkLocation::Join(root, entry));

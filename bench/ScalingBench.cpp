@@ -6,7 +6,7 @@
 //
 //   ScalingBench [SHAPE-SUBSTRING]     (javac from PATH, or $JAVAC; VORLEK_SCALING_KEEP=1 keeps
 //                                       the compiled classes for a profiler)
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/Exception.h"

@@ -73,20 +73,11 @@ public:
     /// Why this member class could not be analysed; empty when it was. The writer prints the
     /// reason in its place instead of its declaration.
     wxString failure;
+    FailureKind failureKind = FailureKind::kUnsupported; ///< The kind of failure, when failure is set
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
     /// Neither final nor sealed itself, but a direct subclass or implementation of a sealed
     /// type that permits it: the source has to say non-sealed. Set by the pipeline.
     bool nonSealed = false;
-    /// The switch maps of the unit being decompiled, shared by its classes; not owned, null
-    /// when the analysis has no loader to read them with.
-    EnumSwitchMaps* enumSwitchMaps = nullptr;
-    /// The supertypes of the classes the unit meets, shared by its classes; not owned, null
-    /// when the analysis has no loader to read them with.
-    ClassHierarchy* hierarchy = nullptr;
-    /// Set by whoever runs the analysis (another thread, say) to stop it early: the methods
-    /// not analysed yet stay failed and are written as listings. Shared by the unit's
-    /// classes; not owned, null when the analysis always runs to its end.
-    const std::atomic<bool>* stopRequest = nullptr;
 
     /// For an enum: one object creation per constant, in declaration order, taken from the
     /// array that initialises the synthetic values field; owned. Empty for other classes.

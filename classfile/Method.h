@@ -7,8 +7,16 @@
 #include "classfile/Attribute.h"
 #include "classfile/FieldOrMethod.h"
 #include "util/Array.h"
+#include "util/Failure.h"
 
 #include <cstdint>
+
+/// How far the analysis has taken a method's body.
+enum class BodyForm : uint8_t {
+    kByteCode,   ///< Only the code attribute: no instruction list yet
+    kFlat,       ///< A flat list of instruction trees in code order, jumps still branches
+    kStructured, ///< Java statements: loops, ifs, switches, try blocks, labelled jumps
+};
 
 /// A method. The pointers below point into the method's own attributes (not owned); the
 /// reader sets them once the attributes are read (SetAttributePointers).
@@ -20,6 +28,8 @@ public:
     void SetAttributePointers();
 
     uint8_t failed = 0;                                ///< The analysis of this method raised an exception
+    Failure failure;                                   ///< Why failed is set: the pass and its message
+    BodyForm form = BodyForm::kByteCode;               ///< What the passes run so far left in instructions
     Array<uint32_t>* exceptions = nullptr;             ///< Declared exceptions, or null
     AttributeCode::Code* code = nullptr;               ///< Byte code, or null without a Code attribute
     PtrArray<LineNumber>* lineNumbers = nullptr;       ///< LineNumberTable rows of the code, or null

@@ -1,5 +1,6 @@
 // vorlek-cli: the headless front end that exports an archive's sources or prints one class.
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
+#include "pipeline/Passes.h"
 #include "loader/ClassFileLoader.h"
 #include "loader/EntryName.h"
 #include "loader/FileUtil.h"
@@ -7,7 +8,7 @@
 #include "loader/ZipArchive.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/Exception.h"
-#include "writer/ArchiveExporter.h"
+#include "pipeline/ArchiveExporter.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -36,11 +37,17 @@ const char kUsage[] =
     "      Decompiles every top-level class of IN.jar into a .java entry of OUT.src.zip and\n"
     "      copies every other entry unchanged. -j N decompiles on N threads (the output is\n"
     "      the same for every N). OUT.src.zip is replaced only when the export completes.\n"
-    "      -v lists the entries and methods that failed, and the entries left out or renamed.\n"
-    "  vorlek-cli print FILE.class\n"
-    "  vorlek-cli print IN.jar a/b/C.class\n"
+    "      -v lists the entries left out or renamed, and every method and member the sources\n"
+    "      show as failed, with the pass that gave up and its reason.\n"
+    "  vorlek-cli print [-v] [--skip PASS]... FILE.class\n"
+    "  vorlek-cli print [-v] [--skip PASS]... IN.jar a/b/C.class\n"
     "      Writes the decompiled source of one class to standard output. FILE.class may\n"
-    "      declare any class; its member classes are looked up beside it.\n"
+    "      declare any class; its member classes are looked up beside it. -v lists the\n"
+    "      methods and members shown as failed, with the pass and the reason, on standard\n"
+    "      error. --skip PASS (repeatable) runs the pipeline without that pass, or without\n"
+    "      every pass of a group (\"structuring\"), to find the pass behind a wrong output.\n"
+    "  vorlek-cli print --passes\n"
+    "      Lists the decompiler's passes in the order they run.\n"
     "  export and print also take --no-align, which keeps the layout of braces and blank\n"
     "  lines instead of placing every statement on its source line, and --labels, which ends\n"
     "  each source with a comment listing the line labels the viewer's margin shows.\n"
@@ -132,19 +139,40 @@ bool TakeLayoutOptions(int& argc, char** argv) {
     return true;
 }
 
+// One line of -v: where the failure is shown and why.
+wxString FailureLine(const Failure& failure) {
+    return EntryName::Escape(failure.Where(), 300) + wxT(": ") + EntryName::Escape(failure.Describe(), 1100);
+}
+
+bool verbose = false;        // -v
+wxArrayString skippedPasses; // --skip
+
 int PrintClass(Loader& loader, const wxString& entryPath) {
     wxFFileOutputStream out(stdout);
     JarSourcePrinter printer(out);
     printer.SetLinePlacement(placeLines);
     printer.SetLabelListing(listLabels);
+    FailureLog failures;
     try {
-        Decompiler::DecompileClass(loader, printer, entryPath);
+        DecompileOptions options;
+        options.skippedPasses = &skippedPasses;
+        options.failures = &failures;
+        Decompiler::DecompileClass(loader, printer, entryPath, options);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
-        wxString reason = e->GetMessage().empty() ? wxString(wxT("no reason given")) : e->GetMessage();
         Error(wxString::Format(wxT("Invalid class file '%s' '%s': %s"), loader.GetLocation(),
-                               EntryName::Escape(entryPath), EntryName::Escape(reason, 500)));
+                               EntryName::Escape(entryPath), EntryName::Escape(DescribeFailure(*e), 1100)));
         return kExitFailure;
+    }
+    if (verbose) {
+        uint32_t listings = 0;
+        for (const Failure* failure : failures)
+            if (failure->listing)
+                ++listings;
+        std::fprintf(stderr, "%u method%s shown as byte code, %u failure%s shown\n", listings,
+                     listings == 1 ? "" : "s", failures.GetCount(), failures.GetCount() == 1 ? "" : "s");
+        for (const Failure* failure : failures)
+            std::fprintf(stderr, "  %s\n", static_cast<const char*>(FailureLine(*failure).utf8_str()));
     }
     out.Sync();
     if (!out.IsOk()) {
@@ -154,7 +182,44 @@ int PrintClass(Loader& loader, const wxString& entryPath) {
     return 0;
 }
 
+// Takes print's own options (-v, --skip PASS, --passes) out of argv; false with a usage
+// error in message for a bad one.
+bool TakePrintOptions(int& argc, char** argv, bool& listPasses, wxString& message) {
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-v") == 0) {
+            verbose = true;
+        } else if (std::strcmp(argv[i], "--passes") == 0) {
+            listPasses = true;
+        } else if (std::strcmp(argv[i], "--skip") == 0 || std::strncmp(argv[i], "--skip=", 7) == 0) {
+            const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value == nullptr) {
+                message = wxT("--skip takes the name of a pass (print --passes lists them).");
+                return false;
+            }
+            wxString name = wxString::FromUTF8(value);
+            if (!Passes::Skip(nullptr, name, message))
+                return false;
+            skippedPasses.Add(name);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return true;
+}
+
 int Print(int argc, char** argv) {
+    bool listPasses = false;
+    wxString message;
+    if (!TakePrintOptions(argc, argv, listPasses, message))
+        return Usage(message);
+    if (listPasses) {
+        if (argc != 0)
+            return Usage(wxT("print --passes takes no file."));
+        std::fputs(static_cast<const char*>(Passes::Describe().utf8_str()), stdout);
+        return 0;
+    }
     if (!TakeLayoutOptions(argc, argv))
         return Usage(wxT("Unknown option."));
     if (argc == 1) {
@@ -167,7 +232,7 @@ int Print(int argc, char** argv) {
             FileUtil::GetClassFileRootAndEntry(path, root, entry);
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
-            Error(wxString::Format(wxT("Invalid class file '%s': %s"), path, e->GetMessage()));
+            Error(wxString::Format(wxT("Invalid class file '%s': %s"), path, DescribeFailure(*e)));
             return kExitUsage;
         }
         ClassFileLoader loader(root, path, entry);
@@ -187,7 +252,7 @@ int Print(int argc, char** argv) {
             return PrintClass(loader, entry);
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
-            Error(e->GetMessage());
+            Error(DescribeFailure(*e));
             return kExitFailure;
         }
     }
@@ -198,7 +263,6 @@ int Export(int argc, char** argv) {
     if (!TakeLayoutOptions(argc, argv))
         return Usage(wxT("Unknown option."));
     uint32_t threads = 1;
-    bool verbose = false;
     int first = 0;
     while (first < argc && argv[first][0] == '-' && argv[first][1] != '\0') {
         const char* option = argv[first];
@@ -260,12 +324,13 @@ int Export(int argc, char** argv) {
         temporaryFileSet = 0;
         if (progress)
             std::fprintf(stderr, "\r");
-        std::fprintf(stderr,
-                     "Exported %u entries, %u classes (%u with errors, %u methods as byte code, %u entries left "
-                     "out) to %s\n",
-                     exporter.GetDone(), exporter.GetClassCount(), exporter.GetFailedCount(),
-                     exporter.GetFailedMethodCount(), exporter.GetLeftOutCount(),
-                     static_cast<const char*>(outputPath.utf8_str()));
+        std::fprintf(
+            stderr,
+            "Exported %u entries, %u classes (%u with errors, %u methods as byte code in %u classes, %u "
+            "entries left out) to %s\n",
+            exporter.GetDone(), exporter.GetClassCount(), exporter.GetFailedCount(),
+            exporter.GetFailedMethodCount(), exporter.GetClassesWithFailedMethods(),
+            exporter.GetLeftOutCount(), static_cast<const char*>(outputPath.utf8_str()));
         if (verbose)
             for (const wxString& problem : exporter.GetProblems())
                 std::fprintf(stderr, "  %s\n", static_cast<const char*>(problem.utf8_str()));
@@ -275,7 +340,7 @@ int Export(int argc, char** argv) {
         std::unique_ptr<Exception> owned(e);
         if (progress)
             std::fprintf(stderr, "\n");
-        Error(e->GetMessage());
+        Error(DescribeFailure(*e));
         return kExitFailure;
     }
     return 0;

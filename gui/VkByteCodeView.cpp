@@ -71,7 +71,7 @@ void VkByteCodeView::ShowPage(VkTextWithLinksPage* shown) {
             text = listing.GetText();
         } catch (Exception* raised) {
             std::unique_ptr<Exception> failure(raised);
-            text = "// " + failure->GetMessage();
+            text = "// " + DescribeFailure(*failure);
         }
     }
     SetReadOnly(false);

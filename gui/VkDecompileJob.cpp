@@ -1,7 +1,7 @@
 // Decompiling a class on a worker thread, and replaying its rendering on the GUI thread.
 #include "gui/VkDecompileJob.h"
 
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
 #include "loader/JarLoader.h"
 #include "loader/JdkImageLoader.h"
@@ -216,7 +216,7 @@ void VkDecompileJob::Run() {
     } catch (Exception* raised) {
         std::unique_ptr<Exception> failure(raised);
         failed = true;
-        error = Copy(failure->GetMessage());
+        error = Copy(DescribeFailure(*failure));
     } catch (const std::exception& raised) {
         // Out of memory, typically: the page reports it like any other failure.
         failed = true;

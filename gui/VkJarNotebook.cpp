@@ -90,7 +90,7 @@ bool VkJarNotebook::LoadPageText(VkTextPage& page, Loader& loader, const wxStrin
         stream.reset(loader.Load(entry));
     } catch (Exception* raised) {
         std::unique_ptr<Exception> failure(raised);
-        wxLogDebug("VkJarNotebook::LoadPageText('%s'): %s", entry, failure->GetMessage());
+        wxLogDebug("VkJarNotebook::LoadPageText('%s'): %s", entry, DescribeFailure(*failure));
     }
     if (!stream)
         return false;

@@ -2,7 +2,7 @@
 #include "gui/VkJavaSourcePage.h"
 
 #include "app/VkFrame.h"
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "gui/VkDecompileJob.h"
 #include "gui/VkLocation.h"
 #include "gui/VkMemberNavigation.h"
@@ -91,7 +91,7 @@ VkJavaSourcePage::Outcome VkJavaSourcePage::StartDecompile(Loader* loader, const
         } catch (Exception* raised) {
             std::unique_ptr<Exception> failure(raised);
             outcome.state = Outcome::kFailed;
-            outcome.error = failure->GetMessage();
+            outcome.error = DescribeFailure(*failure);
         }
         return outcome;
     }

@@ -109,7 +109,7 @@ bool VkSaveJarSourcesDialog::Start() {
         finished = true;
         cancelled = true;
         exporter.Cancel();
-        ShowSaveError(failure->GetMessage(), GetParent());
+        ShowSaveError(DescribeFailure(*failure), GetParent());
         return false;
     }
     return true;
@@ -140,7 +140,7 @@ void VkSaveJarSourcesDialog::OnIdle(wxIdleEvent& event) {
         }
     } catch (Exception* raised) {
         std::unique_ptr<Exception> failure(raised);
-        Fail(failure->GetMessage());
+        Fail(DescribeFailure(*failure));
         return;
     }
     uint32_t total = exporter.GetTotal();

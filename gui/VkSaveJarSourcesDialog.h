@@ -1,7 +1,7 @@
 // Saving sources: one class as a ".java" file, a whole archive as a ZIP archive of sources.
 #pragma once
 
-#include "writer/ArchiveExporter.h"
+#include "pipeline/ArchiveExporter.h"
 
 #include <wx/dialog.h>
 

@@ -2,6 +2,7 @@
 // line it belongs to and, by the choice of operation, its role.
 #pragma once
 
+#include "util/Failure.h"
 #include "util/List.h"
 
 #include <wx/string.h>
@@ -104,6 +105,13 @@ public:
         (void)line;
         (void)floating;
     }
+
+    /// The error comment just printed stands for failure. It travels with the text: one
+    /// reported into a buffer that is dropped unseen is dropped with it, so the failures a
+    /// document ends with are those it shows. Printers that keep none ignore it.
+    virtual void ReportFailure(const Failure& failure) { (void)failure; }
+    /// Moves the failures reported so far (and not taken before) to the end of into.
+    virtual void TakeReportedFailures(FailureLog& into) { (void)into; }
 
     /// A new, empty buffer of the same family starting at the current indentation.
     /// The caller owns it and deletes it (after AppendBuffer, or unseen on failure).

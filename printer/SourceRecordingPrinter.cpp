@@ -209,6 +209,7 @@ void SourceRecordingPrinter::AppendBuffer(BufferPrinter* buffer) {
             wxS("SourceRecordingPrinter::AppendBuffer: The buffer belongs to another printer."));
     if (other == this)
         return;
+    failures.MoveAllFrom(other->failures);
 
     PtrList<JavaSourceBufferBase>& source = other->items;
     uint32_t count = source.GetCount();

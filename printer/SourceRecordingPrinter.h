@@ -43,6 +43,8 @@ public:
     ~SourceRecordingPrinter() override = default;
 
     void AppendBuffer(BufferPrinter* buffer) override;
+    void ReportFailure(const Failure& failure) override { failures.Add(new Failure(failure)); }
+    void TakeReportedFailures(FailureLog& into) override { into.MoveAllFrom(failures); }
     void Print(uint16_t line, const wxString& text) override;
     void PrintBuffer(uint16_t line, const wchar_t* chars, int length) override;
     void PrintString(uint16_t line, const wchar_t* chars) override;
@@ -134,6 +136,7 @@ protected:
     JavaSourceStyleStack styleStack;                                          ///< Styles to return to
     int currentStyle = 0;                                                     ///< Style of Print
     PtrList<JavaSourceBufferBase> items;                                      ///< Owned, in printing order
+    FailureLog failures; ///< Reported with the text recorded so far, until taken
     JavaSourceBufferBase* currentItem = nullptr;                              ///< The last item appended
     JavaSourceBufferStartSingleStatementCurlyBracketStack openOptionalBraces; ///< Not owned
     bool linePlacement = false;                                               ///< See SetLinePlacement

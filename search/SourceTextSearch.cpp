@@ -1,7 +1,7 @@
 // The parallel search of decompiled source text.
 #include "search/SourceTextSearch.h"
 
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/Loader.h"
 #include "printer/JavaSourcePrinter.h"
 #include "search/ClassCatalog.h"

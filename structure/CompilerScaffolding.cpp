@@ -7,8 +7,6 @@
 #include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
-#include "structure/ForEachLoops.h"
-#include "structure/TryWithResources.h"
 #include "util/Exception.h"
 
 #include <algorithm>
@@ -257,8 +255,6 @@ struct Walker {
 void CompilerScaffolding::Rewrite(ClassFile& classFile, Method& method, EnumSwitchMaps* maps) {
     Walker walker{classFile, method, maps};
     walker.List(method.instructions, 0);
-    TryWithResources::Rewrite(classFile, method);
-    ForEachLoops::Rewrite(classFile, method);
 }
 
 bool CompilerScaffolding::RewriteEnumSwitch(ClassFile& classFile, Instruction* statement,

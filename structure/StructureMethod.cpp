@@ -1100,14 +1100,20 @@ void StructureList(PtrList<Instruction>& list, Method* method, ClassFile* classF
     StructureRegion(list, method, labels, bounds, depth);
 }
 
-void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
+int32_t MethodReturnOffset(const Method& method) {
+    const PtrList<Instruction>& list = method.instructions;
+    if (list.IsEmpty())
+        return -1;
+    const Instruction* last = list[list.GetCount() - 1];
+    return IsReturn(last) ? last->offset : -1;
+}
+
+void StructureExceptionBlocks(ClassFile* classFile, Method* method) {
     PtrList<Instruction>& list = method->instructions;
     if (list.IsEmpty())
         return;
     PtrList<FastCodeException> records;
     BuildExceptionRecords(method, records);
-    int32_t returnOffset = IsReturn(list.GetLast()) ? list.GetLast()->offset : -1;
-    LabelSet labels(128);
     // The last record first: inner statements are cut out before the ones around them.
     for (uint32_t i = records.GetCount(); i > 0; --i) {
         FastCodeException* record = records[i - 1];
@@ -1116,13 +1122,28 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         else
             BuildTry(list, *record, method, classFile, 0);
     }
-    StructureList(list, method, classFile, labels, -1, -1, returnOffset);
-    if (classFile != nullptr)
-        DeclarationNames(classFile, method).List(list, 0);
-    if (labels.GetCount() == 0)
+}
+
+void StructureMethodRegion(Method* method, LabelSet& labels, int32_t returnOffset) {
+    PtrList<Instruction>& list = method->instructions;
+    if (list.IsEmpty())
+        return;
+    StructureRegionBounds bounds;
+    bounds.returnOffset = returnOffset;
+    StructureRegion(list, method, labels, bounds, 0);
+}
+
+void RenameDeclarations(ClassFile* classFile, Method* method) {
+    if (classFile != nullptr && !method->instructions.IsEmpty())
+        DeclarationNames(classFile, method).List(method->instructions, 0);
+}
+
+void PlaceLabels(Method* method, const LabelSet& labels) {
+    PtrList<Instruction>& list = method->instructions;
+    if (labels.GetCount() == 0 || list.IsEmpty())
         return;
     List<int32_t> offsets(labels.GetCount());
-    labels.ForEach([&](LabelSet::Entry& entry) { offsets.Add(entry.GetKey()); });
+    labels.ForEach([&](const LabelSet::Entry& entry) { offsets.Add(entry.GetKey()); });
     for (uint32_t i = offsets.GetCount(); i > 0; --i) {
         int32_t label = offsets[i - 1];
         int32_t loopOffset = labels.Get(label);
@@ -1134,4 +1155,17 @@ void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
         if (!InsertBlockLabel(list, label, method->localVariables))
             InsertLabel(list, label);
     }
+}
+
+void StructureMethod(ClassFile* classFile, Method* method, ReferenceMap*) {
+    if (method->instructions.IsEmpty())
+        return;
+    int32_t returnOffset = MethodReturnOffset(*method);
+    LabelSet labels(128);
+    StructureExceptionBlocks(classFile, method);
+    if (!method->instructions.IsEmpty())
+        PrepareList(method->instructions, classFile, 0);
+    StructureMethodRegion(method, labels, returnOffset);
+    RenameDeclarations(classFile, method);
+    PlaceLabels(method, labels);
 }

@@ -49,6 +49,20 @@ struct StructureRegionBounds {
     int32_t declarationEnd = -1;     ///< When set, declarations end here rather than at regionEnd
 };
 
+/// The sub-steps of StructureMethod, in the order it runs them; the pipeline runs them as
+/// passes of their own.
+/// The offset of the return that ends the flat list, or -1: a jump to it is a return.
+int32_t MethodReturnOffset(const Method& method);
+/// try/catch/finally and synchronized blocks cut out of the flat list, their bodies structured.
+void StructureExceptionBlocks(ClassFile* classFile, Method* method);
+/// The loops, ifs, switches, declarations and jumps of the method's prepared top list;
+/// labels receives the labels the jumps need.
+void StructureMethodRegion(Method* method, LabelSet& labels, int32_t returnOffset);
+/// Later variables of a name already in scope renamed (a table's split or merged rows).
+void RenameDeclarations(ClassFile* classFile, Method* method);
+/// The labels of labelled break and continue statements put on their statements.
+void PlaceLabels(Method* method, const LabelSet& labels);
+
 /// Structures the instruction list of method in place. Raises the program's exceptions
 /// (index errors, nesting too deep, code that cannot be structured yet); the caller marks
 /// the method failed and the list is then left in whatever state it reached.

@@ -69,6 +69,13 @@ public:
     using Exception::Exception;
 };
 
+/// An invariant of the decompiler broke (a pass met a state an earlier pass should never
+/// leave): a fault of the program, reported as such and never as bad input.
+class InternalError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 /// The message of e for a reader: never empty, so that "...: %s" always says something;
 /// the containers raise their exceptions without one.
 inline wxString DescribeFailure(const Exception& e) {

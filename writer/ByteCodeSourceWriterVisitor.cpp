@@ -1335,7 +1335,7 @@ void ByteCodeSourceWriterVisitor::WriteTemporary(Instruction* instruction) {
     case DUPLOAD: {
         DupStore* store = static_cast<DupLoad*>(instruction)->dupStore;
         if (store == nullptr)
-            throw new Exception(wxS("DupLoad without DupStore"));
+            throw new InternalError(wxS("DupLoad without DupStore"));
         int32_t valueOffset = store->objectref != nullptr ? store->objectref->offset : 0;
         Print(line, wxString::Format(wxS("tmp%u_%u"), unsigned(store->offset), unsigned(valueOffset)));
         break;

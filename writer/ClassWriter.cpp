@@ -96,17 +96,34 @@ void WriteErrorMember(BasePrinter& printer, const wxString& reason, bool asField
 // A member that cannot be written leaves the marked comment with what and the reason in its
 // place, and the class goes on with the next member.
 template <class Write>
-void WriteContained(BasePrinter& printer, const wxString& what, bool asField, const Write& write) {
+void WriteContained(BasePrinter& printer, const ClassFile& classFile, const wxString& what, bool asField,
+                    const Write& write) {
     std::unique_ptr<BufferPrinter> buffer(printer.CreateBuffer());
     try {
         write(*buffer);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         buffer.reset();
-        WriteErrorMember(printer, what + wxT(": ") + DescribeFailure(*e), asField);
+        Failure failure = FailureOf(*e, wxT("writing"));
+        failure.className = classFile.thisClassName;
+        failure.method = what;
+        WriteErrorMember(printer, what + wxT(": ") + failure.Describe(), asField);
+        printer.ReportFailure(failure);
         return;
     }
     printer.AppendBuffer(buffer.get());
+}
+
+// A member class whose analysis failed, or whose file could not be read, in its place.
+void WriteFailedMember(BasePrinter& printer, const ClassFile& classFile, const wxString& reason,
+                       FailureKind kind, const wxString& pass) {
+    WriteErrorMember(printer, reason, false);
+    Failure failure;
+    failure.kind = kind;
+    failure.className = classFile.thisClassName;
+    failure.pass = pass;
+    failure.message = reason;
+    printer.ReportFailure(failure);
 }
 
 const wxString& SignatureOrDescriptor(const ClassFile& classFile, const FieldOrMethod& member) {
@@ -192,8 +209,11 @@ void ClassWriter::WriteClass(const ReferenceMap& referenceMap, Printer& printer,
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);
         unit.reset();
+        Failure failure = FailureOf(*e, wxT("writing"));
+        failure.className = classFile.thisClassName;
         WriteErrorComment(printer, wxT("class ") + ShortenForMessage(classFile.thisClassName) + wxT(": ") +
-                                       DescribeFailure(*e));
+                                       failure.Describe());
+        printer.ReportFailure(failure);
         printer.End();
         return;
     }
@@ -533,7 +553,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referen
                          [](const MemberInOrder& a, const MemberInOrder& b) { return a.key < b.key; });
     auto writeInitialiser = [&] {
         if (classFile.anonymousCreationKnown || classFile.localClassDeclarable)
-            WriteContained(printer, wxT("initialiser"), false, [&](BasePrinter& out) {
+            WriteContained(printer, classFile, wxT("initialiser"), false, [&](BasePrinter& out) {
                 WriteAnonymousInitialiser(out, referenceMap, context, classFile);
             });
     };
@@ -548,7 +568,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referen
         if (member.kind == 0) {
             Field& field = *static_cast<Field*>(member.member);
             const StaticPiece* piece = storeOf(&field);
-            WriteContained(printer, wxT("field ") + NameForMessage(pool, field.nameIndex), true, [&](BasePrinter& out) {
+            WriteContained(printer, classFile, wxT("field ") + NameForMessage(pool, field.nameIndex), true, [&](BasePrinter& out) {
                 WriteField(out, referenceMap, context, classFile, field, piece != nullptr ? piece->store : nullptr);
             });
         } else if (member.kind == 3) {
@@ -561,13 +581,13 @@ void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referen
             for (uint32_t next = index + 1; next < pieces.GetCount() && high == 0xFFFF; ++next)
                 if (pieces[next].field == nullptr)
                     high = uint16_t(pieces[next].line - 1);
-            WriteContained(printer, wxT("static initialiser"), false, [&](BasePrinter& out) {
+            WriteContained(printer, classFile, wxT("static initialiser"), false, [&](BasePrinter& out) {
                 WriteStaticBlock(out, referenceMap, context, classFile, piece.begin, piece.end, low, high,
                                  index != lastBlock);
             });
         } else if (member.kind == 1) {
             Method& method = *static_cast<Method*>(member.member);
-            WriteContained(printer,
+            WriteContained(printer, classFile,
                            wxT("method ") + NameForMessage(pool, method.nameIndex) + wxT(" ") +
                                NameForMessage(pool, method.descriptorIndex),
                            false,
@@ -576,9 +596,10 @@ void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referen
             ClassFile& inner = *static_cast<ClassFile*>(member.member);
             wxString what = wxT("member class '") + ShortenForMessage(inner.thisClassName) + wxT("'");
             if (!inner.failure.empty())
-                WriteErrorMember(printer, what + wxT(": ") + inner.failure, false);
+                WriteFailedMember(printer, classFile, what + wxT(": ") + inner.failure, inner.failureKind,
+                                  wxString());
             else
-                WriteContained(printer, what, false, [&](BasePrinter& out) {
+                WriteContained(printer, classFile, what, false, [&](BasePrinter& out) {
                     WriteClassDeclaration(out, referenceMap, context, inner, depth + 1);
                 });
         }
@@ -586,7 +607,8 @@ void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referen
     if (!initialiserWritten)
         writeInitialiser();
     for (const wxString* failed : classFile.unreadMembers)
-        WriteErrorMember(printer, wxT("member class ") + *failed, false);
+        WriteFailedMember(printer, classFile, wxT("member class ") + *failed, FailureKind::kBadInput,
+                          wxT("loading"));
     // The lines of methods not written by themselves still label the class's text: lambda
     // bodies printed where they are created, a static initialiser whose values went into the
     // declarations, the constructor javac adds on the class's line.
@@ -890,6 +912,7 @@ void ClassWriter::WriteMethod(BasePrinter& printer, const ReferenceMap& referenc
     // header, so whether the body fails must be known before anything of the method is out.
     std::unique_ptr<BufferPrinter> block;
     bool listing = method.code != nullptr && method.failed;
+    Failure writeFailure; ///< Why the analysed body could not be written, when it could not
     // A record's canonical constructor that ends by assigning every field from its parameter
     // is written in compact form: without the parameter list and without those assignments,
     // which the compiler adds back.
@@ -919,9 +942,10 @@ void ClassWriter::WriteMethod(BasePrinter& printer, const ReferenceMap& referenc
             block->EndOfBlock();
             MarkUnprintedLines(*block, method, floating, lowLine, highLine);
         } catch (Exception* e) {
-            delete e;
+            std::unique_ptr<Exception> owned(e);
             block.reset();
             listing = true;
+            writeFailure = FailureOf(*e, wxT("writing"));
         }
         if (listing)
             compactAssignments = 0;
@@ -929,11 +953,23 @@ void ClassWriter::WriteMethod(BasePrinter& printer, const ReferenceMap& referenc
     printer.StartOfMethod();
     WriteDeprecation(printer, method, classFile);
     if (method.failed || listing) {
-        printer.StartOfComment();
-        printer.StartOfError();
-        printer.PrintBuffer(0, wxT("// ERROR //"), 11);
-        printer.EndOfError();
-        printer.EndOfComment();
+        // The marker says which pass gave up and why; a method marked failed by hand (not by
+        // the pipeline) has no reason to give.
+        Failure failure = method.failed ? method.failure : writeFailure;
+        if (failure.pass.empty() && failure.message.empty()) {
+            printer.StartOfComment();
+            printer.StartOfError();
+            printer.PrintBuffer(0, wxT("// ERROR //"), 11);
+            printer.EndOfError();
+            printer.EndOfComment();
+        } else {
+            WriteErrorComment(printer, failure.Describe());
+        }
+        failure.className = classFile.thisClassName;
+        failure.method =
+            pool.GetConstantUtf8Text(method.nameIndex) + pool.GetConstantUtf8Text(method.descriptorIndex);
+        failure.listing = method.code != nullptr;
+        printer.ReportFailure(failure);
     }
     WriteAnnotations(printer, referenceMap, classFile, method);
     if (pool.GetConstantUtf8Text(method.nameIndex) == wxT("<clinit>")) {

@@ -112,6 +112,8 @@ inline std::string Raised(const std::function<void()>& f, std::string* message =
             return "DeserializationException";
         if (dynamic_cast<SignatureFormatException*>(e))
             return "SignatureFormatException";
+        if (dynamic_cast<InternalError*>(e))
+            return "InternalError";
         return "Exception";
     }
     return "";

@@ -196,7 +196,7 @@ TEST(ExpressionWriter, FailsCleanlyOnBrokenTrees) {
     DupLoad* orphan = store->dupLoad1;
     delete store->dupLoad2;
     delete store;
-    EXPECT_EQ(Write(sample, orphan), "<Exception: DupLoad without DupStore>");
+    EXPECT_EQ(Write(sample, orphan), "<InternalError: DupLoad without DupStore>");
 
     EXPECT_EQ(Write(sample, new IInc(0, 0, 3, 1)), "<Exception: local variable not found>");
     EXPECT_EQ(Write(sample, new Ldc(0, 0, 5000)), "<OutOfBoundException: Index out of bounds>");

@@ -1,11 +1,12 @@
 // Every method of real-world archives goes through the analysis and the expression writer;
 // a method may fail, but only with the program's exceptions.
 #include "analysis/InstructionListBuilder.h"
+#include "pipeline/ClassPasses.h"
 #include "analysis/LocalVariableAnalysis.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/JarLoader.h"
 #include "printer/JarSourcePrinter.h"
 #include "support/TestSupport.h"
@@ -99,7 +100,7 @@ TEST_P(JarAnalysis, AnalysesEveryMethodFailingOnlyWithTheProgramsExceptions) {
             ClassFile classFile;
             ReferenceMap references;
             ClassFileUtil::LoadClassFile(loader, name, classFile);
-            Decompiler::PrepareMethodReferences(classFile);
+            ClassPasses::PrepareMethodReferences(classFile);
             AnalyseEveryMethod(classFile, references, counts);
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);

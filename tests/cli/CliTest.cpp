@@ -1,4 +1,6 @@
 // vorlek-cli as a user runs it: exit codes, messages and the texts it writes.
+#include "classfile/Opcodes.h"
+#include "support/ClassAssembler.h"
 #include "tests/loader/LoaderTestSupport.h"
 #include "tests/writer/WriterTestSupport.h"
 
@@ -180,8 +182,8 @@ TEST(Cli, ExportSaysWhatFailedInItsSummaryStatusAndWithVerboseList) {
     std::string arguments = directory + "/in.jar " + directory + "/out.src.zip";
     CliRun quiet = Cli("export " + arguments);
     EXPECT_EQ(3, quiet.status) << quiet.err;
-    EXPECT_NE(std::string::npos,
-              quiet.err.find("Exported 3 entries, 1 classes (1 with errors, 0 methods as byte code, 1 entries left out)"))
+    EXPECT_NE(std::string::npos, quiet.err.find("Exported 3 entries, 1 classes (1 with errors, 0 methods as "
+                                                "byte code in 0 classes, 1 entries left out)"))
         << quiet.err;
     EXPECT_EQ(std::string::npos, quiet.err.find("left out: the name")) << quiet.err;
     CliRun verbose = Cli("export -v -j 2 " + arguments);
@@ -225,4 +227,94 @@ TEST(Cli, AnExportEndedBySignalLeavesNoTemporaryFile) {
         EXPECT_TRUE(WIFSIGNALED(waited) && WTERMSIG(waited) == signalNumber) << "signal " << signalNumber;
         EXPECT_EQ(std::vector<std::string>(), FilesStartingWith(directory, "out.src.zip")) << "signal " << signalNumber;
     }
+}
+
+namespace {
+
+// The bytes of a class name with a fine method and one method per name in failing, each
+// ending in a goto past its code (bad input).
+std::string FailingClassBytes(const std::string& name, const std::vector<std::string>& failing) {
+    testing_support::ClassAssembler out;
+    uint16_t self = out.Class(name);
+    out.Method(0x0009, "fine", "()I", 1, 0, {0x10, 7, 0xac}); // bipush 7; ireturn
+    for (const std::string& method : failing)
+        out.Method(0x0009, method, "()V", 0, 0, {0xa7, 0x00, 0x64}); // goto +100
+    std::string path = testing_support::MakeTempDir() + "/C.class";
+    out.Write(path, self);
+    return Slurp(path);
+}
+
+} // namespace
+
+TEST(Cli, PrintAndExportListEveryFailureWithItsPassAndCountThemTruly) {
+    std::string directory = testing_support::MakeTempDir();
+    loader_test::ZipItem two, one, none;
+    two.name = "f/Two.class";
+    two.data = FailingClassBytes("f/Two", {"first", "second"});
+    one.name = "f/One.class";
+    one.data = FailingClassBytes("f/One", {"only"});
+    none.name = "f/None.class";
+    none.data = FailingClassBytes("f/None", {});
+    loader_test::WriteFile(directory + "/in.jar", loader_test::BuildZip({two, one, none}));
+
+    CliRun print = Cli("print -v " + directory + "/in.jar f/Two.class");
+    EXPECT_EQ(0, print.status) << print.err;
+    EXPECT_NE(std::string::npos,
+              print.out.find("// ERROR // instructions: bad input: Branch to offset 100 outside "
+                             "the instructions\n  public static void first()"))
+        << print.out;
+    EXPECT_NE(std::string::npos, print.err.find("2 methods shown as byte code, 2 failures shown"))
+        << print.err;
+    EXPECT_NE(
+        std::string::npos,
+        print.err.find(
+            "  f.Two.second()V: instructions: bad input: Branch to offset 100 outside the instructions"))
+        << print.err;
+    CliRun quietPrint = Cli("print " + directory + "/in.jar f/Two.class");
+    EXPECT_EQ("", quietPrint.err);
+
+    // Methods shown as byte code are counted, with the classes that hold them; they leave
+    // the exit status alone.
+    CliRun run = Cli("export -v " + directory + "/in.jar " + directory + "/out.src.zip");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(
+        std::string::npos,
+        run.err.find("3 classes (0 with errors, 3 methods as byte code in 2 classes, 0 entries left out)"))
+        << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("  f.One.only()V: instructions: bad input: Branch to offset 100"))
+        << run.err;
+}
+
+TEST(Cli, ListsThePassesInOrderAndSkipsTheOnesNamed) {
+    CliRun passes = Cli("print --passes");
+    EXPECT_EQ(0, passes.status) << passes.err;
+    size_t at = 0;
+    for (const char* name :
+         {"field-names", "methods", "instructions", "local-variables", "synthetic-access", "expressions",
+          "structuring.try-blocks", "structuring.control-flow", "scaffolding", "try-with-resources",
+          "for-each", "dup-store-declarations", "lambda-bodies", "field-values", "method-trims",
+          "enum-values", "non-sealed", "references"}) {
+        size_t found = passes.out.find(std::string(" ") + name + " ", at);
+        ASSERT_NE(std::string::npos, found) << name << " after " << at << "\n" << passes.out;
+        EXPECT_NE(std::string::npos, passes.out.find("=>", found)) << name;
+        at = found;
+    }
+
+    std::string fixture = testing_support::FixturePath("g", "fixtures/foreach/ForEachLoops.class");
+    CliRun whole = Cli("print " + fixture);
+    EXPECT_EQ(0, whole.status) << whole.err;
+    EXPECT_NE(std::string::npos, whole.out.find("for (int x : xs)")) << whole.out;
+    CliRun skipped = Cli("print --skip for-each " + fixture);
+    EXPECT_EQ(0, skipped.status) << skipped.err;
+    EXPECT_EQ(std::string::npos, skipped.out.find("for (int x : xs)")) << skipped.out;
+    EXPECT_NE(std::string::npos, skipped.out.find(".iterator()")) << skipped.out;
+    EXPECT_EQ(std::string::npos, skipped.out.find("// ERROR //")) << skipped.out;
+
+    for (const char* arguments : {"--skip nosuch", "--skip methods", "--skip"}) {
+        CliRun refused = Cli(std::string("print ") + arguments + " " + fixture);
+        EXPECT_EQ(2, refused.status) << arguments;
+        EXPECT_EQ("", refused.out) << arguments;
+    }
+    EXPECT_NE(std::string::npos, Cli("print --skip nosuch " + fixture).err.find("There is no pass 'nosuch'"));
 }

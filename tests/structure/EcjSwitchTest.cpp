@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -94,7 +96,10 @@ TEST(EcjSwitch, StringSwitchesNeverPrintCasesThatJumpIntoOtherCases) {
             ASSERT_NE(std::string::npos, at) << method << "\n" << text;
             size_t next = text.find("static int", at + 1);
             std::string body = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-            bool failed = Contains(text.substr(at > 40 ? at - 40 : 0, 40), "// ERROR //");
+            // The marker is the line right above the method's header.
+            size_t marker = text.rfind("// ERROR //", at);
+            bool failed = marker != std::string::npos &&
+                          std::count(text.begin() + long(marker), text.begin() + long(at), '\n') == 1;
             // With one hash case all bodies lie inside that case: the plain switch is right.
             if (std::string(method) == "colliding")
                 EXPECT_FALSE(failed) << text;

@@ -104,10 +104,12 @@ TEST(ExceptionStructurer, EclipseCompiledHandlersDecompileToJavaThatCompiles) {
         // block's code and running the finally code twice.
         bool failsOnlySharedCopies = true;
         for (size_t at = text.find("// ERROR //"); at != std::string::npos;
-             at = text.find("// ERROR //", at + 1))
+             at = text.find("// ERROR //", at + 1)) {
+            size_t header = text.find('\n', at) + 1; // the marker's line names the pass and reason
             failsOnlySharedCopies =
-                failsOnlySharedCopies && (text.compare(at + 12, 27, "  static int tryFinally(int") == 0 ||
-                                          text.compare(at + 12, 30, "  static int finallyInLoop(int") == 0);
+                failsOnlySharedCopies && (text.compare(header, 27, "  static int tryFinally(int") == 0 ||
+                                          text.compare(header, 30, "  static int finallyInLoop(int") == 0);
+        }
         EXPECT_TRUE(failsOnlySharedCopies) << level << "\n" << text;
         EXPECT_FALSE(Contains(text, "paramInt--; } paramInt--;")) << level << "\n" << text;
         if (Contains(text, "// ERROR //"))

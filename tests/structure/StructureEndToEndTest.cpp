@@ -1,6 +1,6 @@
 // Structured methods through the whole pipeline: decompiled text, its recompilation by
 // javac, and its placement on the class file's line numbers.
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
 #include "printer/JavaSourcePrinter.h"
 #include "support/TestSupport.h"

@@ -217,18 +217,26 @@ void SubroutineCallingItself(CodeBuilder& code, const Calls& calls,
 }
 
 TEST(SubroutineFinally, BrokenSubroutinesFallBackToByteCode) {
-    const std::pair<const char*, Build> layouts[] = {
-        {"subroutine without ret", SubroutineWithoutRet},
-        {"ret without jsr", RetWithoutJsr},
-        {"jsr past the code", JsrPastTheCode},
-        {"subroutine calling itself", SubroutineCallingItself},
+    // The marker names the pass that gave up and its reason.
+    const struct {
+        const char* name;
+        Build build;
+        const char* marker;
+    } layouts[] = {
+        {"subroutine without ret", SubroutineWithoutRet, "structuring.try-blocks: Unexpected instruction"},
+        {"ret without jsr", RetWithoutJsr, "instructions: bad input: Operand stack empty"},
+        {"jsr past the code", JsrPastTheCode,
+         "instructions: bad input: Branch to offset 28675 outside the instructions"},
+        {"subroutine calling itself", SubroutineCallingItself,
+         "structuring.try-blocks: Unexpected structure for finally block"},
     };
     for (const auto& layout : layouts) {
-        std::string text = DecompileBody("(Z)V", layout.second);
-        EXPECT_TRUE(Contains(text, "  // ERROR //\n  public static void body(boolean "))
-            << layout.first << "\n"
+        std::string text = DecompileBody("(Z)V", layout.build);
+        EXPECT_TRUE(Contains(text, std::string("  // ERROR // ") + layout.marker +
+                                       "\n  public static void body(boolean "))
+            << layout.name << "\n"
             << text;
-        EXPECT_TRUE(Contains(text, "  static void a()\n  {\n  }\n")) << layout.first << "\n" << text;
+        EXPECT_TRUE(Contains(text, "  static void a()\n  {\n  }\n")) << layout.name << "\n" << text;
     }
 }
 

@@ -1,7 +1,7 @@
 // Statements javac compiles through synthetic members: switches on enums through switch maps,
 // assert through $assertionsDisabled. Decompiled fixtures must read as those statements and
 // compile again.
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
 #include "support/ClassAssembler.h"
 #include "support/RecompileSupport.h"

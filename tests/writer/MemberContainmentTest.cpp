@@ -65,8 +65,9 @@ TEST(MemberContainment, DefectiveMembersAreMarkedInPlaceAndTheRestIsWritten) {
 
     for (const char* part :
          {"public class Damaged", "public int good;", "public static int fine()", "return 1;",
-          "public static void alsoFine()", "// ERROR // field 'badType': Q",
-          "// ERROR // field 'trailing': II", "// ERROR // method 'broken' '(': (",
+          "public static void alsoFine()", "// ERROR // field 'badType': writing: bad input: Q",
+          "// ERROR // field 'trailing': writing: bad input: II",
+          "// ERROR // method 'broken' '(': writing: bad input: (",
           "// ERROR // 'RuntimeVisibleAnnotations': Annotations nested too deeply", "public long tagged;"})
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
     EXPECT_FALSE(Contains(text, "  x;")) << text;
@@ -101,7 +102,7 @@ TEST(MemberContainment, AClassThatCannotBeDeclaredGivesADocumentWithTheReason) {
     uint16_t self = out.Class("Damaged");
     out.Method(0x0009, "fine", "()V", 0, 0, {0xB1});
     std::string text = DecompileAssembled(out, self, "a/B;C");
-    EXPECT_TRUE(Contains(text, "// ERROR // class Damaged: La/B;C;")) << text;
+    EXPECT_TRUE(Contains(text, "// ERROR // class Damaged: writing: bad input: La/B;C;")) << text;
     EXPECT_FALSE(Contains(text, "fine")) << text;
 
     wxMemoryOutputStream stream;

@@ -1,5 +1,5 @@
 // The source printer's member links: uses of fields and methods, and member declarations.
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/JarLoader.h"
 #include "printer/JavaSourcePrinter.h"
 #include "search/TextTarget.h"

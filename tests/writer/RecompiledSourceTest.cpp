@@ -1,6 +1,7 @@
 // Decompiled sources that javac must accept again: literals, names hidden or claimed twice
 // in a compilation unit, constructors the writer cannot rebuild.
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
+#include "pipeline/ClassPasses.h"
 #include "loader/DirectoryLoader.h"
 #include "support/RecompileSupport.h"
 #include "support/TestSupport.h"
@@ -90,7 +91,7 @@ TEST(RecompiledSource, StatementsBeforeAConstructorCallAreNeverDropped) {
     // A statement of the call's own arguments left in front of it, as a pass that cannot
     // fold a temporary into the call leaves it.
     callsThis->instructions.Insert(0, new Pop(0, 0, new IConst(0, 0, 7)));
-    Decompiler::TrimMethodBodies(classFile);
+    ClassPasses::TrimMethodBodies(classFile);
     EXPECT_TRUE(callsThis->failed);
     EXPECT_EQ(2u, callsThis->instructions.GetCount());
     // Without a call left in the body there is nothing to trim in front of it.

@@ -3,14 +3,13 @@
 #pragma once
 
 #include "classfile/ClassFileTestSupport.h"
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
 #include "printer/JarSourcePrinter.h"
 #include "support/TestSupport.h"
 #include "writer/ClassWriter.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
-#include "writer/WritingPasses.h"
 
 #include <wx/mstream.h>
 
@@ -79,8 +78,6 @@ inline std::unique_ptr<PreparedClass> Prepare(Loader& loader, const std::string&
     auto prepared = std::make_unique<PreparedClass>();
     ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(entryPath), prepared->classFile);
     Decompiler::AnalyseClass(prepared->referenceMap, prepared->classFile);
-    ReferenceWriter::CollectReferences(prepared->referenceMap, prepared->classFile);
-    WritingPasses::PrepareForWriting(prepared->classFile);
     return prepared;
 }
 

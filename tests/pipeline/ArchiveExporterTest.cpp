@@ -1,6 +1,6 @@
 // Exporting a whole archive: entry by entry, in steps, with the output replaced only once
 // the export completed.
-#include "writer/ArchiveExporter.h"
+#include "pipeline/ArchiveExporter.h"
 
 #include "loader/JarLoader.h"
 #include "loader/LoaderTestSupport.h"

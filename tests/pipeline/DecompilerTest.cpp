@@ -1,5 +1,6 @@
 // The pipeline: what it contains and what it lets through.
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
+#include "pipeline/ClassPasses.h"
 
 #include "tests/writer/WriterTestSupport.h"
 
@@ -47,7 +48,7 @@ TEST(Decompiler, RaisesForAClassItCannotLoadOrRead) {
 
 TEST(Decompiler, SplitsMethodDescriptorsOfThePool) {
     auto classFile = classfile_testing::ReadFixture("g", "fixtures/writer/Listing.class");
-    Decompiler::PrepareMethodReferences(*classFile);
+    ClassPasses::PrepareMethodReferences(*classFile);
     const ConstantPool& pool = classFile->constantPool;
     bool found = false;
     for (uint32_t i = 1; i < pool.GetCount(); ++i) {

@@ -1,30 +1,15 @@
-// The decompilation pipeline: one class of a class source turned into Java text.
-#include "classfile/Decompiler.h"
+// The class passes: rewrites of a class's analysed methods and fields into the forms its
+// Java source had (field initial values, trimmed constructors, enum constants, anonymous
+// and local class creations, non-sealed marks).
+#include "pipeline/ClassPasses.h"
 
-#include "analysis/InstructionListBuilder.h"
-#include "analysis/ExpressionReconstruction.h"
-#include "analysis/LocalVariableAnalysis.h"
-#include "analysis/SyntheticAccess.h"
-#include "analysis/VariableNameGenerator.h"
+#include "classfile/Instruction.h"
 #include "classfile/ClassFile.h"
-#include "classfile/ClassHierarchy.h"
 #include "classfile/ClassFileUtil.h"
-#include "classfile/EnumSwitchMaps.h"
-#include "loader/JdkImageLoader.h"
 #include "loader/Loader.h"
-#include "printer/Printer.h"
-#include "structure/CompilerScaffolding.h"
-#include "structure/DupStoreDeclarations.h"
 #include "structure/FastInstructions.h"
-#include "structure/StructureMethod.h"
 #include "util/Exception.h"
-#include "writer/ClassWriter.h"
-#include "writer/FieldNameGenerator.h"
-#include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
-#include "writer/WritingPasses.h"
-
-#include <wx/log.h>
 
 #include <memory>
 
@@ -33,47 +18,6 @@ namespace {
 constexpr uint16_t kSyntheticOrBridge = 0x1040;
 constexpr uint16_t kEnum = 0x4000;
 constexpr uint32_t kMaxClassDepth = 64;
-
-bool StopRequested(const ClassFile& classFile) {
-    return classFile.stopRequest != nullptr && classFile.stopRequest->load(std::memory_order_relaxed);
-}
-
-void AnalyseClassAt(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticAccess& access,
-                    uint32_t depth) {
-    if (depth > kMaxClassDepth)
-        throw new DeserializationException(wxT("Member classes nested too deep"));
-    for (ClassFile* member : classFile.innerClasses) {
-        if (member == nullptr)
-            continue;
-        member->enumSwitchMaps = classFile.enumSwitchMaps;
-        member->hierarchy = classFile.hierarchy;
-        member->stopRequest = classFile.stopRequest;
-        // A member class that cannot be analysed (nested too deep among them) is written as
-        // its reason; the rest of the unit goes on.
-        try {
-            AnalyseClassAt(referenceMap, *member, access, depth + 1);
-        } catch (Exception* e) {
-            std::unique_ptr<Exception> owned(e);
-            member->failure = DescribeFailure(*e);
-        }
-    }
-    FieldNameGenerator::ResolveDuplicateFieldNames(classFile);
-    FieldNameGenerator::ResolveDuplicateFieldReferenceNames(classFile);
-    if (!classFile.anonymousTypeSignature.empty() || (classFile.accessFlags & kEnum) != 0) {
-        // javac gives the constructor of a capturing anonymous class, and every enum
-        // constructor, a generic signature without the synthetic parameters; its slots are
-        // those of the descriptor.
-        for (Method* method : classFile.methods) {
-            if (method == nullptr ||
-                classFile.constantPool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
-                continue;
-            auto* signature = static_cast<AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
-            if (signature != nullptr)
-                signature->signatureIndex = method->descriptorIndex;
-        }
-    }
-    Decompiler::AnalyseMethods(referenceMap, classFile, &access);
-}
 
 // The class of the unit named name, or null.
 const ClassFile* FindInUnit(const ClassFile& classFile, const wxString& name, uint32_t depth) {
@@ -142,59 +86,14 @@ void MarkNonSealed(const ClassFile& unit, ClassFile& classFile, Loader* loader, 
     classFile.nonSealed = permitted;
 }
 
-} // namespace
-
-namespace {
-
-// The installed JDK's runtime image, opened on first use and kept for the process (reading
-// its index takes a while); null when the machine has none or it cannot be read. Its loads
-// are positioned reads, so every thread may use it.
-Loader* PlatformLoader() {
-    static std::unique_ptr<JdkImageLoader> image = []() -> std::unique_ptr<JdkImageLoader> {
-        wxString path = JdkImageLoader::FindPlatformImage();
-        if (path.IsEmpty())
-            return nullptr;
-        try {
-            return std::make_unique<JdkImageLoader>(path);
-        } catch (Exception* e) {
-            std::unique_ptr<Exception> owned(e);
-            wxLogDebug(wxS("PlatformLoader: '%s': %s"), path, e->GetMessage());
-            return nullptr;
-        }
-    }();
-    return image.get();
-}
 
 } // namespace
 
-void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
-                                const std::atomic<bool>* stopRequest) {
-    std::unique_ptr<ClassFile> classFile(new ClassFile());
-    ClassFileUtil::LoadClassFile(loader, entryPath, *classFile);
-    if (classFile->thisClassName.empty())
-        throw new LoaderException(wxT("Can not load '") + entryPath + wxT("'."));
-    ReferenceMap referenceMap;
-    EnumSwitchMaps switchMaps(loader);
-    classFile->enumSwitchMaps = &switchMaps;
-    ClassHierarchy hierarchy;
-    hierarchy.AddLoader(&loader);
-    if (Loader* platform = PlatformLoader())
-        hierarchy.AddLoader(platform);
-    classFile->hierarchy = &hierarchy;
-    classFile->stopRequest = stopRequest;
-    AnalyseClass(referenceMap, *classFile, &loader);
-    ReferenceWriter::CollectReferences(referenceMap, *classFile);
-    WritingPasses::PrepareForWriting(*classFile);
-    ClassWriter::WriteClass(referenceMap, printer, *classFile);
+void ClassPasses::MarkNonSealed(ClassFile& unit, Loader* loader) {
+    ::MarkNonSealed(unit, unit, loader, 0);
 }
 
-void Decompiler::AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile, Loader* loader) {
-    SyntheticAccess access(&classFile, loader);
-    AnalyseClassAt(referenceMap, classFile, access, 0);
-    MarkNonSealed(classFile, classFile, loader, 0);
-}
-
-void Decompiler::PrepareMethodReferences(ClassFile& classFile) {
+void ClassPasses::PrepareMethodReferences(ClassFile& classFile) {
     ConstantPool& pool = classFile.constantPool;
     for (uint32_t i = pool.GetCount(); i > 1; --i) {
         Constant* constant = pool.GetConstant(i - 1);
@@ -221,85 +120,6 @@ void Decompiler::PrepareMethodReferences(ClassFile& classFile) {
         if (position < descriptor.length() && descriptor[position] == wxT(')'))
             methodref->returnSignature = descriptor.Mid(position + 1);
     }
-}
-
-void Decompiler::AnalyseMethods(ReferenceMap& referenceMap, ClassFile& classFile, SyntheticAccess* access) {
-    PrepareMethodReferences(classFile);
-    for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0)
-            continue;
-        if (StopRequested(classFile)) {
-            method->failed = 1;
-            continue;
-        }
-        try {
-            AnalyseMethod(referenceMap, classFile, *method, access);
-        } catch (Exception* e) {
-            std::unique_ptr<Exception> owned(e);
-            method->failed = 1;
-        }
-    }
-    AnalyseLambdaBodies(referenceMap, classFile, access);
-    if (classFile.staticInitializer != nullptr && !classFile.staticInitializer->failed)
-        CompilerScaffolding::RemoveAssertionStatusInitialisation(classFile);
-    RecordAnonymousCreation(classFile);
-    MoveFieldInitialValues(classFile);
-    TrimMethodBodies(classFile);
-    if (classFile.anonymousCreationKnown && !PrepareAnonymousInitialiser(classFile))
-        classFile.anonymousCreationKnown = false;
-    if (classFile.localClassDeclarable && !PrepareAnonymousInitialiser(classFile))
-        classFile.localClassDeclarable = false;
-    if (classFile.localClassDeclarable)
-        referenceMap.AddLocalClass(classFile.thisClassName, classFile.localClassName);
-    if ((classFile.accessFlags & kEnum) != 0)
-        MoveEnumValues(classFile);
-}
-
-// The synthetic lambda$ methods are not shown, but their bodies are printed where the
-// lambda is created, so they are analysed like the methods that are.
-void Decompiler::AnalyseLambdaBodies(ReferenceMap& referenceMap, ClassFile& classFile,
-                                     SyntheticAccess* access) {
-    for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0x1000 ||
-            method->code == nullptr ||
-            !classFile.constantPool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$")))
-            continue;
-        if (StopRequested(classFile)) {
-            method->failed = 1; // written as a call of the lambda method
-            continue;
-        }
-        try {
-            AnalyseMethod(referenceMap, classFile, *method, access);
-        } catch (Exception* e) {
-            std::unique_ptr<Exception> owned(e);
-            method->failed = 1;
-            continue;
-        }
-        // "...; return;" => "..."
-        PtrList<Instruction>& body = method->instructions;
-        if (!body.IsEmpty() && body.GetLast() != nullptr && body.GetLast()->opcode == kReturn)
-            delete body.RemoveAt(body.GetCount() - 1);
-    }
-}
-
-void Decompiler::AnalyseMethod(ReferenceMap& referenceMap, ClassFile& classFile, Method& method,
-                               SyntheticAccess* access) {
-    // A generator per method gives the same names as one per class: its field names are the
-    // class's, and the names given in a method are forgotten before the next one.
-    VariableNameGenerator nameGenerator(classFile);
-    if (method.code == nullptr) {
-        AnalyzeLocalVariables(&classFile, &method, &nameGenerator, nullptr);
-        return;
-    }
-    List<Instruction*> typedInstructions(10);
-    BuildInstructionList(&classFile, &method, &typedInstructions);
-    AnalyzeLocalVariables(&classFile, &method, &nameGenerator, &typedInstructions, classFile.hierarchy);
-    if (access != nullptr)
-        access->Rewrite(classFile, method);
-    ReconstructExpressions(&classFile, &method);
-    StructureMethod(&classFile, &method, &referenceMap);
-    CompilerScaffolding::Rewrite(classFile, method, classFile.enumSwitchMaps);
-    AddDupStoreDeclarations(&classFile, &method.localVariables, method.code->GetSize(), &method.instructions);
 }
 
 namespace {
@@ -446,7 +266,7 @@ bool IsAnalysed(const Method* method) {
 
 } // namespace
 
-void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
+void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
     const ConstantPool& pool = classFile.constantPool;
 
     // Static fields: a leading run of assignments, in declaration order.
@@ -581,7 +401,7 @@ void Decompiler::MoveFieldInitialValues(ClassFile& classFile) {
     }
 }
 
-void Decompiler::TrimMethodBodies(ClassFile& classFile) {
+void ClassPasses::TrimMethodBodies(ClassFile& classFile) {
     const ConstantPool& pool = classFile.constantPool;
     for (Method* method : classFile.methods) {
         if (!IsAnalysed(method))
@@ -615,6 +435,9 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
                         generatedOnly = false;
                 if (!generatedOnly) {
                     method->failed = 1;
+                    method->failure.kind = FailureKind::kUnsupported;
+                    method->failure.pass = wxT("method-trims");
+                    method->failure.message = wxT("Statements before this(...) or super(...) that Java can not write there");
                     continue;
                 }
                 for (uint32_t i = 0; i + 1 < call; ++i)
@@ -641,7 +464,7 @@ void Decompiler::TrimMethodBodies(ClassFile& classFile) {
     }
 }
 
-void Decompiler::MoveEnumValues(ClassFile& classFile) {
+void ClassPasses::MoveEnumValues(ClassFile& classFile) {
     // "static final C[] $VALUES = new C[] {new C("A", 0), ...}" => the constants A, ...
     wxString arrayDescriptor = wxT("[") + classFile.thisClassSignature;
     for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
@@ -709,7 +532,7 @@ int32_t LoadedSlot(const Instruction* node) {
 
 } // namespace
 
-bool Decompiler::PrepareAnonymousInitialiser(ClassFile& classFile) {
+bool ClassPasses::PrepareAnonymousInitialiser(ClassFile& classFile) {
     const ConstantPool& pool = classFile.constantPool;
     for (Method* method : classFile.methods) {
         if (method == nullptr || pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
@@ -754,7 +577,7 @@ bool Decompiler::PrepareAnonymousInitialiser(ClassFile& classFile) {
     return false;
 }
 
-void Decompiler::RecordAnonymousCreation(ClassFile& classFile) {
+void ClassPasses::RecordAnonymousCreation(ClassFile& classFile) {
     classFile.anonymousCreationKnown = false;
     classFile.localClassDeclarable = false;
     classFile.localClassName.clear();

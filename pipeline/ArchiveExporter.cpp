@@ -1,9 +1,9 @@
 // Saving the decompiled sources of a whole archive as a ZIP archive of ".java" files.
-#include "writer/ArchiveExporter.h"
+#include "pipeline/ArchiveExporter.h"
 
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
-#include "classfile/Decompiler.h"
+#include "pipeline/Decompiler.h"
 #include "loader/EntryName.h"
 #include "loader/JarLoader.h"
 #include "loader/ZipArchive.h"
@@ -52,17 +52,6 @@ protected:
 
 private:
     ByteBuffer& bytes;
-};
-
-/// The export printer, counting the methods written as byte code listings.
-class CountingPrinter : public JarSourcePrinter {
-public:
-    using JarSourcePrinter::JarSourcePrinter;
-    void StartOfError() override {
-        ++errors;
-        JarSourcePrinter::StartOfError();
-    }
-    uint32_t errors = 0; ///< Error markers printed so far
 };
 
 /// The calling thread's compressor, made once: a deflate state costs a few hundred KiB.
@@ -137,7 +126,8 @@ struct ArchiveExporter::Job {
     uint64_t size = 0;
     bool failed = false;
     bool deflated = false;                  ///< data is deflated, not stored
-    uint32_t failedMethods = 0;
+    uint32_t failedMethods = 0;             ///< Methods the source shows as byte code listings
+    FailureLog failures;                    ///< What the source shows as failed, in its order
     wxString reason;       ///< Why the class failed
     wxArrayString members; ///< Class entries the source took in, when it did not fail
     bool ready = false;
@@ -490,16 +480,20 @@ void ArchiveExporter::RunJob(Job& job) {
     JobLoader jobLoader(*archive, job.prefix, job.entryPath, job.entry);
     {
         BufferOutputStream stream(text);
-        CountingPrinter printer(stream);
+        JarSourcePrinter printer(stream);
         printer.SetLinePlacement(linePlacement);
         printer.SetLabelListing(labelListing);
         try {
-            Decompiler::DecompileClass(jobLoader, printer, job.entryPath);
-            job.failedMethods = printer.errors;
+            DecompileOptions options;
+            options.failures = &job.failures;
+            Decompiler::DecompileClass(jobLoader, printer, job.entryPath, options);
+            for (const Failure* failure : job.failures)
+                if (failure->listing)
+                    ++job.failedMethods;
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             job.failed = true;
-            job.reason = e->GetMessage();
+            job.reason = DescribeFailure(*e);
         } catch (const std::bad_alloc&) {
             job.failed = true;
             job.reason = wxT("out of memory");
@@ -677,6 +671,8 @@ void ArchiveExporter::WriteItem(uint32_t index) {
         output->Write(job.data.GetData(), job.data.GetLength());
         ++classCount;
         failedMethodCount += job.failedMethods;
+        if (job.failedMethods > 0)
+            ++classesWithFailedMethods;
         if (job.failed) {
             ++failedCount;
             AddProblem(wxString::Format(wxT("'%s' failed: %s"), EntryName::Escape(item.name), OneLine(job.reason)));
@@ -684,6 +680,11 @@ void ArchiveExporter::WriteItem(uint32_t index) {
             AddProblem(wxString::Format(wxT("'%s': %u method%s written as byte code"), EntryName::Escape(item.name),
                                         job.failedMethods, job.failedMethods == 1 ? wxT("") : wxT("s")));
         }
+        // Each failure the source shows, where it is and why.
+        for (const Failure* failure : job.failures)
+            AddProblem(wxString::Format(wxT("  %s: %s"), EntryName::Escape(failure->Where(), 300),
+                                        OneLine(failure->Describe())));
+        job.failures.Clear();
         size_t length = job.data.GetLength();
         ByteBuffer().Swap(job.data);
         if (workers) {

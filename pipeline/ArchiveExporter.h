@@ -81,8 +81,10 @@ public:
     uint32_t GetFailedCount() const { return failedCount; }
     /// Entries of the input left out of the output (unreadable, unsafe name, duplicate).
     uint32_t GetLeftOutCount() const { return leftOutCount; }
-    /// Methods written as byte code listings in the exported sources.
+    /// Methods written as byte code listings in the exported sources, and the classes
+    /// (exported sources) that hold at least one.
     uint32_t GetFailedMethodCount() const { return failedMethodCount; }
+    uint32_t GetClassesWithFailedMethods() const { return classesWithFailedMethods; }
     /// One line per entry that failed, was left out or was renamed, in output order; names
     /// are escaped for display.
     const wxArrayString& GetProblems() const { return problems; }
@@ -130,6 +132,7 @@ private:
     uint32_t failedCount = 0;
     uint32_t leftOutCount = 0;
     uint32_t failedMethodCount = 0;
+    uint32_t classesWithFailedMethods = 0;
     wxArrayString problems;
 
     std::unique_ptr<Output> output;
