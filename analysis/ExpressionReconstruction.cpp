@@ -374,9 +374,9 @@ void ReplaceComparisonPlaceholders(PtrList<Instruction>& list) {
             bool greater = placeholder->operator_ == wxS("<g");
             uint8_t cmp = branch->cmp;
             compare->floating = true;
-            compare->takenOnNaN = cmp == kCmpNotEqual ||
-                                  (greater ? (cmp == kCmpGreater || cmp == kCmpGreaterOrEqual)
-                                           : (cmp == kCmpLess || cmp == kCmpLessOrEqual));
+            compare->takenOnNaN =
+                cmp == kCmpNotEqual || (greater ? (cmp == kCmpGreater || cmp == kCmpGreaterOrEqual)
+                                                : (cmp == kCmpLess || cmp == kCmpLessOrEqual));
         }
         placeholder->value1 = nullptr;
         placeholder->value2 = nullptr;

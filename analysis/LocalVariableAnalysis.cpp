@@ -99,6 +99,23 @@ Access GetAccess(Instruction* node) {
     return access;
 }
 
+bool IsBitwise(const BinaryOperatorInstruction* op) {
+    return op->operator_ == wxS("&") || op->operator_ == wxS("|") || op->operator_ == wxS("^");
+}
+
+// Whether value reads slot: i = i + x stays one variable, which the compound assignment
+// i += x it prints as needs.
+bool ReadsSlot(Instruction* value, int32_t slot) {
+    bool reads = false;
+    if (value != nullptr)
+        ForEachNode(value, [&](Instruction* node) {
+            Access access = GetAccess(node);
+            if (access.node != nullptr && access.node->index == slot)
+                reads = true;
+        });
+    return reads;
+}
+
 bool IsIntLikeLetter(const wxString& signature) {
     return signature.length() == 1 && wxString(wxS("BCISZ")).Find(signature[0]) != wxNOT_FOUND;
 }
@@ -135,8 +152,7 @@ public:
     Analysis(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
              List<Instruction*>* typedInstructions, ClassHierarchy* hierarchy)
         : classFile(classFile), method(method), nameGenerator(nameGenerator), typed(typedInstructions),
-          hierarchy(hierarchy),
-          pool(classFile->constantPool), variables(method->localVariables) {
+          hierarchy(hierarchy), pool(classFile->constantPool), variables(method->localVariables) {
         if (method->code != nullptr) {
             code = method->code->GetData();
             codeLength = method->code->GetSize();
@@ -155,12 +171,23 @@ private:
     void CreateAndTypeVariables();
     void HandleSlotAccess(Instruction* node, int32_t slot);
     void HandleAStore(AStore* store);
-    bool StartsNewRange(int32_t slot, int32_t offset);
-    bool FirstAccessFromIsStore(int32_t slot, int32_t from) const;
+    bool StartsNewRange(int32_t slot, int32_t offset, bool straight = false);
+    /// Whether an exception handler covers the instruction at offset: the value a store there
+    /// replaces may still be read in the handler's continuation.
+    bool InsideTry(int32_t offset) const;
+    bool FirstAccessFromIsStore(int32_t slot, int32_t from, bool straight);
     void HandleIStore(StoreInstruction* store);
+    /// The int-like type bit of a stored value's descriptor; 0 for constants and others.
+    static uint16_t StoredKind(const wxString& signature);
+    /// The same for a stored value: 0 for constants and conditionals of constants.
+    static uint16_t StoredKindOf(Instruction* value, const wxString& signature);
+    /// The descriptor an int-like variable settles on.
+    wxString SettleIntLike(const LocalVariable* row);
     void NarrowFromInvocation(Instruction* node, int32_t slot);
     void NarrowFromComparison(Instruction* value1, Instruction* value2, int32_t slot);
     void PropagateStores();
+    /// Gives the stores that were handled before the variable they copy had a type that type.
+    void RetypeReferenceStores();
     void SettleTypes();
     /// The class type for a variable that holds values of several reference types: the most
     /// specific accessible supertype of every stored value that every use accepts; empty
@@ -170,6 +197,9 @@ private:
     /// false when a use needs exactly Object or something no class type gives.
     bool CollectUses(Instruction* node, const LocalVariable* row, wxArrayString& required);
     bool IsLoadOf(Instruction* node, const LocalVariable* row) const;
+    /// Whether every overload of the method named by methodIndex with count parameters takes
+    /// Object at position.
+    bool OnlyObjectAt(uint32_t methodIndex, uint32_t position, uint32_t count);
     void TypeIntConstants();
     void TypeConditionalValues();
     void AssignExceptionSlots();
@@ -181,7 +211,10 @@ private:
         return variables.SearchLocalVariableWithIndexAndOffset(node->index, node->offset);
     }
     /// The variable of an access, also when its range starts after the instruction (a store).
+public:
     LocalVariable* FindForAccess(IndexInstruction* node) const;
+
+private:
     /// The row an access at offset that no named row covers extends: the latest row of the
     /// slot starting at or before offset, unless that one is named.
     LocalVariable* LatestCreatedRow(int32_t slot, int32_t offset) const;
@@ -210,6 +243,12 @@ private:
     /// edges into exception handlers.
     List<int32_t> jumpSources;
     List<int32_t> jumpTargets;
+    bool accessesIndexed = false;
+    /// Every slot access as slot << 48 | offset << 1 | is a store, sorted.
+    List<uint64_t> slotAccesses;
+    /// Offsets of the instructions after which the code does not run straight on (branches,
+    /// switches, returns, throws, and the ends of protected ranges), sorted.
+    List<int32_t> sortedSources;
 };
 
 LocalVariable* Analysis::AddRow(int32_t startPc, int32_t length, int32_t nameIndex, int32_t signatureIndex,
@@ -516,7 +555,48 @@ void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
     }
     case BINARYOP: {
         auto* op = static_cast<BinaryOperatorInstruction*>(node);
-        NarrowFromComparison(op->value1, op->value2, slot);
+        if (IsBitwise(op)) {
+            NarrowFromComparison(op->value1, op->value2, slot);
+            return;
+        }
+        // Arithmetic promotes its operands: it says nothing of their types but that they
+        // are numbers, not booleans.
+        for (Instruction* operand : {op->value1, op->value2})
+            if (IsIntLoad(operand) && static_cast<IndexInstruction*>(operand)->index == slot) {
+                LocalVariable* row = Find(static_cast<IndexInstruction*>(operand));
+                if (row != nullptr && row->signatureIndex == kTypeIntLike &&
+                    (row->typesBitField & ~kIntLikeBoolean) != 0)
+                    row->typesBitField &= uint16_t(~kIntLikeBoolean);
+            }
+        return;
+    }
+    case kPutfield:
+    case kPutstatic:
+    case ARRAYSTORE: {
+        // A variable stored into a boolean, char, short or byte field or array element holds
+        // that type: an int would need a cast the source did not have.
+        Instruction* value;
+        wxString type;
+        if (node->opcode == ARRAYSTORE) {
+            auto* store = static_cast<ArrayStoreInstruction*>(node);
+            value = store->valueref;
+            wxString array = store->arrayref != nullptr
+                                 ? store->arrayref->GetReturnedSignature(&pool, &variables)
+                                 : wxString();
+            type = array.StartsWith(wxS("[")) ? array.Mid(1) : wxString();
+        } else {
+            value = node->opcode == kPutfield ? static_cast<PutField*>(node)->valueref
+                                              : static_cast<PutStatic*>(node)->valueref;
+            type = node->GetReturnedSignature(&pool, &variables);
+        }
+        if (!IsIntLoad(value) || static_cast<IndexInstruction*>(value)->index != slot || type.length() != 1)
+            return;
+        LocalVariable* row = Find(static_cast<IndexInstruction*>(value));
+        if (row == nullptr || row->signatureIndex != kTypeIntLike)
+            return;
+        uint16_t types = row->typesBitField & GetTypesBitFieldForVariable(type[0]);
+        if (types != 0)
+            row->typesBitField = types;
         return;
     }
     default:
@@ -553,7 +633,8 @@ void Analysis::HandleAStore(AStore* store) {
         variables.Extend(latest, offset);
     } else if (latest->signatureIndex == kTypeIntLike || IsSingleLetterPrimitive(TypeOf(latest))) {
         addRow();
-    } else if (type != kTypeOpen && StartsNewRange(slot, offset)) {
+    } else if ((type != kTypeOpen || (value != nullptr && value->opcode == kAconstNull)) &&
+               !ReadsSlot(value, slot) && StartsNewRange(slot, offset)) {
         // Slots are shared between statements (javac's own temporaries, and without a table
         // every local), an Iterator of one loop and an array of the next: one Object
         // variable would not compile.
@@ -565,21 +646,51 @@ void Analysis::HandleAStore(AStore* store) {
     }
 }
 
-bool Analysis::FirstAccessFromIsStore(int32_t slot, int32_t from) const {
-    for (uint32_t i = 0; i < typed->GetCount(); ++i) {
-        Instruction* node = (*typed)[i];
-        Access access = GetAccess(node);
-        if (access.node == nullptr || access.node->index != slot || access.node->offset < from)
-            continue;
-        // The list is in offset order: the first access at or after from decides.
-        return node->opcode == kAstore || node->opcode == kIstore || node->opcode == STORE;
+bool Analysis::InsideTry(int32_t offset) const {
+    if (method->exceptionTable != nullptr)
+        for (CodeException* handler : *method->exceptionTable)
+            if (handler != nullptr && int64_t(handler->startPc) <= offset && offset < int64_t(handler->endPc))
+                return true;
+    return false;
+}
+
+bool Analysis::FirstAccessFromIsStore(int32_t slot, int32_t from, bool straight) {
+    if (!accessesIndexed) {
+        accessesIndexed = true;
+        // (slot, offset, store) of every access, sorted: each question is one binary search,
+        // so the check stays near-linear in big methods with many stores and jumps.
+        for (Instruction* node : *typed) {
+            Access access = GetAccess(node);
+            if (access.node == nullptr)
+                continue;
+            bool store = node->opcode == kAstore || node->opcode == kIstore || node->opcode == STORE;
+            slotAccesses.Add((uint64_t(uint16_t(access.node->index)) << 48) |
+                             (uint64_t(uint32_t(access.node->offset) & 0x7fffffff) << 1) | (store ? 1 : 0));
+        }
+        std::sort(slotAccesses.begin(), slotAccesses.end());
     }
-    return true;
+    if (from < 0)
+        from = 0;
+    uint64_t key = (uint64_t(uint16_t(slot)) << 48) | (uint64_t(uint32_t(from) & 0x7fffffff) << 1);
+    const uint64_t* end = slotAccesses.end();
+    const uint64_t* found = std::lower_bound(static_cast<const uint64_t*>(slotAccesses.begin()), end, key);
+    // The first access at or after from decides; none at all means nothing reads the value.
+    // With straight, only when the code runs straight to it: a branch before it may lead to
+    // a read anywhere.
+    bool none = found == end || (*found >> 48) != uint64_t(uint16_t(slot));
+    if (!none && (*found & 1) == 0)
+        return false;
+    if (!straight)
+        return true;
+    int32_t until = none ? INT32_MAX : int32_t((*found >> 1) & 0x7fffffff);
+    const int32_t* branch = std::lower_bound(static_cast<const int32_t*>(sortedSources.begin()),
+                                             static_cast<const int32_t*>(sortedSources.end()), from);
+    return branch == sortedSources.end() || *branch >= until;
 }
 
 // A store starts a new range of its slot when no value stored before it can be read after it:
 // every jump across the store lands where the slot is written before it is read.
-bool Analysis::StartsNewRange(int32_t slot, int32_t offset) {
+bool Analysis::StartsNewRange(int32_t slot, int32_t offset, bool straight) {
     if (code == nullptr)
         return false;
     if (!jumpsCollected) {
@@ -625,11 +736,24 @@ bool Analysis::StartsNewRange(int32_t slot, int32_t offset) {
                     add(int32_t(handler->startPc), int32_t(handler->handlerPc));
                     add(int32_t(handler->endPc - 1), int32_t(handler->handlerPc));
                 }
+        // Returns and throws end a path too.
+        for (int64_t at = 0; at < int64_t(codeLength);) {
+            uint8_t op = code[at];
+            if ((op >= 0xac && op <= 0xb1) || op == 0xbf)
+                sortedSources.Add(int32_t(at));
+            int32_t next = GetNextInstructionOffset(code, codeLength, int32_t(at));
+            if (next <= at)
+                break;
+            at = next;
+        }
+        for (int32_t source : jumpSources)
+            sortedSources.Add(source);
+        std::sort(sortedSources.begin(), sortedSources.end());
     }
     for (uint32_t i = 0; i < jumpSources.GetCount(); ++i) {
         int32_t from = jumpSources[i], to = jumpTargets[i];
         bool across = (from < offset && offset < to) || (to < offset && offset < from);
-        if (across && !FirstAccessFromIsStore(slot, to))
+        if (across && !FirstAccessFromIsStore(slot, to, straight))
             return false;
     }
     return true;
@@ -641,6 +765,16 @@ void Analysis::HandleIStore(StoreInstruction* store) {
     int32_t slot = store->index;
     int32_t offset = store->offset;
     LocalVariable* latest = LatestCreatedRow(slot, offset);
+    struct Stored {
+        Analysis* analysis;
+        StoreInstruction* store;
+        uint16_t kind;
+        ~Stored() {
+            LocalVariable* row = analysis->FindForAccess(store);
+            if (row != nullptr && row->signatureIndex == kTypeIntLike)
+                row->storedTypes |= kind;
+        }
+    } stored{this, store, StoredKindOf(value, signature)};
     if (latest == nullptr) {
         uint16_t types;
         if (IsBooleanInt(value))
@@ -660,7 +794,13 @@ void Analysis::HandleIStore(StoreInstruction* store) {
         return;
     }
     uint16_t types = GetTypesBitFieldFromSignature(signature[0]);
-    if (latest->signatureIndex == kTypeIntLike && (latest->typesBitField & types) != 0) {
+    if (latest->signatureIndex == kTypeIntLike && !InsideTry(offset) && !ReadsSlot(value, slot) &&
+        StartsNewRange(slot, offset, true)) {
+        // As for references: a for-each loop's length temporary and a later counter share
+        // the slot, and the temporary's hidden declaration must not be the counter's.
+        LocalVariable* row = AddRow(offset, 1, -1, kTypeIntLike, slot);
+        row->typesBitField = types;
+    } else if (latest->signatureIndex == kTypeIntLike && (latest->typesBitField & types) != 0) {
         latest->typesBitField &= types;
         variables.Extend(latest, offset);
     } else if (latest->signatureIndex > 0 && TypeOf(latest) == signature) {
@@ -669,6 +809,63 @@ void Analysis::HandleIStore(StoreInstruction* store) {
         LocalVariable* row = AddRow(offset, 1, -1, kTypeIntLike, slot);
         row->typesBitField = types;
     }
+}
+
+uint16_t Analysis::StoredKind(const wxString& signature) {
+    if (signature.length() != 1)
+        return 0;
+    switch (static_cast<wxChar>(signature[0])) {
+    case wxS('C'):
+        return kIntLikeChar;
+    case wxS('B'):
+        return kIntLikeByte;
+    case wxS('S'):
+        return kIntLikeShort;
+    case wxS('I'):
+        return kIntLikeInt;
+    case wxS('Z'):
+        return kIntLikeBoolean;
+    default:
+        return 0; // a constant takes the variable's type
+    }
+}
+
+uint16_t Analysis::StoredKindOf(Instruction* value, const wxString& signature) {
+    // A constant's own signature is a guess from its value (-1 is a "B"); it takes the
+    // variable's type, and so does a conditional of constants.
+    if (IsIntConstant(value))
+        return 0;
+    if (value != nullptr && value->opcode == TERNARYOP) {
+        auto* conditional = static_cast<TernaryOperator*>(value);
+        if (IsIntConstant(conditional->value1) && IsIntConstant(conditional->value2))
+            return 0;
+    }
+    return StoredKind(signature);
+}
+
+wxString Analysis::SettleIntLike(const LocalVariable* row) {
+    uint16_t types = row->typesBitField;
+    uint16_t stored = row->storedTypes;
+    wxString fallback = GetSignatureFromTypesBitField(types);
+    if (hasTable)
+        return fallback;
+    // The narrowest type that holds every value stored and that every use takes: a char
+    // variable stays a char (its concatenation prints the character), a short one a short.
+    auto pick = [&](uint16_t type, const wxChar* descriptor) {
+        return (types & type) != 0 ? wxString(descriptor) : fallback;
+    };
+    if ((stored & kIntLikeInt) != 0 ||
+        ((stored & kIntLikeChar) != 0 && (stored & (kIntLikeByte | kIntLikeShort)) != 0))
+        return fallback;
+    if ((stored & kIntLikeBoolean) != 0)
+        return stored == kIntLikeBoolean ? pick(kIntLikeBoolean, wxS("Z")) : fallback;
+    if (stored == kIntLikeChar)
+        return pick(kIntLikeChar, wxS("C"));
+    if ((stored & kIntLikeShort) != 0)
+        return pick(kIntLikeShort, wxS("S"));
+    if (stored == kIntLikeByte)
+        return (types & kIntLikeByte) != 0 ? wxString(wxS("B")) : pick(kIntLikeShort, wxS("S"));
+    return fallback;
 }
 
 wxArrayString Analysis::ParametersOf(uint32_t methodIndex) {
@@ -808,6 +1005,15 @@ template <typename Add> void ForEachSlotOf(Instruction* node, const Add& add) {
     case XRETURN:
         addIntLoad(static_cast<ReturnInstruction*>(node)->valueref);
         return;
+    case kPutfield:
+        addIntLoad(static_cast<PutField*>(node)->valueref);
+        return;
+    case kPutstatic:
+        addIntLoad(static_cast<PutStatic*>(node)->valueref);
+        return;
+    case ARRAYSTORE:
+        addIntLoad(static_cast<ArrayStoreInstruction*>(node)->valueref);
+        return;
     default: {
         Access access = GetAccess(node);
         if (access.node != nullptr)
@@ -853,7 +1059,38 @@ void Analysis::CreateAndTypeVariables() {
             HandleSlotAccess((*typed)[uint32_t(*at)], access->index);
     }
     PropagateStores();
+    RetypeReferenceStores();
     SettleTypes();
+}
+
+void Analysis::RetypeReferenceStores() {
+    // A slot's accesses are handled before those of slots that come later in the method, so a
+    // store of a variable made afterwards ("found = prefix" in a loop) saw no type yet. Each
+    // round only settles an open variable or marks one as holding several types.
+    for (int round = 0; round < 8; ++round) {
+        bool changed = false;
+        for (Instruction* node : *typed) {
+            if (node->opcode != kAstore)
+                continue;
+            auto* store = static_cast<AStore*>(node);
+            LocalVariable* row = FindForAccess(store);
+            if (row == nullptr || row->nameIndex != -1 || row->exceptionOrReturnAddress ||
+                (row->signatureIndex != kTypeOpen && row->signatureIndex <= 0))
+                continue;
+            Instruction* value = store->valueref;
+            wxString signature =
+                value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString();
+            if (signature.IsEmpty() || IsSingleLetterPrimitive(signature))
+                continue;
+            int32_t type = Utf8(signature);
+            if (row->signatureIndex == type)
+                continue;
+            row->signatureIndex = row->signatureIndex == kTypeOpen ? type : kTypeMixedReference;
+            changed = true;
+        }
+        if (!changed)
+            return;
+    }
 }
 
 void Analysis::SettleTypes() {
@@ -874,7 +1111,7 @@ void Analysis::SettleTypes() {
                 object = Utf8(kObjectDescriptor);
             row->signatureIndex = object;
         } else if (row->signatureIndex == kTypeIntLike) {
-            row->signatureIndex = Utf8(GetSignatureFromTypesBitField(row->typesBitField));
+            row->signatureIndex = Utf8(SettleIntLike(row));
         }
     }
     if (!hasMixedReference || method->instructions.IsEmpty())
@@ -895,8 +1132,20 @@ void Analysis::SettleTypes() {
         new CheckCast(ret->valueref->lineNumber, ret->valueref->offset, int32_t(classIndex), ret->valueref);
 }
 
+bool Analysis::OnlyObjectAt(uint32_t methodIndex, uint32_t position, uint32_t count) {
+    ConstantMethodref* reference = pool.GetConstantMethodref(methodIndex);
+    if (hierarchy == nullptr || reference == nullptr)
+        return false;
+    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return false;
+    return hierarchy->OnlyObjectAt(pool.GetConstantClassName(reference->classIndex),
+                                   pool.GetConstantUtf8Text(nameAndType->nameIndex), count, position);
+}
+
 bool Analysis::IsLoadOf(Instruction* node, const LocalVariable* row) const {
-    return node != nullptr && node->opcode == kAload && static_cast<IndexInstruction*>(node)->index == row->index &&
+    return node != nullptr && node->opcode == kAload &&
+           static_cast<IndexInstruction*>(node)->index == row->index &&
            Find(static_cast<IndexInstruction*>(node)) == row;
 }
 
@@ -925,10 +1174,20 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
         required.Add(name);
         return true;
     };
-    auto needArguments = [&](PtrList<Instruction>& args, const wxArrayString& parameterTypes) {
-        for (uint32_t i = 0; i < args.GetCount(); ++i)
-            if (IsLoadOf(args[i], row) && (i >= parameterTypes.GetCount() || !need(parameterTypes[i])))
+    // An Object parameter takes the narrower variable too where no overload of the method
+    // could take it instead (Map.put, ThreadLocal.set, List.add of a raw list).
+    auto needArguments = [&](PtrList<Instruction>& args, const wxArrayString& parameterTypes,
+                             uint32_t methodIndex) {
+        for (uint32_t i = 0; i < args.GetCount(); ++i) {
+            if (!IsLoadOf(args[i], row))
+                continue;
+            if (i >= parameterTypes.GetCount())
                 return false;
+            if (parameterTypes[i] == kObjectDescriptor && OnlyObjectAt(methodIndex, i, args.GetCount()))
+                continue;
+            if (!need(parameterTypes[i]))
+                return false;
+        }
         return true;
     };
     auto ownerOf = [&](uint32_t classIndex) { return pool.GetConstantClassName(classIndex); };
@@ -941,13 +1200,15 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
         ConstantMethodref* reference = pool.GetConstantMethodref(uint32_t(invoke->index));
         if (reference == nullptr)
             return false;
-        if (node->opcode != kInvokestatic && IsLoadOf(static_cast<InvokeNoStaticInstruction*>(node)->objectref, row))
+        if (node->opcode != kInvokestatic &&
+            IsLoadOf(static_cast<InvokeNoStaticInstruction*>(node)->objectref, row))
             required.Add(ownerOf(reference->classIndex));
-        return needArguments(invoke->args, ParametersOf(uint32_t(invoke->index)));
+        return needArguments(invoke->args, ParametersOf(uint32_t(invoke->index)), uint32_t(invoke->index));
     }
     case INVOKENEW: {
         auto* creation = static_cast<InvokeNew*>(node);
-        return needArguments(creation->args, ParametersOf(uint32_t(creation->methodIndex)));
+        return needArguments(creation->args, ParametersOf(uint32_t(creation->methodIndex)),
+                             uint32_t(creation->methodIndex));
     }
     case kInvokedynamic: {
         auto* site = static_cast<InvokeDynamic*>(node);
@@ -962,12 +1223,13 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
     case kGetfield:
     case kPutfield:
     case kPutstatic: {
-        ConstantFieldref* field = pool.GetConstantFieldref(uint32_t(static_cast<IndexInstruction*>(node)->index));
+        ConstantFieldref* field =
+            pool.GetConstantFieldref(uint32_t(static_cast<IndexInstruction*>(node)->index));
         if (field == nullptr)
             return false;
         if (node->opcode != kPutstatic && IsLoadOf(static_cast<GetField*>(node)->objectref, row))
             required.Add(ownerOf(field->classIndex));
-        Instruction* value = node->opcode == kPutfield   ? static_cast<PutField*>(node)->valueref
+        Instruction* value = node->opcode == kPutfield    ? static_cast<PutField*>(node)->valueref
                              : node->opcode == kPutstatic ? static_cast<PutStatic*>(node)->valueref
                                                           : nullptr;
         if (!IsLoadOf(value, row))
@@ -988,8 +1250,9 @@ bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayS
             return false;
         if (!IsLoadOf(store->valueref, row))
             return true;
-        wxString arrayType =
-            store->arrayref != nullptr ? store->arrayref->GetReturnedSignature(&pool, &variables) : wxString();
+        wxString arrayType = store->arrayref != nullptr
+                                 ? store->arrayref->GetReturnedSignature(&pool, &variables)
+                                 : wxString();
         return arrayType.StartsWith(wxS("[")) && need(arrayType.Mid(1), false);
     }
     case kAstore: {
@@ -1030,7 +1293,8 @@ wxString Analysis::InferReferenceType(const LocalVariable* row) {
         Instruction* value = static_cast<AStore*>(node)->valueref;
         if (value != nullptr && value->opcode == kAconstNull)
             continue;
-        wxString name = ClassOfDescriptor(value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString());
+        wxString name =
+            ClassOfDescriptor(value != nullptr ? value->GetReturnedSignature(&pool, &variables) : wxString());
         if (name.IsEmpty())
             return wxString();
         if (stored.Index(name) == wxNOT_FOUND)
@@ -1165,6 +1429,9 @@ void Analysis::TypeIntConstants() {
         }
         case BINARYOP: {
             auto* op = static_cast<BinaryOperatorInstruction*>(node);
+            // c + 1 stays an int sum: only the operands of &, | and ^ share one type.
+            if (!IsBitwise(op))
+                break;
             if (IsIntConstant(op->value2) && op->value1 != nullptr && !IsIntConstant(op->value1))
                 TypeConstant(op->value2, op->value1->GetReturnedSignature(&pool, &variables));
             else if (IsIntConstant(op->value1) && op->value2 != nullptr && !IsIntConstant(op->value2))

@@ -138,6 +138,11 @@ wxString VariableNameGenerator::GenerateLocalVariableName(const wxString& signat
     }
     case wxS('['):
         return GenerateName(wxS("arrayOf") + GetTypeName(ElementType(signature)), tryPlainFirst);
+    case wxS('T'):
+        // A value of a type variable (an element of a T[] without a table): named like a class.
+        if (signature.length() > 2)
+            return GenerateName(wxS("local") + GetTypeName(signature), tryPlainFirst);
+        return wxS("?");
     default:
         return wxS("?");
     }

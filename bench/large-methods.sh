@@ -2,7 +2,9 @@
 # Time and peak memory of `vorlek-cli print` on generated classes that grow one dimension of
 # a method: the number of locals (one scope of int locals, and one block per local, each
 # with and without debug information; up to 60,000 locals declared in an assembled
-# local-variable table) and the number of anonymous classes a method creates.
+# local-variable table), the number of blocks whose locals only their uses type (a list
+# made as one of two classes, a char; without tables, up to about 20,000 instructions) and
+# the number of anonymous classes a method creates.
 # Each size is double the one before; the last column is the time's ratio to the size
 # before, which stays near 2 while the work is linear in the size.
 # Usage: bench/large-methods.sh [BUILD_DIR]
@@ -31,6 +33,13 @@ if kind == "Locals":  # n int locals in one scope
 elif kind == "Blocks":  # n locals, one block each, sharing the slot
     out.append("  static void m(int p) {")
     out += ["    { int v%d = p; }" % i for i in range(n)]
+elif kind == "Typed":  # n blocks of about 24 instructions whose slots hold several types
+    out.append("  static String m(int p, String s) {")
+    out.append("    StringBuilder sb = new StringBuilder();")
+    out += ["    { java.util.List<String> l; if (p > %d) l = new java.util.ArrayList<>(); "
+            "else l = new java.util.LinkedList<>(); l.add(s); char c = s.charAt(%d); sb.append(c); }"
+            % (i % 100, i % 3) for i in range(n)]
+    out.append("    return sb.toString();")
 else:  # n anonymous classes created in one method
     out.append("  static Object[] m(final int p) {")
     out.append("    Object[] all = new Object[%d];" % n)
@@ -116,5 +125,6 @@ run Locals g:none 1000 2000 4000 8000
 run Locals g 1000 2000 4000 8000
 run Blocks g:none 3750 7500 15000 30000
 run Blocks g 3750 7500 15000 30000
+run Typed g:none 105 210 420 840
 run Anonymous g 400 800 1600 3200
 run Declared g 7500 15000 30000 60000

@@ -32,6 +32,7 @@ struct LocalVariable {
     int32_t index = 0;                    ///< Slot number
     uint8_t exceptionOrReturnAddress = 0; ///< Holds a caught exception or a jsr return address
     uint16_t typesBitField = 0;           ///< Int-like types still possible
+    uint16_t storedTypes = 0;             ///< Analysis only: int-like types of the values stored
     uint8_t declarationFlag = 0;          ///< A declaration has been placed
     int32_t genericSignatureIndex = 0;    ///< ConstantUtf8 of the generic type, 0 when it has none
 };

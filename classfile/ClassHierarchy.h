@@ -22,10 +22,18 @@ class ClassHierarchy {
 public:
     /// What the header of one class file says.
     struct TypeInfo {
-        wxString name;           ///< Internal name, a/b/C
-        wxString superName;      ///< Empty for java/lang/Object and for module-info
+        wxString name;            ///< Internal name, a/b/C
+        wxString superName;       ///< Empty for java/lang/Object and for module-info
         wxArrayString interfaces; ///< Internal names, in file order
         uint16_t accessFlags = 0; ///< The class file's access_flags
+        wxArrayString methods;    ///< Name and descriptor of each method, "name(...)R"
+        wxArrayString methodSignatures; ///< The generic signature of each method, or empty
+        wxString signature;       ///< The class's generic signature, or empty
+        bool methodsRead = false; ///< The method list could be read whole
+
+        /// The generic signature of the method of that name and descriptor; empty when it
+        /// has none or the class does not declare it.
+        wxString GetMethodSignature(const wxString& name, const wxString& descriptor) const;
 
         bool IsInterface() const { return (accessFlags & kAccInterface) != 0; }
     };
@@ -53,6 +61,12 @@ public:
     /// name and every supertype it has, each once: superclasses nearest first, then the
     /// interfaces breadth first.
     void CollectSupertypes(const wxString& name, wxArrayString& supertypes);
+
+    /// True when every method named name with parameterCount parameters that owner declares
+    /// or inherits takes java/lang/Object at parameter position: a narrower argument there
+    /// cannot make javac choose another overload. False when a class on the way is unknown.
+    bool OnlyObjectAt(const wxString& owner, const wxString& name, uint32_t parameterCount,
+                      uint32_t position);
 
     /// The names asked for that no loader could supply, sorted.
     wxArrayString GetMissing() const;

@@ -131,6 +131,7 @@ struct ArchiveExporter::Job {
     FailureLog failures;                    ///< What the source shows as failed, in its order
     wxString reason;       ///< Why the class failed
     wxArrayString members; ///< Class entries the source took in, when it did not fail
+    wxArrayString missingTypes; ///< Classes the type inference asked for and did not find
     bool ready = false;
 };
 
@@ -487,6 +488,7 @@ void ArchiveExporter::RunJob(Job& job) {
         try {
             DecompileOptions options;
             options.failures = &job.failures;
+            options.missingTypes = &job.missingTypes;
             Decompiler::DecompileClass(jobLoader, printer, job.entryPath, options);
             for (const Failure* failure : job.failures)
                 if (failure->listing)
@@ -686,6 +688,13 @@ void ArchiveExporter::WriteItem(uint32_t index) {
             AddProblem(wxString::Format(wxT("  %s: %s"), EntryName::Escape(failure->Where(), 300),
                                         OneLine(failure->Describe())));
         job.failures.Clear();
+        if (!job.failed && !job.missingTypes.IsEmpty()) {
+            wxString names;
+            for (const wxString& name : job.missingTypes)
+                names += (names.IsEmpty() ? wxT("") : wxT(", ")) + name;
+            AddProblem(wxString::Format(wxT("'%s': classes not found, declared types kept for their variables: %s"),
+                                        EntryName::Escape(item.name), names));
+        }
         size_t length = job.data.GetLength();
         ByteBuffer().Swap(job.data);
         if (workers) {

@@ -108,6 +108,7 @@ void RunClassList(ClassFile& classFile, DecompilationContext& context, ClassPass
 }
 
 void RunClassPasses(ClassFile& classFile, DecompilationContext& context, uint32_t depth) {
+    classFile.hierarchy = context.hierarchy;
     context.classPass = "member-classes";
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
@@ -202,9 +203,10 @@ void Decompiler::AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile, 
 }
 
 void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
-                                const std::atomic<bool>* stopRequest) {
+                                const std::atomic<bool>* stopRequest, wxArrayString* missingTypes) {
     DecompileOptions options;
     options.stopRequest = stopRequest;
+    options.missingTypes = missingTypes;
     DecompileClass(loader, printer, entryPath, options);
 }
 
@@ -233,6 +235,8 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
                 throw new Exception(error);
         }
     RunPasses(*classFile, context);
+    if (options.missingTypes != nullptr)
+        *options.missingTypes = hierarchy.GetMissing();
     ClassWriter::WriteClass(referenceMap, printer, *classFile);
     if (options.failures != nullptr)
         printer.TakeReportedFailures(*options.failures);

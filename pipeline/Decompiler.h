@@ -25,6 +25,9 @@ struct DecompileOptions {
     const wxArrayString* skippedPasses = nullptr;
     /// Receives the failures the written text shows, in its order (not owned, may be null).
     FailureLog* failures = nullptr;
+    /// Receives the classes whose supertypes the analysis asked for and no loader had: their
+    /// variables kept the types the byte code declares (not owned, may be null).
+    wxArrayString* missingTypes = nullptr;
     /// Called after each method pass with the class, the method and the pass's name (for
     /// tests and tracing); may be empty.
     std::function<void(const ClassFile&, const Method&, const char*)> afterMethodPass;
@@ -41,7 +44,8 @@ public:
     static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
                                const DecompileOptions& options);
     static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
-                               const std::atomic<bool>* stopRequest = nullptr);
+                               const std::atomic<bool>* stopRequest = nullptr,
+                               wxArrayString* missingTypes = nullptr);
 
     /// Every pass up to writing on a loaded unit: the class passes on each class (member
     /// classes first, depth first), then the unit passes. Calls of synthetic accessors are

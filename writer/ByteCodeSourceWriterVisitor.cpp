@@ -6,6 +6,7 @@
 
 #include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
+#include "classfile/ClassHierarchy.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Descriptor.h"
 #include "structure/ComplexBranchList.h"
@@ -318,6 +319,135 @@ wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instru
     return wxString();
 }
 
+namespace {
+
+// The end of the type signature that starts at position (a class type with its arguments, a
+// type variable, an array, a primitive, or a type argument with its wildcard); npos when it
+// does not parse.
+size_t SkipTypeSignature(const wxString& text, size_t position, int depth = 0) {
+    if (depth > 64 || position >= text.length())
+        return wxString::npos;
+    wxChar c = text[position];
+    if (c == wxS('*'))
+        return position + 1;
+    if (c == wxS('+') || c == wxS('-') || c == wxS('['))
+        return SkipTypeSignature(text, position + 1, depth + 1);
+    if (c == wxS('T')) {
+        size_t end = text.find(wxS(';'), position);
+        return end == wxString::npos ? end : end + 1;
+    }
+    if (c != wxS('L'))
+        return wxString(wxS("BCDFIJSZV")).Find(c) != wxNOT_FOUND ? position + 1 : wxString::npos;
+    for (size_t i = position + 1; i < text.length(); ++i) {
+        if (text[i] == wxS(';'))
+            return i + 1;
+        if (text[i] == wxS('<')) {
+            for (++i; i < text.length() && text[i] != wxS('>');) {
+                i = SkipTypeSignature(text, i, depth + 1);
+                if (i == wxString::npos)
+                    return i;
+            }
+            if (i >= text.length())
+                return wxString::npos;
+        }
+    }
+    return wxString::npos;
+}
+
+// The names of the formal type parameters a class or method signature starts with.
+wxArrayString FormalTypeParameterNames(const wxString& signature) {
+    wxArrayString names;
+    if (!signature.StartsWith(wxS("<")))
+        return names;
+    for (size_t i = 1; i < signature.length() && signature[i] != wxS('>');) {
+        size_t colon = signature.find(wxS(':'), i);
+        if (colon == wxString::npos)
+            return wxArrayString();
+        names.Add(signature.Mid(i, colon - i));
+        i = colon;
+        // Each bound follows a colon; the class bound may be empty.
+        while (i < signature.length() && signature[i] == wxS(':')) {
+            ++i;
+            if (i < signature.length() && signature[i] != wxS(':') && signature[i] != wxS('>')) {
+                i = SkipTypeSignature(signature, i);
+                if (i == wxString::npos)
+                    return wxArrayString();
+            }
+        }
+    }
+    return names;
+}
+
+// The class and the top-level type arguments of a parameterised class type such as
+// Lp/Predicate<-TE;>; false for any other type, and for a member of a parameterised class.
+bool SplitParameterisedType(const wxString& type, wxString& className, wxArrayString& arguments) {
+    size_t open = type.find(wxS('<'));
+    if (!type.StartsWith(wxS("L")) || open == wxString::npos || !type.EndsWith(wxS(">;")))
+        return false;
+    className = type.Mid(1, open - 1);
+    for (size_t i = open + 1; i < type.length() && type[i] != wxS('>');) {
+        size_t end = SkipTypeSignature(type, i);
+        if (end == wxString::npos)
+            return false;
+        arguments.Add(type.Mid(i, end - i));
+        i = end;
+    }
+    return !arguments.IsEmpty();
+}
+
+} // namespace
+
+bool ByteCodeSourceWriterVisitor::GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver,
+                                                            wxArrayString& types) const {
+    ClassHierarchy* hierarchy = classFile->hierarchy;
+    if (hierarchy == nullptr || receiver == nullptr)
+        return false;
+    wxString receiverClass;
+    wxArrayString arguments;
+    if (!SplitParameterisedType(GetKnownType(receiver), receiverClass, arguments))
+        return false;
+    uint32_t classIndex = 0;
+    wxString name = GetMethodName(uint32_t(node->index), &classIndex);
+    if (GetClassName(classIndex) != receiverClass)
+        return false;
+    const ClassHierarchy::TypeInfo* owner = hierarchy->Find(receiverClass);
+    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(node->index));
+    ConstantNameAndType* nameAndType =
+        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
+    if (owner == nullptr || nameAndType == nullptr)
+        return false;
+    wxArrayString formals = FormalTypeParameterNames(owner->signature);
+    wxString signature =
+        owner->GetMethodSignature(name, constants->GetConstantUtf8Text(nameAndType->descriptorIndex));
+    // A generic method's own type variables are inferred at the call.
+    wxArrayString parameters;
+    if (formals.GetCount() != arguments.GetCount() || signature.IsEmpty() || signature.StartsWith(wxS("<")) ||
+        !GenericTypes::GetParameterTypes(signature, parameters) || parameters.GetCount() != node->args.GetCount())
+        return false;
+    // An argument the byte code holds as Object where the parameter is one of the owner's type
+    // variables, bound at the receiver to one of ours (E, or ? super E): javac needs it cast to
+    // that variable, the cast the erasure removed.
+    bool any = false;
+    for (uint32_t i = 0; i < node->args.GetCount(); ++i) {
+        wxString target;
+        Instruction* arg = node->args[i];
+        const wxString& parameter = parameters[i];
+        if (arg != nullptr && arg->opcode == kAload &&
+            arg->GetReturnedSignature(constants, localVariables) == wxS("Ljava/lang/Object;") &&
+            parameter.StartsWith(wxS("T")) && parameter.EndsWith(wxS(";"))) {
+            int k = formals.Index(parameter.Mid(1, parameter.length() - 2));
+            wxString bound = k == wxNOT_FOUND ? wxString() : arguments[size_t(k)];
+            if (bound.StartsWith(wxS("-")))
+                bound = bound.Mid(1);
+            if (bound.StartsWith(wxS("T")) && bound.EndsWith(wxS(";")) && bound.find(wxS('<')) == wxString::npos)
+                target = bound;
+        }
+        any = any || !target.IsEmpty();
+        types.Add(target);
+    }
+    return any;
+}
+
 wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
     switch (value->opcode) {
     case kAload: {
@@ -478,7 +608,7 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
         wxChar type = parameters.IsEmpty() || parameters[i + shift].IsEmpty()
                           ? wxS('\0')
                           : static_cast<wxChar>(parameters[i + shift][0]);
-        if (PrintNarrowedConstant(args[i], type))
+        if (PrintNarrowedConstant(args[i], type) || PrintIntLikeConversion(args[i], type, kPriorityPrimary))
             continue;
         if (args[i] != nullptr && type == wxS('Z') &&
             args[i]->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(args[i]))
@@ -500,6 +630,35 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
             VisitOperand(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
+}
+
+bool ByteCodeSourceWriterVisitor::PrintIntLikeConversion(Instruction* value, wxChar target,
+                                                         uint8_t containerPriority) {
+    if (value == nullptr || target == wxS('\0') || IsIntConstant(value))
+        return false;
+    wxString type = value->GetReturnedSignature(constants, localVariables);
+    if (type.length() != 1)
+        return false;
+    wxChar from = static_cast<wxChar>(type[0]);
+    // A narrowing javac would reject without the cast; and a char given where the byte code
+    // takes an int, where javac would pick a char overload (append(char), print(char)).
+    bool cast = (target == wxS('C') && (from == wxS('I') || from == wxS('S') || from == wxS('B'))) ||
+                (target == wxS('S') && (from == wxS('I') || from == wxS('C'))) ||
+                (target == wxS('B') && (from == wxS('I') || from == wxS('S') || from == wxS('C'))) ||
+                (target == wxS('I') && from == wxS('C'));
+    if (!cast)
+        return false;
+    uint16_t line = value->lineNumber;
+    bool parenthesise = kPriorityUnary > containerPriority;
+    if (parenthesise)
+        Print(line, wxS("("));
+    Print(line, wxS("("));
+    PrintKeyword(line, PrimitiveName(target));
+    Print(line, wxS(")"));
+    VisitOperand(value, kPriorityUnary);
+    if (parenthesise)
+        Print(lastLine, wxS(")"));
+    return true;
 }
 
 bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar parameterType) {
@@ -637,7 +796,8 @@ void ByteCodeSourceWriterVisitor::PrintBitwiseOperand(Instruction* operand, uint
     VisitOperand(operand, containerPriority, rightOfBinary);
 }
 
-void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex, const ConstantNameAndType* nameAndType) {
+void ByteCodeSourceWriterVisitor::MarkMemberReference(uint32_t classIndex,
+                                                      const ConstantNameAndType* nameAndType) {
     wxString className = GetClassName(classIndex);
     if (nameAndType == nullptr || className.empty() || className.StartsWith(wxS("[")))
         return;
@@ -747,6 +907,10 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
     // Only on this do the class's type variables stand for the same types as at the call.
     wxArrayString parameterTypes;
     bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
+    if (!typed && !onThis) {
+        parameterTypes.Clear();
+        typed = GetReceiverParameterTypes(node, receiver, parameterTypes);
+    }
     PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
 }
 
@@ -1678,11 +1842,42 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
 }
 
+ClassFile* ByteCodeSourceWriterVisitor::FindMemberClass(const wxString& name) {
+    if (!memberClasses) {
+        memberClasses.reset(new StringToValueMap<ClassFile*>());
+        memberClasses->SetBucketCount(classFile->innerClasses.GetCount() * 2 + 1);
+        for (ClassFile* member : classFile->innerClasses)
+            if (member != nullptr)
+                memberClasses->Put(member->thisClassName, member);
+    }
+    return memberClasses->Get(name);
+}
+
 wxString ByteCodeSourceWriterVisitor::InnerMemberOuter(const wxString& name, wxString* simpleName) const {
     const AttributeInnerClasses* innerClasses = classFile->GetInnerClassesAttribute();
     if (innerClasses == nullptr)
         return wxString();
-    for (const Classes* row : innerClasses->classes) {
+    const auto& rows = innerClasses->classes;
+    if (!innerRows) {
+        innerRows.reset(new StringToValueMap<uint32_t>());
+        innerRows->SetBucketCount(rows.GetSize() * 2 + 1);
+        try {
+            for (; innerRowsIndexed < rows.GetSize(); ++innerRowsIndexed) {
+                const Classes* row = rows[innerRowsIndexed];
+                if (row == nullptr)
+                    continue;
+                const wxString& inner = constants->GetConstantClassName(row->innerClassInfoIndex);
+                if (!innerRows->Contains(inner))
+                    innerRows->Put(inner, innerRowsIndexed + 1);
+            }
+        } catch (Exception* e) {
+            // The scan below reaches this row again and raises as it always did.
+            std::unique_ptr<Exception> owned(e);
+        }
+    }
+    uint32_t first = innerRows->Get(name);
+    for (uint32_t i = first != 0 ? first - 1 : innerRowsIndexed; i < rows.GetSize(); ++i) {
+        const Classes* row = rows[i];
         if (row == nullptr || constants->GetConstantClassName(row->innerClassInfoIndex) != name)
             continue;
         // Static, interface, enum and annotation members have no enclosing instance; local
@@ -1755,19 +1950,21 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
     List<Instruction*> operands; // null where the part is the literal at the same position
     wxArrayString literals;
     List<bool> booleans; // whether the call site takes the operand as a boolean
-    List<bool> ints;     // as an int: (int) c of a char is its code
+    List<wxChar> types;  // the call site's int-like type of the operand, or 0
     auto isBoolean = [node](uint32_t arg) {
         return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("Z");
     };
-    auto isInt = [node](uint32_t arg) {
-        return arg < node->parameterSignatures.GetCount() && node->parameterSignatures[arg] == wxS("I");
+    auto typeOf = [node](uint32_t arg) {
+        const wxString* type =
+            arg < node->parameterSignatures.GetCount() ? &node->parameterSignatures[arg] : nullptr;
+        return type != nullptr && type->length() == 1 ? static_cast<wxChar>((*type)[0]) : wxChar(0);
     };
     if (node->kind == InvokeDynamic::kConcatPlain) {
         for (uint32_t arg = 0; arg < node->args.GetCount(); ++arg) {
             operands.Add(ConcatOperand(node->args[arg], constants));
             literals.Add(wxString());
             booleans.Add(isBoolean(arg));
-            ints.Add(isInt(arg));
+            types.Add(typeOf(arg));
         }
     } else {
         ConstantString* recipeConstant = constants->GetConstantString(node->staticArguments[0]);
@@ -1784,12 +1981,12 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
                     operands.Add(nullptr);
                     literals.Add(text);
                     booleans.Add(false);
-                    ints.Add(false);
+                    types.Add(wxChar(0));
                     text.clear();
                     inText = false;
                 }
-                ints.Add(isInt(nextArg));
                 booleans.Add(isBoolean(nextArg));
+                types.Add(typeOf(nextArg));
                 operands.Add(ConcatOperand(node->args[nextArg++], constants));
                 literals.Add(wxString());
             } else if (c == wxUniChar(2)) {
@@ -1806,7 +2003,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             operands.Add(nullptr);
             literals.Add(text);
             booleans.Add(false);
-            ints.Add(false);
+            types.Add(wxChar(0));
         }
         if (nextArg != node->args.GetCount())
             throw new DeserializationException(wxS("Concatenation recipe with too few operands"));
@@ -1830,9 +2027,7 @@ void ByteCodeSourceWriterVisitor::PrintConcatenation(InvokeDynamic* node) {
             // A widened value's text is that of its wide type: 65.0, not A or 65.
             if (operands[i]->widenedTo != 0)
                 VisitCast(operands[i], wxChar(operands[i]->widenedTo), kPriorityAdditive, i > 0 || emptyFirst);
-            else if (ints[i] && operands[i]->GetReturnedSignature(constants, localVariables) == wxS("C"))
-                VisitCast(operands[i], wxS('I'), kPriorityAdditive, i > 0 || emptyFirst);
-            else
+            else if (!PrintIntLikeConversion(operands[i], types[i], kPriorityAdditive))
                 VisitOperand(operands[i], kPriorityAdditive, i > 0 || emptyFirst);
         }
     }
@@ -2204,11 +2399,7 @@ bool ByteCodeSourceWriterVisitor::PrintLambdaBody(InvokeDynamic* node, Method* i
 // the body here. False, with nothing printed, when the class is not known as anonymous or
 // its body cannot be written, so the plain creation is printed instead.
 bool ByteCodeSourceWriterVisitor::PrintAnonymousCreation(InvokeNew* node) {
-    const wxString& name = constants->GetConstantClassName(uint32_t(node->classIndex));
-    ClassFile* anonymous = nullptr;
-    for (ClassFile* member : classFile->innerClasses)
-        if (member != nullptr && member->thisClassName == name)
-            anonymous = member;
+    ClassFile* anonymous = FindMemberClass(constants->GetConstantClassName(uint32_t(node->classIndex)));
     if (anonymous == nullptr || !anonymous->anonymousCreationKnown)
         return false;
     const AnonymousCapture* current = context->capture;

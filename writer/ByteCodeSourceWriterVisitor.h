@@ -4,6 +4,7 @@
 #include "classfile/Instruction.h"
 #include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
+#include "util/StringToValueMap.h"
 #include "writer/WriteContext.h"
 
 #include <wx/arrstr.h>
@@ -109,6 +110,14 @@ protected:
     WriteContext* context;                    ///< The writing of the unit, not owned
     std::unique_ptr<WriteContext> ownContext; ///< The context when none was given
 
+    // Made on first use, so that a method creating thousands of member classes looks each up
+    // by name instead of scanning them all per creation.
+    std::unique_ptr<StringToValueMap<ClassFile*>> memberClasses; ///< Name to the last member of it
+    /// Name to 1 + the position of its first InnerClasses row, for the rows before
+    /// innerRowsIndexed (a row whose names cannot be read ends the index there).
+    mutable std::unique_ptr<StringToValueMap<uint32_t>> innerRows;
+    mutable uint32_t innerRowsIndexed = 0;
+
 private:
     // The literal overloads build the toolkit string here rather than in the caller's frame:
     // Visit recurses once per nesting level, and its frame must stay small.
@@ -131,6 +140,13 @@ private:
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
     /// Prints a narrow constant argument in its parameter's type; false for any other.
+    /// Prints value converted to the int-like type target (a descriptor letter) where its own
+    /// int-like type would not compile there or would select another overload; false, with
+    /// For a call on a receiver of a parameterised type: the type variable each argument
+    /// held as Object must be cast to (empty for the others); false when there is none.
+    bool GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver, wxArrayString& types) const;
+    /// nothing printed, when no conversion is needed.
+    bool PrintIntLikeConversion(Instruction* value, wxChar target, uint8_t containerPriority);
     bool PrintNarrowedConstant(Instruction* arg, wxChar parameterType);
     /// "{ a, b }" of an initialiser whose array type is signature.
     void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
@@ -201,6 +217,8 @@ private:
     /// The outer class of name when the class being written knows name as a non-static
     /// member class (simpleName receives its name), else empty.
     wxString InnerMemberOuter(const wxString& name, wxString* simpleName) const;
+    /// The last member class of the class being written named name, or null.
+    ClassFile* FindMemberClass(const wxString& name);
     /// True when node is the instance of outer that an unqualified creation of one of its
     /// inner classes passes here: this or Outer.this, and in a constructorCall also the
     /// enclosing instance parameter of the constructor being written.

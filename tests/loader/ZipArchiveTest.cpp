@@ -52,10 +52,11 @@ ZipItem Deflated(const std::string& name, const std::string& data) {
     return item;
 }
 
-std::string ReadEntry(const ZipArchive& archive, uint32_t index, std::string& reason) {
+std::string ReadEntry(const ZipArchive& archive, uint32_t index, std::string& reason,
+                      ZipInflater* inflater = nullptr) {
     ByteBuffer bytes;
     wxString why;
-    if (!archive.Read(archive.GetEntry(index), bytes, why)) {
+    if (!archive.Read(archive.GetEntry(index), bytes, why, inflater)) {
         reason = Utf8(why);
         return std::string();
     }
@@ -111,11 +112,15 @@ TEST(ZipArchive, ReadsStoredAndDeflatedEntriesAndNamesEveryFault) {
         {"shorter.txt", "", "shorter than its stated size"},
         {"header.txt", "", "bad local header"},
     };
+    // The caller's inflater serves every read in turn, those after a broken stream too.
+    ZipInflater inflater;
     for (uint32_t i = 0; i < 8; ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(c.name, Utf8(archive.GetEntry(i).name));
         std::string reason;
         EXPECT_EQ(c.data, ReadEntry(archive, i, reason)) << c.name;
+        EXPECT_EQ(c.reason, reason) << c.name;
+        EXPECT_EQ(c.data, ReadEntry(archive, i, reason, &inflater)) << c.name;
         EXPECT_EQ(c.reason, reason) << c.name;
         uint64_t offset = 0;
         wxString why;
@@ -132,12 +137,15 @@ TEST(ZipArchive, ThreadsReadTheSameArchiveAtOnce) {
     ZipArchive archive(wxString::FromUTF8(temp.path + "/many.zip"));
     std::vector<int> wrong(4, 0);
     std::vector<std::thread> threads;
+    // Two threads borrow the archive's inflaters, two bring their own.
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
+            ZipInflater own;
             for (int round = 0; round < 20; ++round)
                 for (uint32_t i = 0; i < 64; ++i) {
                     std::string reason;
-                    std::string data = ReadEntry(archive, (i + uint32_t(t) * 16) % 64, reason);
+                    std::string data =
+                        ReadEntry(archive, (i + uint32_t(t) * 16) % 64, reason, t % 2 != 0 ? &own : nullptr);
                     uint32_t k = (i + uint32_t(t) * 16) % 64;
                     if (data != std::string(size_t(1000 + k * 37), char('a' + k % 26)))
                         ++wrong[size_t(t)];
