@@ -450,7 +450,9 @@ LocalVariable* Analysis::LatestCreatedRow(int32_t slot, int32_t offset) const {
 }
 
 void Analysis::HandleSlotAccess(Instruction* node, int32_t slot) {
-    Access owned = GetAccess(node);
+    // Only a table names rows that do not span the code: without one, the search for an owner
+    // of each new store would go back through every earlier row of the slot.
+    Access owned = hasTable ? GetAccess(node) : Access();
     if (owned.node != nullptr && owned.node->index == slot) {
         LocalVariable* owner = FindForAccess(owned.node);
         if (owner != nullptr && owner->nameIndex != -1)
