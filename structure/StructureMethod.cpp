@@ -1082,19 +1082,21 @@ int32_t FirstPartOffset(const Instruction* condition, int depth) {
     return list->branches.IsEmpty() ? condition->offset : FirstPartOffset(list->branches[0], depth + 1);
 }
 
+// The targets of the forward jumps of element.
 void CollectJumpTargets(const Instruction* element, List<int32_t>& targets, int depth) {
     CheckDepth(depth);
     if (element->opcode == COMPLEXIF) {
         for (const BranchInstruction* part : static_cast<const ComplexBranchList*>(element)->branches)
             CollectJumpTargets(part, targets, depth + 1);
-    } else if (IsGoto(element) || IsConditionalBranch(element)) {
+    } else if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) > element->offset) {
         targets.Add(GetBranchTarget(element));
     }
 }
 
-// A jump from elsewhere into the middle of a compound condition (javac's and ecj's form of
+// A forward jump from before a compound condition into its middle (javac's and ecj's form of
 // (a ? b : c) || d, whose first part decides where the second goes on) has no Java form as a
-// break: the statement would be entered at its first part.
+// break: the statement would be entered at its first part. (A loop's jump back to a later
+// part, if (a) while (b), is split off by the loop structuring.)
 void RejectJumpsIntoConditions(const PtrList<Instruction>& list) {
     for (uint32_t c = 0; c < list.GetCount(); ++c) {
         if (list[c]->opcode != COMPLEXIF)
