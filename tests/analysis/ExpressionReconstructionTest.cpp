@@ -1,7 +1,7 @@
 // Java expressions rebuilt from javac's idioms: creation, increments, assignments,
 // conditionals, array initialisers, concatenation and long comparisons.
 #include "analysis/ExpressionReconstruction.h"
-#include "analysis/StatementListExpressions.h"
+#include "structure/StatementListExpressions.h"
 #include "support/ClassAssembler.h"
 #include "support/RecompileSupport.h"
 #include "writer/WriterTestSupport.h"

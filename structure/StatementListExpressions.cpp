@@ -1,5 +1,5 @@
 // Statement-list expression passes and the statement-tree search they need.
-#include "analysis/StatementListExpressions.h"
+#include "structure/StatementListExpressions.h"
 
 #include "analysis/ExpressionReconstruction.h"
 #include "structure/Conditions.h"
