@@ -1,7 +1,7 @@
 // The in-memory form of one Java class file.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "classfile/Attribute.h"
 #include "classfile/Base.h"
 #include "classfile/ConstantPool.h"
@@ -64,7 +64,7 @@ public:
     wxString superClassName;     ///< Internal name, empty when there is none
     wxString thisClassSignature; ///< "L" + thisClassName + ";"
     wxString packageName;        ///< thisClassName up to its last "/", empty in the unnamed package
-    bool isInnerClass = false;   ///< thisClassName contains "$"
+    bool isInnerClass = false;   ///< The class's InnerClasses table lists it: a member, local or anonymous class
 
     PtrList<ClassFile> innerClasses; ///< Member classes loaded with this one, owned
     /// Member classes whose files could not be read, each as its quoted name, ": " and the

@@ -548,7 +548,15 @@ void SetDerivedValues(ClassFile& classFile) {
     int slash = classFile.thisClassName.Find(wxS('/'), true);
     classFile.packageName = slash == wxNOT_FOUND ? wxString() : classFile.thisClassName.Left(size_t(slash));
     int dollar = classFile.thisClassName.Find(wxS('$'), true);
-    classFile.isInnerClass = dollar != wxNOT_FOUND;
+    // Only the class's own row in its InnerClasses table makes it a nested class: shaded and
+    // generated top-level classes have a "$" in their names as well ($ClassWriter, A$B).
+    classFile.isInnerClass = false;
+    if (const AttributeInnerClasses* inner = classFile.GetInnerClassesAttribute())
+        for (const Classes* entry : inner->classes)
+            if (entry != nullptr && pool.GetConstantClassName(entry->innerClassInfoIndex) == classFile.thisClassName)
+                classFile.isInnerClass = true;
+    if (!classFile.isInnerClass)
+        dollar = wxNOT_FOUND;
 
     classFile.staticInitializer = nullptr;
     for (uint32_t i = classFile.methods.GetSize(); i > 0; --i) {

@@ -1,6 +1,7 @@
 // Saving the decompiled sources of a whole archive as a ZIP archive of ".java" files.
 #include "pipeline/ArchiveExporter.h"
 
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "pipeline/Decompiler.h"
@@ -53,26 +54,6 @@ protected:
 private:
     ByteBuffer& bytes;
 };
-
-/// The calling thread's compressor, made once: a deflate state costs a few hundred KiB.
-struct ThreadDeflater {
-    ThreadDeflater() { ready = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                            Z_DEFAULT_STRATEGY) == Z_OK; }
-    ~ThreadDeflater() {
-        if (ready)
-            deflateEnd(&stream);
-    }
-    z_stream stream{};
-    bool ready = false;
-    ByteBuffer text; ///< The document being compressed, reused
-};
-
-ThreadDeflater& Deflater() {
-    thread_local std::unique_ptr<ThreadDeflater> deflater;
-    if (!deflater)
-        deflater.reset(new ThreadDeflater());
-    return *deflater;
-}
 
 /// The name without control characters and cut to a readable length, for a one-line comment.
 wxString OneLine(const wxString& text) {
@@ -134,6 +115,26 @@ struct ArchiveExporter::Job {
     bool ready = false;
 };
 
+/// What a worker decompiles and compresses its jobs with, made once for all of them: a deflate
+/// state costs a few hundred KiB, an inflate state and its window some tens.
+struct ArchiveExporter::JobTools {
+    JobTools() {
+        deflaterReady = deflateInit2(&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                                     Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~JobTools() {
+        if (deflaterReady)
+            deflateEnd(&deflater);
+    }
+    JobTools(const JobTools&) = delete;
+    JobTools& operator=(const JobTools&) = delete;
+
+    ZipInflater inflater; ///< Reads the job's own entry
+    z_stream deflater{};
+    bool deflaterReady = false;
+    ByteBuffer text; ///< The document being compressed, reused
+};
+
 namespace {
 
 /// The loader one job sees: the archive, with the job's versioned folder first and its own
@@ -141,8 +142,9 @@ namespace {
 /// LoadBytes, which the pipeline uses to load a class and its member classes.
 class JobLoader : public Loader {
 public:
-    JobLoader(JarLoader& archive, const wxString& prefix, const wxString& entryPath, const ZipArchiveEntry* entry)
-        : archive(archive), prefix(prefix), entryPath(entryPath), entry(entry) {}
+    JobLoader(JarLoader& archive, const wxString& prefix, const wxString& entryPath, const ZipArchiveEntry* entry,
+              ZipInflater& inflater)
+        : archive(archive), prefix(prefix), entryPath(entryPath), entry(entry), inflater(inflater) {}
 
     wxString GetLocation() const override { return archive.GetLocation(); }
     int GetType() const override { return kArchive; }
@@ -155,7 +157,7 @@ public:
         if (entry != nullptr && path == entryPath) {
             ByteBuffer bytes;
             wxString reason;
-            if (!archive.GetArchive().Read(*entry, bytes, reason))
+            if (!archive.GetArchive().Read(*entry, bytes, reason, &inflater))
                 return nullptr;
             wxMemoryOutputStream copy;
             copy.Write(bytes.GetData(), bytes.GetLength());
@@ -170,7 +172,7 @@ public:
         wxString stored = path;
         if (entry != nullptr && path == entryPath) {
             wxString reason;
-            if (!archive.GetArchive().Read(*entry, bytes, reason))
+            if (!archive.GetArchive().Read(*entry, bytes, reason, &inflater))
                 throw new LoaderException(
                     wxString::Format(wxS("'%s' can not be read: %s."), EntryName::Escape(path), reason));
             found = true;
@@ -192,6 +194,7 @@ private:
     wxString prefix;
     wxString entryPath;
     const ZipArchiveEntry* entry;
+    ZipInflater& inflater; ///< The worker's, for the job's own entry
 };
 
 // Little-endian fields of the ZIP format.
@@ -471,14 +474,13 @@ void ArchiveExporter::BuildCatalogue() {
     total = items.GetCount();
 }
 
-void ArchiveExporter::RunJob(Job& job) {
+void ArchiveExporter::RunJob(Job& job, JobTools& tools) {
     wxString location = archive->GetLocation();
     if (classObserver)
         classObserver(location + wxT("|") + job.prefix + job.entryPath);
-    ThreadDeflater& deflater = Deflater();
-    ByteBuffer& text = deflater.text;
+    ByteBuffer& text = tools.text;
     text.Clear();
-    JobLoader jobLoader(*archive, job.prefix, job.entryPath, job.entry);
+    JobLoader jobLoader(*archive, job.prefix, job.entryPath, job.entry, tools.inflater);
     {
         BufferOutputStream stream(text);
         JarSourcePrinter printer(stream);
@@ -522,8 +524,8 @@ void ArchiveExporter::RunJob(Job& job) {
     job.size = text.GetLength();
     job.crc = uint32_t(crc32(crc32(0, Z_NULL, 0), text.GetData(), uInt(text.GetLength())));
     job.data.Clear();
-    z_stream& z = deflater.stream;
-    if (!deflater.ready || text.GetLength() > 0xFFFFFFFE) {
+    z_stream& z = tools.deflater;
+    if (!tools.deflaterReady || text.GetLength() > 0xFFFFFFFE) {
         job.data.Append(text.GetData(), text.GetLength());
         job.deflated = false;
         return;
@@ -548,6 +550,7 @@ void ArchiveExporter::StartWorkers() {
 }
 
 void ArchiveExporter::WorkerLoop() {
+    std::unique_ptr<JobTools> tools; // made with the first job, for all of this worker's jobs
     std::unique_lock<std::mutex> lock(workers->mutex);
     for (;;) {
         // Only a full buffer holds a worker back: the writer is then busy with what is in it.
@@ -569,7 +572,9 @@ void ArchiveExporter::WorkerLoop() {
             workers->work.notify_one();
         lock.unlock();
         try {
-            RunJob(*job);
+            if (!tools)
+                tools.reset(new JobTools());
+            RunJob(*job, *tools);
         } catch (...) {
             // Out of memory while compressing: the entry is written empty, marked failed.
             job->failed = true;
@@ -613,7 +618,9 @@ void ArchiveExporter::WriteJob(Job& job) {
             workers->waitingFor = UINT32_MAX;
         }
     } else {
-        RunJob(job);
+        if (!ownTools)
+            ownTools.reset(new JobTools());
+        RunJob(job, *ownTools);
     }
     ++nextJob;
 }
@@ -723,7 +730,7 @@ bool IsSyntheticClassFile(const ZipArchive& archive, const ZipArchiveEntry& entr
     ClassFile classFile;
     try {
         ClassFileUtil::DeserializeClassHeader(input, classFile);
-        return (classFile.accessFlags & 0x1000) != 0;
+        return (classFile.accessFlags & kAccSynthetic) != 0;
     } catch (Exception* exception) {
         std::unique_ptr<Exception> owned(exception);
         return false;

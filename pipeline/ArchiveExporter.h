@@ -93,11 +93,12 @@ private:
     struct Item;
     struct Job;
     struct Workers;
+    struct JobTools;
     class Output;
 
     void BuildCatalogue();
-    /// Decompiles and compresses one class into job (on the calling thread).
-    void RunJob(Job& job);
+    /// Decompiles and compresses one class into job with tools (on the calling thread).
+    void RunJob(Job& job, JobTools& tools);
     void StartWorkers();
     void StopWorkers();
     void WorkerLoop();
@@ -120,6 +121,7 @@ private:
     bool labelListing = false; ///< See SetPrinterSettings
 
     std::unique_ptr<JarLoader> ownLoader; ///< When loader does not read this archive
+    std::unique_ptr<JobTools> ownTools;   ///< What jobs run without workers use, made with the first
     JarLoader* archive = nullptr;         ///< The archive loader every read goes through
     PtrList<Item> items;                  ///< One per central directory entry, then the orphans
     PtrList<Job> jobs;                    ///< One per class to decompile, in output order

@@ -1,8 +1,8 @@
 // Loops, if/else and jumps: the driver of structuring and its recognisers.
 #include "structure/StructureMethod.h"
 
-#include "analysis/LocalVariables.h"
-#include "analysis/StatementListExpressions.h"
+#include "classfile/LocalVariables.h"
+#include "structure/StatementListExpressions.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"
@@ -1073,6 +1073,50 @@ void FoldBranchesOverGotos(PtrList<Instruction>& list) {
     }
 }
 
+// The offset of a condition's first part: its branch instruction, the last of the part.
+int32_t FirstPartOffset(const Instruction* condition, int depth) {
+    CheckDepth(depth);
+    if (condition->opcode != COMPLEXIF)
+        return condition->offset;
+    const auto* list = static_cast<const ComplexBranchList*>(condition);
+    return list->branches.IsEmpty() ? condition->offset : FirstPartOffset(list->branches[0], depth + 1);
+}
+
+// The targets of the forward jumps of element.
+void CollectJumpTargets(const Instruction* element, List<int32_t>& targets, int depth) {
+    CheckDepth(depth);
+    if (element->opcode == COMPLEXIF) {
+        for (const BranchInstruction* part : static_cast<const ComplexBranchList*>(element)->branches)
+            CollectJumpTargets(part, targets, depth + 1);
+    } else if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) > element->offset) {
+        targets.Add(GetBranchTarget(element));
+    }
+}
+
+// A forward jump from before a compound condition into its middle (javac's and ecj's form of
+// (a ? b : c) || d, whose first part decides where the second goes on) has no Java form as a
+// break: the statement would be entered at its first part. (A loop's jump back to a later
+// part, if (a) while (b), is split off by the loop structuring.)
+void RejectJumpsIntoConditions(const PtrList<Instruction>& list) {
+    for (uint32_t c = 0; c < list.GetCount(); ++c) {
+        if (list[c]->opcode != COMPLEXIF)
+            continue;
+        // A part holds the offsets after the branch of the part before it up to its own.
+        int32_t first = FirstPartOffset(list[c], 0);
+        int32_t last = list[c]->offset;
+        for (uint32_t i = 0; i < list.GetCount(); ++i) {
+            if (i == c)
+                continue;
+            List<int32_t> targets;
+            CollectJumpTargets(list[i], targets, 0);
+            for (int32_t target : targets)
+                if (target > first && target <= last)
+                    throw new UnexpectedInstructionException(
+                        wxS("StructureList: a jump into the middle of a condition"));
+        }
+    }
+}
+
 void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     CheckDepth(depth);
     MakeEmptySynchronizedBlocks(list);
@@ -1085,6 +1129,7 @@ void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     for (Instruction* statement : list)
         if (statement->opcode == TERNARYOPSTORE)
             throw new UnexpectedInstructionException(wxS("StructureList: unresolved conditional expression"));
+    RejectJumpsIntoConditions(list);
     RemoveGotosToNext(list, 0);
 }
 

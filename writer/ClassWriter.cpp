@@ -313,9 +313,7 @@ void ClassWriter::WriteHeader(BasePrinter& printer, const ReferenceMap& referenc
     }
     printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), wxString(),
                            wxString());
-    printer.Print(0, classFile.localClassName.empty()
-                         ? SignatureWriter::GetSimpleClassName(classFile.thisClassName)
-                         : classFile.localClassName);
+    printer.Print(0, SignatureWriter::GetDeclaredName(classFile));
     if (isRecord)
         WriteRecordComponents(printer, referenceMap, classFile);
 
@@ -995,7 +993,7 @@ void ClassWriter::WriteMethod(BasePrinter& printer, const ReferenceMap& referenc
             printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"),
                                    pool.GetConstantUtf8Text(method.nameIndex),
                                    pool.GetConstantUtf8Text(method.descriptorIndex));
-            printer.Print(0, SignatureWriter::GetSimpleClassName(classFile.thisClassName));
+            printer.Print(0, SignatureWriter::GetDeclaredName(classFile));
         }
         else
             SignatureWriter::WriteMethodHeader(printer, referenceMap, classFile, method,

@@ -2,8 +2,8 @@
 #include "writer/RecordMembers.h"
 
 #include "classfile/AccessFlags.h"
-#include "analysis/Instruction.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Instruction.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 
 namespace {

@@ -581,7 +581,13 @@ wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, 
             text.Replace(wxT("/"), wxT("."));
         }
     }
-    text.Replace(wxT("$"), wxT("."));
+    // The class itself, when it is no nested class, keeps its "$"s; elsewhere a "$" that
+    // starts a name or follows another belongs to the name ($Proxy, a.$Visitor).
+    if (internalName == classFile.thisClassName && !classFile.isInnerClass)
+        return text;
+    for (size_t i = 1; i < text.length(); ++i)
+        if (text[i] == wxT('$') && text[i - 1] != wxT('.') && text[i - 1] != wxT('$'))
+            text[i] = wxT('.');
     return text;
 }
 

@@ -77,11 +77,24 @@ uint32_t SkipTypeParameters(const wxString& signature, uint32_t position) {
 } // namespace
 
 wxString SignatureWriter::GetSimpleClassName(const wxString& internalName) {
-    int dollar = internalName.Find(wxT('$'), true);
-    if (dollar != wxNOT_FOUND)
-        return internalName.Mid(dollar + 1);
     int slash = internalName.Find(wxT('/'), true);
-    return slash != wxNOT_FOUND ? internalName.Mid(slash + 1) : internalName;
+    size_t start = slash != wxNOT_FOUND ? size_t(slash) + 1 : 0;
+    // A "$" that starts the name, or follows another, is part of it ($Proxy).
+    for (size_t i = internalName.length(); i > start + 1; --i)
+        if (internalName[i - 1] == wxT('$') && internalName[i - 2] != wxT('$') && i < internalName.length())
+            return internalName.Mid(i);
+    return internalName.Mid(start);
+}
+
+wxString SignatureWriter::GetDeclaredName(const ClassFile& classFile) {
+    if (!classFile.localClassName.empty())
+        return classFile.localClassName;
+    // A top-level class is named as written, "$" and all (shaded $ClassWriter, Gen$Proxy).
+    if (!classFile.isInnerClass) {
+        int slash = classFile.thisClassName.Find(wxT('/'), true);
+        return slash != wxNOT_FOUND ? classFile.thisClassName.Mid(size_t(slash) + 1) : classFile.thisClassName;
+    }
+    return GetSimpleClassName(classFile.thisClassName);
 }
 
 uint32_t SignatureWriter::WriteSignature(BasePrinter& printer, const ReferenceMap& referenceMap,
@@ -222,8 +235,7 @@ void SignatureWriter::WriteClassSignature(BasePrinter& printer, const ReferenceM
                                           const ClassFile& classFile, const wxString& signature) {
     printer.MarkNextMember(VkLinkInfo::kDeclaration, classFile.thisClassName + wxT(".class"), wxString(),
                            wxString());
-    printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
-                                                      : classFile.localClassName);
+    printer.Print(0, GetDeclaredName(classFile));
     uint32_t position = WriteTypeParameters(signature, printer, referenceMap, classFile, 0);
     uint32_t length = signature.length();
 
@@ -460,8 +472,7 @@ void SignatureWriter::WriteMethodHeader(BasePrinter& printer, const ReferenceMap
     if (isConstructor) {
         printer.MarkNextMember(VkLinkInfo::kDeclaration, declaringClass, wxT("<init>"),
                                pool.GetConstantUtf8Text(method.descriptorIndex));
-        printer.Print(0, classFile.localClassName.empty() ? GetSimpleClassName(classFile.thisClassName)
-                                                          : classFile.localClassName);
+        printer.Print(0, GetDeclaredName(classFile));
     } else {
         WriteSignature(printer, referenceMap, classFile, signature, length, position + 1);
         printer.Print(0, wxT(" "));

@@ -47,6 +47,9 @@ public:
 
     /// The part of the class name after its last "$" (or "/"), as declared in the source.
     static wxString GetSimpleClassName(const wxString& internalName);
+    /// The name a class's declaration and constructors print: its local name, its simple name
+    /// as a nested class, or for a top-level class all of it after the package.
+    static wxString GetDeclaredName(const ClassFile& classFile);
 
     /// The name of the variable a method's local slot holds at the method's start, or empty.
     static wxString FindParameterName(const ClassFile& classFile, const Method& method, uint32_t slot);

@@ -1,7 +1,7 @@
 // The passes that prepare an analysed unit for its writers.
 #include "writer/WritingPasses.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Field.h"

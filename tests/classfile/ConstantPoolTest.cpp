@@ -171,29 +171,40 @@ TEST(ClassFileReader, SkipsUnknownAttributesAndKeepsTheirName) {
 }
 
 TEST(ClassFileReader, DerivesNamesAndTheAnonymousTypeSignature) {
+    // listed: the class has its own row in its InnerClasses table, which alone makes it a
+    // nested class; a "$" in the name of a class without one (shaded, generated) does not.
     struct Case {
         const char* name;
         const char* super;
         const char* interface;
         const char* package;
+        bool listed;
         bool inner;
         const char* anonymous;
     };
     const Case cases[] = {
-        {"a/b/Outer$1", "java/lang/Object", "java/lang/Runnable", "a/b", true, "Ljava/lang/Runnable;"},
-        {"a/b/Outer$1", "java/lang/Object", nullptr, "a/b", true, "Ljava/lang/Object;"},
-        {"a/b/Outer$12", "a/b/Base", "java/lang/Runnable", "a/b", true, "La/b/Base;"},
-        {"a/b/Outer$1$Named", "java/lang/Object", nullptr, "a/b", true, ""},
-        {"a/b/Outer$Inner", "java/lang/Object", nullptr, "a/b", true, ""},
-        {"a/b/Outer", "java/lang/Object", nullptr, "a/b", false, ""},
-        {"Top$2", "java/lang/Thread", nullptr, "", true, "Ljava/lang/Thread;"},
-        {"java/lang/Object", "", nullptr, "java/lang", false, ""},
+        {"a/b/Outer$1", "java/lang/Object", "java/lang/Runnable", "a/b", true, true, "Ljava/lang/Runnable;"},
+        {"a/b/Outer$1", "java/lang/Object", nullptr, "a/b", true, true, "Ljava/lang/Object;"},
+        {"a/b/Outer$12", "a/b/Base", "java/lang/Runnable", "a/b", true, true, "La/b/Base;"},
+        {"a/b/Outer$1$Named", "java/lang/Object", nullptr, "a/b", true, true, ""},
+        {"a/b/Outer$Inner", "java/lang/Object", nullptr, "a/b", true, true, ""},
+        {"a/b/Outer", "java/lang/Object", nullptr, "a/b", false, false, ""},
+        {"Top$2", "java/lang/Thread", nullptr, "", true, true, "Ljava/lang/Thread;"},
+        {"java/lang/Object", "", nullptr, "java/lang", false, false, ""},
+        {"a/b/$ClassWriter", "a/b/$ClassVisitor", nullptr, "a/b", false, false, ""},
+        {"a/b/Outer$1", "java/lang/Object", nullptr, "a/b", false, false, ""},
+        {"a/b/Gen$Proxy", "java/lang/Object", nullptr, "a/b", false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClassBuilder b(c.name, c.super);
         if (c.interface != nullptr)
             b.AddInterface(b.Class(c.interface));
+        if (c.listed) {
+            ByteWriter body;
+            body.U2(1).U2(b.thisClass).U2(0).U2(0).U2(0);
+            b.AddClassAttribute(b.Utf8("InnerClasses"), body.bytes);
+        }
         ClassFile classFile;
         ASSERT_EQ(Read(b.Build(), classFile).exception, "");
         EXPECT_EQ(Utf8(classFile.thisClassName), c.name);

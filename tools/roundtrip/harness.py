@@ -209,6 +209,10 @@ def process_batch(args):
             if MARK in text:
                 marked.add(p.name)
             tocompile.append(f)
+        # the further top-level classes a program's file declares come back as files of their own
+        mains = set(tocompile)
+        tocompile += sorted(os.path.join(dec, f) for f in os.listdir(dec)
+                            if f.endswith(".java") and os.path.join(dec, f) not in mains)
         rec = os.path.join(d, "rec")
         bad = recompile(tocompile, rec, batch)
         ok = [p for p in valid if p.name not in marked and os.path.join(dec, p.name + ".java") in tocompile
