@@ -741,7 +741,7 @@ bool Analysis::StartsNewRange(int32_t slot, int32_t offset, bool straight) {
         // Returns and throws end a path too.
         for (int64_t at = 0; at < int64_t(codeLength);) {
             uint8_t op = code[at];
-            if ((op >= 0xac && op <= 0xb1) || op == 0xbf)
+            if ((op >= kIreturn && op <= kReturn) || op == kAthrow)
                 sortedSources.Add(int32_t(at));
             int32_t next = GetNextInstructionOffset(code, codeLength, int32_t(at));
             if (next <= at)

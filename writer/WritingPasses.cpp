@@ -159,10 +159,6 @@ private:
 
 } // namespace
 
-void WritingPasses::PrepareForWriting(ClassFile& unit) {
-    RenameHidingVariables(unit);
-}
-
 void WritingPasses::RenameHidingVariables(ClassFile& unit) {
     HidingVariableRenamer renamer;
     renamer.Class(unit, 0);
