@@ -2,7 +2,7 @@
 #include "analysis/ClassLiteralPatterns.h"
 
 #include "classfile/AccessFlags.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // concatenation, discarded loads and long/float/double comparisons.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Decoding of one method's bytecode into statement trees by simulating the operand stack.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 #include "util/Stack.h"
 

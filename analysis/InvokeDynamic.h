@@ -2,7 +2,7 @@
 // operands popped for its descriptor, classified by what the Java source behind it was.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/Array.h"
 #include "util/List.h"
 

@@ -3,7 +3,7 @@
 
 #include "classfile/AccessFlags.h"
 #include "analysis/InstructionListBuilder.h"
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "analysis/InvokeDynamic.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
@@ -11,7 +11,6 @@
 #include "classfile/Descriptor.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Method.h"
-#include "structure/FastInstructions.h"
 #include "util/Exception.h"
 
 #include <wx/arrstr.h>
@@ -121,14 +120,6 @@ bool IsIntLikeLetter(const wxString& signature) {
     return signature.length() == 1 && wxString(wxS("BCISZ")).Find(signature[0]) != wxNOT_FOUND;
 }
 
-/// The first slot no row uses and not below the row count: a variable the analysis adds there
-/// cannot be mistaken for a real local.
-int32_t FreshSlot(const LocalVariables& variables) {
-    int32_t slot = int32_t(variables.GetCount());
-    for (uint32_t i = 0; i < variables.GetCount(); ++i)
-        slot = std::max(slot, variables.Get(i)->index + 1);
-    return slot;
-}
 
 bool IsSingleLetterPrimitive(const wxString& signature) {
     return signature.length() == 1 && wxString(wxS("BCDFIJSZ")).Find(signature[0]) != wxNOT_FOUND;
@@ -750,7 +741,7 @@ bool Analysis::StartsNewRange(int32_t slot, int32_t offset, bool straight) {
         // Returns and throws end a path too.
         for (int64_t at = 0; at < int64_t(codeLength);) {
             uint8_t op = code[at];
-            if ((op >= 0xac && op <= 0xb1) || op == 0xbf)
+            if ((op >= kIreturn && op <= kReturn) || op == kAthrow)
                 sortedSources.Add(int32_t(at));
             int32_t next = GetNextInstructionOffset(code, codeLength, int32_t(at));
             if (next <= at)
@@ -1530,7 +1521,7 @@ void Analysis::AssignExceptionSlots() {
         auto* load = static_cast<ExceptionLoad*>(node);
         if (load->index != -1 || load->exceptionNameIndex == 0)
             continue;
-        slot = slot < 0 ? FreshSlot(variables) : slot + 1;
+        slot = slot < 0 ? variables.GetFreshSlot() : slot + 1;
         load->index = slot;
         LocalVariable* row = AddRow(load->offset, 1, -1, load->exceptionNameIndex, slot);
         row->exceptionOrReturnAddress = 1;
@@ -1618,60 +1609,6 @@ void Analysis::Run() {
     NameVariables();
 }
 
-// ---------------------------------------------------------------------------------------
-
-struct Declarations {
-    ClassFile* classFile;
-    LocalVariables* localVariables;
-    uint32_t codeLength;
-    int32_t nextSlot; ///< Slot of the next temporary
-};
-
-void DeclareDupStores(Declarations& d, PtrList<Instruction>& statements, int depth);
-
-void DeclareInStatement(Declarations& d, Instruction*& statement, int depth) {
-    if (statement == nullptr)
-        return;
-    if (statement->opcode == DUPSTORE) {
-        auto* store = static_cast<DupStore*>(statement);
-        ConstantPool& pool = d.classFile->constantPool;
-        int32_t valueOffset = store->objectref != nullptr ? store->objectref->offset : 0;
-        wxString name =
-            wxString::Format(wxS("%s%u_%u"), wxS("tmp"), unsigned(store->offset), unsigned(valueOffset));
-        wxString type = store->GetReturnedSignature(&pool, d.localVariables);
-        if (type.IsEmpty())
-            type = kObjectDescriptor;
-        auto row = std::make_unique<LocalVariable>();
-        row->startPc = store->offset;
-        row->length = int32_t(d.codeLength);
-        row->nameIndex = int32_t(pool.FindOrAddUtf8(name));
-        row->signatureIndex = int32_t(pool.FindOrAddUtf8(type));
-        row->index = d.nextSlot++;
-        row->declarationFlag = 1;
-        int32_t slot = row->index;
-        d.localVariables->Add(row.release());
-        statement = new FastDeclaration(FAST_DECLARE, store->lineNumber, store->offset, slot, store);
-        return;
-    }
-    if (statement->opcode == FAST_LABEL) {
-        if (depth >= kMaxExpressionDepth)
-            throw new Exception(wxS("Statement nesting too deep"));
-        DeclareInStatement(d, static_cast<FastLabel*>(statement)->instruction, depth + 1);
-        return;
-    }
-    List<NestedList> lists(4);
-    statement->CollectStatementLists(lists);
-    for (const NestedList& nested : lists)
-        DeclareDupStores(d, *nested.list, depth + 1);
-}
-
-void DeclareDupStores(Declarations& d, PtrList<Instruction>& statements, int depth) {
-    if (depth >= kMaxExpressionDepth)
-        throw new Exception(wxS("Statement nesting too deep"));
-    for (Instruction*& statement : statements)
-        DeclareInStatement(d, statement, depth);
-}
-
 } // namespace
 
 uint16_t GetTypesBitFieldFromSignature(wxChar c) {
@@ -1739,8 +1676,3 @@ void AnalyzeLocalVariables(ClassFile* classFile, Method* method, VariableNameGen
     analysis.Run();
 }
 
-void AddDupStoreDeclarations(ClassFile* classFile, LocalVariables* localVariables, uint32_t codeLength,
-                             PtrList<Instruction>* statements) {
-    Declarations d{classFile, localVariables, codeLength, FreshSlot(*localVariables)};
-    DeclareDupStores(d, *statements, 0);
-}

@@ -1,8 +1,8 @@
 // Local variables of a method: ranges, types inferred from the accesses, int constant types,
-// catch variables, generated names, and the temporaries of duplicated values.
+// catch variables and generated names.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 #include <wx/string.h>
@@ -29,8 +29,3 @@ wxString GetSignatureFromTypesBitField(uint16_t types);
 /// that holds several classes by their common supertype. Raises the program's exceptions.
 void AnalyzeLocalVariables(ClassFile* classFile, Method* method, VariableNameGenerator* nameGenerator,
                            List<Instruction*>* typedInstructions, ClassHierarchy* hierarchy = nullptr);
-
-/// Gives each DupStore statement of the structured statements (recursively) a variable
-/// named tmp<offset>_<value offset> and replaces it by a declaration statement that owns it.
-void AddDupStoreDeclarations(ClassFile* classFile, LocalVariables* localVariables, uint32_t codeLength,
-                             PtrList<Instruction>* statements);

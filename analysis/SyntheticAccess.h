@@ -2,7 +2,7 @@
 // members, and the rewrite of their calls into the member accesses of the source.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 #include "util/StringToValueMap.h"
 

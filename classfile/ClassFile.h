@@ -1,7 +1,7 @@
 // The in-memory form of one Java class file.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "classfile/Attribute.h"
 #include "classfile/Base.h"
 #include "classfile/ConstantPool.h"

@@ -2,7 +2,7 @@
 #include "classfile/EnumSwitchMaps.h"
 
 #include "classfile/AccessFlags.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "classfile/Method.h"

@@ -1,7 +1,7 @@
 // A field's constant and analysed initial values.
 #include "classfile/Field.h"
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "classfile/ConstantPool.h"
 
 ValueAndLocalVariables::~ValueAndLocalVariables() {

@@ -1,8 +1,8 @@
 // A method of a class file, with shortcuts to the attributes the decompiler reads.
 #pragma once
 
-#include "analysis/Instruction.h"
-#include "analysis/LocalVariables.h"
+#include "classfile/Instruction.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/Annotation.h"
 #include "classfile/Attribute.h"
 #include "classfile/FieldOrMethod.h"

@@ -13,6 +13,7 @@ if(VORLEK_GUI_SOURCES)
   target_compile_definitions(vorlek_gui PUBLIC ${wxWidgets_DEFINITIONS}
                              VORLEK_VERSION="${PROJECT_VERSION}")
   target_compile_options(vorlek_gui PUBLIC ${wxWidgets_CXX_FLAGS})
+  # vorlek_core: the top layer of the core, which links every layer below it.
   target_link_libraries(vorlek_gui PUBLIC vorlek_core ${wxWidgets_LIBRARIES} CURL::libcurl)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/app/VkMain.cpp)
     add_executable(vorlek ${CMAKE_CURRENT_SOURCE_DIR}/app/VkMain.cpp)

@@ -1,6 +1,7 @@
 // Saving the decompiled sources of a whole archive as a ZIP archive of ".java" files.
 #include "pipeline/ArchiveExporter.h"
 
+#include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "pipeline/Decompiler.h"
@@ -729,7 +730,7 @@ bool IsSyntheticClassFile(const ZipArchive& archive, const ZipArchiveEntry& entr
     ClassFile classFile;
     try {
         ClassFileUtil::DeserializeClassHeader(input, classFile);
-        return (classFile.accessFlags & 0x1000) != 0;
+        return (classFile.accessFlags & kAccSynthetic) != 0;
     } catch (Exception* exception) {
         std::unique_ptr<Exception> owned(exception);
         return false;

@@ -3,21 +3,18 @@
 // and local class creations, non-sealed marks).
 #include "pipeline/ClassPasses.h"
 
-#include "analysis/Instruction.h"
+#include "classfile/AccessFlags.h"
+#include "classfile/Instruction.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
+#include "classfile/Descriptor.h"
 #include "loader/Loader.h"
 #include "structure/FastInstructions.h"
 #include "util/Exception.h"
-#include "writer/ReferenceWriter.h"
 
 #include <memory>
 
 namespace {
-
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
-constexpr uint16_t kEnum = 0x4000;
-constexpr uint32_t kMaxClassDepth = 64;
 
 // The class of the unit named name, or null.
 const ClassFile* FindInUnit(const ClassFile& classFile, const wxString& name, uint32_t depth) {
@@ -73,8 +70,7 @@ void MarkNonSealed(const ClassFile& unit, ClassFile& classFile, Loader* loader, 
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr)
             MarkNonSealed(unit, *member, loader, depth + 1);
-    constexpr uint16_t kFinal = 0x0010;
-    if (classFile.majorVersion < 61 || (classFile.accessFlags & (kFinal | kEnum)) != 0 ||
+    if (classFile.majorVersion < 61 || (classFile.accessFlags & (kAccFinal | kAccEnum)) != 0 ||
         classFile.GetPermittedSubclassesAttribute() != nullptr || !classFile.anonymousTypeSignature.empty() ||
         !classFile.localClassName.empty())
         return;
@@ -105,27 +101,13 @@ void ClassPasses::PrepareMethodReferences(ClassFile& classFile) {
         if (nameAndType == nullptr)
             continue;
         const wxString& descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
-        methodref->parameterSignatures.Clear();
-        methodref->returnSignature.clear();
-        if (!descriptor.StartsWith(wxT("(")))
-            continue; // left empty: the analysis of a method that calls it fails on its own
-        uint32_t position = 1;
-        while (position < descriptor.length() && descriptor[position] != wxT(')')) {
-            uint32_t end = ReferenceWriter::WalkTypeSignature(nullptr, descriptor, position);
-            if (end == position)
-                break;
-            methodref->parameterSignatures.Add(descriptor.Mid(position, end - position));
-            position = end;
-        }
-        if (position < descriptor.length() && descriptor[position] == wxT(')'))
-            methodref->returnSignature = descriptor.Mid(position + 1);
+        // Left empty when malformed: the analysis of a method that calls it fails on its own.
+        Descriptor::SplitMethod(descriptor, Descriptor::kDescriptor, methodref->parameterSignatures,
+                                methodref->returnSignature);
     }
 }
 
 namespace {
-
-constexpr uint16_t kStaticFlag = 0x0008;
-constexpr uint16_t kSyntheticFlag = 0x1000;
 
 // The method reference's name, or empty when the index names no method.
 wxString MethodName(const ConstantPool& pool, int32_t index) {
@@ -210,7 +192,7 @@ bool UsesLocalVariables(Instruction* value) {
         if (IsThis(node))
             return; // this is as much there in an initialiser
 
-        if ((op >= kIload && op <= kAload) || (op >= 54 && op <= 58) || op == kIinc || op == LOAD ||
+        if ((op >= kIload && op <= kAload) || (op >= kIstore && op <= kAstore) || op == kIinc || op == LOAD ||
             op == STORE || op == PREINC || op == POSTINC || op == EXCEPTIONLOAD || op == RETURNADDRESSLOAD ||
             op == DUPLOAD || op == DUPSTORE)
             uses = true;
@@ -260,7 +242,7 @@ bool CallsOwnConstructor(const ClassFile& classFile, const Method& method) {
 }
 
 bool IsAnalysed(const Method* method) {
-    return method != nullptr && (method->accessFlags & kSyntheticOrBridge) == 0 && method->code != nullptr &&
+    return method != nullptr && (method->accessFlags & (kAccSynthetic | kAccBridge)) == 0 && method->code != nullptr &&
            !method->failed;
 }
 
@@ -275,7 +257,7 @@ void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
     if (IsAnalysed(initializer) && classFile.fields.GetSize() > 0) {
         // An interface cannot have a static block: there every assignment that stands on its
         // own moves, and only what cannot (temporaries the analysis left) stays behind.
-        bool isInterface = (classFile.accessFlags & 0x0200) != 0;
+        bool isInterface = (classFile.accessFlags & kAccInterface) != 0;
         uint32_t nextField = 0;
         uint32_t position = 0;
         while (position < initializer->instructions.GetCount()) {
@@ -295,7 +277,7 @@ void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
             Field* found = nullptr;
             for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
                 Field* field = classFile.fields[i];
-                if (field != nullptr && (field->accessFlags & kStaticFlag) != 0 &&
+                if (field != nullptr && (field->accessFlags & kAccStatic) != 0 &&
                     field->nameIndex == nameAndType->nameIndex &&
                     field->descriptorIndex == nameAndType->descriptorIndex) {
                     found = field;
@@ -314,7 +296,7 @@ void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
     // "C() { super(); this.a = 1; }" => "int a = 1; C() {}"
     List<Method*> constructors(4);
     for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0 || method->code == nullptr ||
+        if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != 0 || method->code == nullptr ||
             pool.GetConstantUtf8Text(method->nameIndex) != wxT("<init>"))
             continue;
         if (method->failed)
@@ -382,7 +364,7 @@ void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
         Field* found = nullptr;
         for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
             Field* field = classFile.fields[i];
-            if (field != nullptr && (field->accessFlags & kStaticFlag) == 0 &&
+            if (field != nullptr && (field->accessFlags & kAccStatic) == 0 &&
                 field->nameIndex == nameAndType->nameIndex &&
                 field->descriptorIndex == nameAndType->descriptorIndex) {
                 found = field;
@@ -410,7 +392,7 @@ void ClassPasses::TrimMethodBodies(ClassFile& classFile) {
         // "super(); ..." => "...": the implicit call goes, one with arguments stays.
         if (pool.GetConstantUtf8Text(method->nameIndex) == wxT("<init>")) {
             uint32_t call = BodyStart(pool, *method);
-            if (call > 0 && (classFile.accessFlags & kEnum) != 0) {
+            if (call > 0 && (classFile.accessFlags & kAccEnum) != 0) {
                 // The name and ordinal javac adds have no variable table entries; a bare
                 // declaration of them stands before the call that passes them on.
                 for (uint32_t i = call - 1; i > 0; --i) {
@@ -442,7 +424,7 @@ void ClassPasses::TrimMethodBodies(ClassFile& classFile) {
                 }
                 for (uint32_t i = 0; i + 1 < call; ++i)
                     delete body.RemoveAt(0);
-                if ((classFile.accessFlags & kEnum) != 0)
+                if ((classFile.accessFlags & kAccEnum) != 0)
                     DropEnumNameAndOrdinal(classFile, *static_cast<InvokeInstruction*>(body[0]));
                 if (static_cast<InvokeInstruction*>(body[0])->args.IsEmpty())
                     delete body.RemoveAt(0);
@@ -469,7 +451,7 @@ void ClassPasses::MoveEnumValues(ClassFile& classFile) {
     wxString arrayDescriptor = wxT("[") + classFile.thisClassSignature;
     for (uint32_t i = classFile.fields.GetSize(); i > 0; --i) {
         Field* field = classFile.fields[i - 1];
-        if (field == nullptr || (field->accessFlags & (kSyntheticFlag | kEnum)) == 0 ||
+        if (field == nullptr || (field->accessFlags & (kAccSynthetic | kAccEnum)) == 0 ||
             classFile.constantPool.GetConstantUtf8Text(field->descriptorIndex) != arrayDescriptor ||
             field->initialValue == nullptr || field->initialValue->value == nullptr ||
             field->initialValue->value->opcode != INITARRAY)
@@ -491,7 +473,7 @@ void ClassPasses::MoveEnumValues(ClassFile& classFile) {
     // the writer keeps to the fields' names.
     uint32_t count = 0;
     for (Field* field : classFile.fields) {
-        if (field == nullptr || (field->accessFlags & (kEnum | kStaticFlag)) != (kEnum | kStaticFlag))
+        if (field == nullptr || (field->accessFlags & (kAccEnum | kAccStatic)) != (kAccEnum | kAccStatic))
             continue;
         if (field->initialValue == nullptr || field->initialValue->value == nullptr ||
             field->initialValue->value->opcode != INVOKENEW ||
@@ -502,7 +484,7 @@ void ClassPasses::MoveEnumValues(ClassFile& classFile) {
     if (count == 0)
         return;
     for (Field* field : classFile.fields) {
-        if (field == nullptr || (field->accessFlags & (kEnum | kStaticFlag)) != (kEnum | kStaticFlag))
+        if (field == nullptr || (field->accessFlags & (kAccEnum | kAccStatic)) != (kAccEnum | kAccStatic))
             continue;
         classFile.enumValues.Add(field->initialValue->value);
         field->initialValue->value = nullptr;
@@ -546,17 +528,14 @@ bool ClassPasses::PrepareAnonymousInitialiser(ClassFile& classFile) {
             return true;
         // "new T() {{ setX(1); }}": javac runs the block's statements in the constructor,
         // after the super call. Its parameters are the creation's; the block cannot name them.
+        wxArrayString parameters;
+        wxString returned;
+        if (!Descriptor::SplitMethod(pool.GetConstantUtf8Text(method->descriptorIndex), Descriptor::kDescriptor,
+                                     parameters, returned))
+            return false;
         uint32_t parameterSlots = 1;
-        const wxString& descriptor = pool.GetConstantUtf8Text(method->descriptorIndex);
-        uint32_t position = 1;
-        while (position < descriptor.length() && descriptor[position] != wxT(')')) {
-            uint32_t end = ReferenceWriter::WalkTypeSignature(nullptr, descriptor, position);
-            if (end == position)
-                return false;
-            wxUniChar kind = descriptor[position];
-            parameterSlots += kind == wxT('J') || kind == wxT('D') ? 2 : 1;
-            position = end;
-        }
+        for (const wxString& parameter : parameters)
+            parameterSlots += Descriptor::SlotCount(parameter);
         for (Instruction* statement : body) {
             if (statement == nullptr || statement->opcode >= FAST_WHILE)
                 return false;
@@ -564,7 +543,7 @@ bool ClassPasses::PrepareAnonymousInitialiser(ClassFile& classFile) {
             ForEachNode(statement, [&readsParameter, parameterSlots](Instruction* node) {
                 int32_t slot = LoadedSlot(node);
                 uint16_t op = node->opcode;
-                if (slot < 0 && ((op >= 54 && op <= 58) || op == STORE || op == kIinc))
+                if (slot < 0 && ((op >= kIstore && op <= kAstore) || op == STORE || op == kIinc))
                     slot = static_cast<IndexInstruction*>(node)->index;
                 if (slot > 0 && uint32_t(slot) < parameterSlots)
                     readsParameter = true;
@@ -609,21 +588,17 @@ void ClassPasses::RecordAnonymousCreation(ClassFile& classFile) {
     if (!IsAnalysed(constructor))
         return;
     // Parameter position by slot.
-    const wxString& descriptor = pool.GetConstantUtf8Text(constructor->descriptorIndex);
+    wxArrayString parameters;
+    wxString returned;
+    if (!Descriptor::SplitMethod(pool.GetConstantUtf8Text(constructor->descriptorIndex), Descriptor::kDescriptor,
+                                 parameters, returned))
+        return;
     List<int32_t> positionOfSlot(8);
     positionOfSlot.Add(-1); // this
-    uint32_t position = 1;
-    int32_t parameter = 0;
-    while (position < descriptor.length() && descriptor[position] != wxT(')')) {
-        uint32_t end = ReferenceWriter::WalkTypeSignature(nullptr, descriptor, position);
-        if (end == position)
-            return;
-        wxUniChar kind = descriptor[position];
-        positionOfSlot.Add(parameter);
-        if (kind == wxT('J') || kind == wxT('D'))
+    for (uint32_t parameter = 0; parameter < parameters.GetCount(); ++parameter) {
+        positionOfSlot.Add(int32_t(parameter));
+        if (Descriptor::SlotCount(parameters[parameter]) == 2)
             positionOfSlot.Add(-1);
-        ++parameter;
-        position = end;
     }
     auto positionOf = [&positionOfSlot](const Instruction* node) -> int32_t {
         int32_t slot = LoadedSlot(node);
@@ -653,7 +628,7 @@ void ClassPasses::RecordAnonymousCreation(ClassFile& classFile) {
         for (const Field* field : classFile.fields)
             if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
                 field->descriptorIndex == nameAndType->descriptorIndex)
-                return (field->accessFlags & kSyntheticFlag) != 0;
+                return (field->accessFlags & kAccSynthetic) != 0;
         return false;
     };
     for (uint32_t i = 0; i + 1 < call; ++i) {
@@ -699,10 +674,10 @@ void ClassPasses::RecordAnonymousCreation(ClassFile& classFile) {
     // A local class is declared once and created by name: only the implicit constructor,
     // whose every parameter javac added, lets each creation drop all of its arguments.
     if (!classFile.anonymousSuperArguments.IsEmpty() ||
-        uint32_t(parameter) != classFile.capturedFieldArguments.GetCount())
+        parameters.GetCount() != classFile.capturedFieldArguments.GetCount())
         return;
-    for (int32_t p = 0; p < parameter; ++p)
-        if (classFile.capturedFieldArguments.IndexOf(uint32_t(p)) < 0)
+    for (uint32_t p = 0; p < parameters.GetCount(); ++p)
+        if (classFile.capturedFieldArguments.IndexOf(p) < 0)
             return;
     classFile.localClassDeclarable = true;
 }

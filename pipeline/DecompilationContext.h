@@ -1,7 +1,7 @@
 // What every pass of one decompilation is handed besides the class or method it works on.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "analysis/VariableNameGenerator.h"
 #include "structure/StructureMethod.h"
 #include "util/Failure.h"

@@ -1,6 +1,7 @@
 // The decompiler driver: one class of a class source turned into Java text.
 #include "pipeline/Decompiler.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/SyntheticAccess.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
@@ -22,9 +23,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
-constexpr uint32_t kMaxClassDepth = 64;
 
 // The installed JDK's runtime image, opened on first use and kept for the process (reading
 // its index takes a while); null when the machine has none or it cannot be read. Its loads
@@ -83,7 +81,7 @@ void FailUnanalysed(ClassFile& classFile, DecompilationContext& context) {
         if (method == nullptr || method->code == nullptr || method->failed ||
             method->form != BodyForm::kByteCode)
             continue;
-        bool shown = (method->accessFlags & kSyntheticOrBridge) == 0 ||
+        bool shown = (method->accessFlags & (kAccSynthetic | kAccBridge)) == 0 ||
                      classFile.constantPool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$"));
         if (!shown)
             continue;

@@ -8,10 +8,11 @@
 // the stop request between passes.
 #include "pipeline/Passes.h"
 
+#include "classfile/AccessFlags.h"
 #include "analysis/ExpressionReconstruction.h"
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariableAnalysis.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "analysis/SyntheticAccess.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
@@ -19,6 +20,7 @@
 #include "pipeline/DecompilationContext.h"
 #include "pipeline/Decompiler.h"
 #include "structure/CompilerScaffolding.h"
+#include "structure/DupStoreDeclarations.h"
 #include "structure/ForEachLoops.h"
 #include "structure/StructureMethod.h"
 #include "structure/TryWithResources.h"
@@ -31,9 +33,6 @@
 #include <memory>
 
 namespace {
-
-constexpr uint16_t kSyntheticOrBridge = 0x1040;
-constexpr uint16_t kEnum = 0x4000;
 
 // ---- Method passes ----
 
@@ -157,7 +156,7 @@ void FieldNamesPass(ClassFile& classFile, DecompilationContext&) {
 }
 
 void ConstructorSignaturesPass(ClassFile& classFile, DecompilationContext&) {
-    if (classFile.anonymousTypeSignature.empty() && (classFile.accessFlags & kEnum) == 0)
+    if (classFile.anonymousTypeSignature.empty() && (classFile.accessFlags & kAccEnum) == 0)
         return;
     // javac gives the constructor of a capturing anonymous class, and every enum
     // constructor, a generic signature without the synthetic parameters; its slots are
@@ -178,7 +177,7 @@ void MethodReferencesPass(ClassFile& classFile, DecompilationContext&) {
 
 void MethodsPass(ClassFile& classFile, DecompilationContext& context) {
     for (Method* method : classFile.methods)
-        if (method != nullptr && (method->accessFlags & kSyntheticOrBridge) == 0)
+        if (method != nullptr && (method->accessFlags & (kAccSynthetic | kAccBridge)) == 0)
             Decompiler::AnalyseMethod(*method, classFile, context);
 }
 
@@ -186,7 +185,7 @@ void MethodsPass(ClassFile& classFile, DecompilationContext& context) {
 // lambda is created, so they are analysed like the methods that are.
 void LambdaBodiesPass(ClassFile& classFile, DecompilationContext& context) {
     for (Method* method : classFile.methods) {
-        if (method == nullptr || (method->accessFlags & kSyntheticOrBridge) != 0x1000 ||
+        if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != kAccSynthetic ||
             method->code == nullptr ||
             !classFile.constantPool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$")))
             continue;
@@ -227,7 +226,7 @@ void AnonymousInitialisersPass(ClassFile& classFile, DecompilationContext& conte
 }
 
 void EnumValuesPass(ClassFile& classFile, DecompilationContext&) {
-    if ((classFile.accessFlags & kEnum) != 0)
+    if ((classFile.accessFlags & kAccEnum) != 0)
         ClassPasses::MoveEnumValues(classFile);
 }
 

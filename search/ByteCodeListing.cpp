@@ -2,7 +2,7 @@
 #include "search/ByteCodeListing.h"
 
 #include "util/DepthLimits.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "search/ClassCatalog.h"
 #include "util/Exception.h"

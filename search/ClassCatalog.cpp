@@ -3,7 +3,7 @@
 
 #include "util/DepthLimits.h"
 #include "classfile/AccessFlags.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"
 #include "classfile/Descriptor.h"

@@ -1,7 +1,7 @@
 // Rewrites of the code javac generates around some statements back into those statements.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 class ClassFile;

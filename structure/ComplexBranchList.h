@@ -1,7 +1,7 @@
 // The compound condition: a run of conditional branches joined by && or ||.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 #include <wx/string.h>

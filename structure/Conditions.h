@@ -2,7 +2,7 @@
 // compound conditions.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 /// The opcodes of a plain conditional branch: IF, IFCMP, IFXNULL.

@@ -1,7 +1,7 @@
 // Exception records, finally classification and the try and synchronized builders.
 #include "structure/ExceptionStructurer.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/Conditions.h"

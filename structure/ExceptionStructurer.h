@@ -1,7 +1,7 @@
 // try/catch/finally and synchronized statements rebuilt from a method's exception table.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "structure/FastCodeException.h"
 #include "structure/StructureMethod.h"
 #include "util/List.h"

@@ -2,7 +2,7 @@
 // synchronized, declarations and labels, all of them instruction nodes.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 #include <wx/string.h>

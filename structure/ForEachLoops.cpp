@@ -1,7 +1,7 @@
 // Enhanced for loops, from javac's iterator and index loops.
 #include "structure/ForEachLoops.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/FastInstructions.h"

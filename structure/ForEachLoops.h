@@ -1,7 +1,7 @@
 // Enhanced for loops rebuilt from the iterator and index loops javac compiles them into.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 class ClassFile;

@@ -1,7 +1,7 @@
 // Statement list helpers: search by offset, moving ranges, placing labels.
 #include "structure/StatementListUtil.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "structure/FastInstructions.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Helpers on statement lists shared by the structuring passes.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 #include <cstdint>

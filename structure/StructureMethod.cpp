@@ -1,8 +1,8 @@
 // Loops, if/else and jumps: the driver of structuring and its recognisers.
 #include "structure/StructureMethod.h"
 
-#include "analysis/LocalVariables.h"
-#include "analysis/StatementListExpressions.h"
+#include "classfile/LocalVariables.h"
+#include "structure/StatementListExpressions.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"

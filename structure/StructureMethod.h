@@ -2,7 +2,7 @@
 // from the flat instruction list of one method.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 #include "util/NumericToValueMap.h"
 

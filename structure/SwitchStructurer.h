@@ -1,7 +1,7 @@
 // Rebuilding of switch statements from tableswitch and lookupswitch instructions.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "structure/FastInstructions.h"
 #include "structure/StructureMethod.h"
 #include "util/List.h"

@@ -3,7 +3,7 @@
 
 #include "analysis/ClassLiteralPatterns.h"
 #include "analysis/ExpressionReconstruction.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"

@@ -1,7 +1,7 @@
 // Class literals that old compilers looked up in a try statement of their own.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 class ClassFile;

@@ -1,7 +1,7 @@
 // try-with-resources statements rebuilt from the code javac compiles them into.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 class ClassFile;

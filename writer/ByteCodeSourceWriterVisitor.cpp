@@ -4,7 +4,7 @@
 #include "classfile/AccessFlags.h"
 #include "printer/VkLinkInfo.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassHierarchy.h"
 #include "classfile/ConstantPool.h"

@@ -1,7 +1,7 @@
 // Printing of instruction trees as Java expressions and simple statements.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "analysis/InvokeDynamic.h"
 #include "printer/BasePrinter.h"
 #include "util/StringToValueMap.h"

@@ -1,7 +1,7 @@
 // The commented byte code listing printed for a method whose body cannot be rebuilt.
 #include "writer/ByteCodeWriter.h"
 
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 #include "util/Exception.h"
 

@@ -1,7 +1,7 @@
 // Conditions and declarations for the statement writer.
 #include "writer/FastSourceWriterVisitor.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"
 #include "writer/ReferenceWriter.h"

@@ -2,8 +2,8 @@
 #include "writer/RecordMembers.h"
 
 #include "classfile/AccessFlags.h"
-#include "analysis/Instruction.h"
-#include "analysis/Opcodes.h"
+#include "classfile/Instruction.h"
+#include "classfile/Opcodes.h"
 #include "classfile/ClassFile.h"
 
 namespace {
@@ -163,8 +163,8 @@ bool RecordMembers::IsPlainAccessor(const ClassFile& classFile, const Method& me
         return false;
     // aload_0, getfield #f, then one of ireturn ... areturn.
     const AttributeCode::Code* code = method.code;
-    if (code == nullptr || code->GetSize() != 5 || (*code)[0] != kAload0 || (*code)[1] != 0xB4 ||
-        (*code)[4] < 0xAC || (*code)[4] > 0xB0)
+    if (code == nullptr || code->GetSize() != 5 || (*code)[0] != kAload0 || (*code)[1] != kGetfield ||
+        (*code)[4] < kIreturn || (*code)[4] > kAreturn)
         return false;
     return OwnFieldName(classFile, U2At(*code, 2)) == name;
 }

@@ -1,7 +1,7 @@
 // Statement forms by opcode, the if-else chain, switch, try and synchronized.
 #include "writer/StatementWriter.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/Method.h"
 #include "printer/BasePrinter.h"

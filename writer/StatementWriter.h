@@ -1,7 +1,7 @@
 // Printing of structured method bodies: statements, blocks, labels and declarations.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 class BasePrinter;

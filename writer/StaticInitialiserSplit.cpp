@@ -1,7 +1,7 @@
 // Splitting a static initialiser into field initialisers and static blocks.
 #include "writer/StaticInitialiserSplit.h"
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "classfile/AccessFlags.h"
 #include "classfile/ClassFile.h"
 #include "structure/FastInstructions.h"

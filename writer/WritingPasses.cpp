@@ -1,7 +1,7 @@
 // The passes that prepare an analysed unit for its writers.
 #include "writer/WritingPasses.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Field.h"
@@ -158,10 +158,6 @@ private:
 };
 
 } // namespace
-
-void WritingPasses::PrepareForWriting(ClassFile& unit) {
-    RenameHidingVariables(unit);
-}
 
 void WritingPasses::RenameHidingVariables(ClassFile& unit) {
     HidingVariableRenamer renamer;

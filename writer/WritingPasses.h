@@ -8,9 +8,6 @@ class ClassFile;
 /// Each runs on the top-level class of an analysed unit whose references are collected.
 class WritingPasses {
 public:
-    /// Every pass below, in order.
-    static void PrepareForWriting(ClassFile& unit);
-
     /// body variable named like a value its creation captures => the name with a number.
     /// javac names the variables of a class without debug information after their types, so a
     /// method of an anonymous or local class can have a variable of the name under which a

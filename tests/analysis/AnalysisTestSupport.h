@@ -2,7 +2,7 @@
 // name of the exception a call raises.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariableAnalysis.h"
 #include "analysis/VariableNameGenerator.h"

@@ -1,7 +1,7 @@
 // Java expressions rebuilt from javac's idioms: creation, increments, assignments,
 // conditionals, array initialisers, concatenation and long comparisons.
 #include "analysis/ExpressionReconstruction.h"
-#include "analysis/StatementListExpressions.h"
+#include "structure/StatementListExpressions.h"
 #include "support/ClassAssembler.h"
 #include "support/RecompileSupport.h"
 #include "writer/WriterTestSupport.h"
@@ -52,6 +52,10 @@ TEST(ExpressionReconstruction, IdiomsPrintAsJavaExpressions) {
              "this.seen = flag;",
              "return ((a > 10) ? 1 : (a > 5) ? 2 : 3);",
              "    this.count += n;\n    total *= 2;\n    this.count -= 3;\n",
+             // byte and char elements: the narrowing of the sum is the compound's own
+             "a[(o++)] ^= d[0];",
+             "s[o] += 2;",
+             "return ((c[i] += 1) != 0);",
          })
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
 }

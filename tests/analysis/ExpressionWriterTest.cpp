@@ -1,7 +1,7 @@
 // The expression writer on compiled fixtures and on trees built by hand.
 #include "writer/ByteCodeSourceWriterVisitor.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "writer/WriterTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Type queries, priorities and deletion of instruction trees.
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 // Local variables: names and types without a table, tables with duplicate rows, the name
 // generator, and the temporaries of duplicated values.
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 
 #include "analysis/LocalVariableAnalysis.h"
 #include "analysis/VariableNameGenerator.h"
+#include "structure/DupStoreDeclarations.h"
 #include "structure/FastInstructions.h"
 #include "tests/analysis/AnalysisTestSupport.h"
 #include "classfile/ClassFileUtil.h"

@@ -1,5 +1,5 @@
 // vorlek-cli as a user runs it: exit codes, messages and the texts it writes.
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "support/ClassAssembler.h"
 #include "tests/loader/LoaderTestSupport.h"
 #include "tests/writer/WriterTestSupport.h"

@@ -1,7 +1,7 @@
 // The reasons a method is shown as byte code: the pass that gave up, the kind of failure and
 // its message, in the // ERROR // marker and in the failure log; and the stop request read
 // between the passes of one method.
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "loader/DirectoryLoader.h"
 #include "pipeline/Decompiler.h"
 #include "pipeline/Passes.h"

@@ -2,7 +2,7 @@
 // export printer.
 #include "StructureTestSupport.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "writer/FastSourceWriterVisitor.h"
 #include "writer/StatementWriter.h"
 #include "writer/WriterTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariableAnalysis.h"
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "analysis/VariableNameGenerator.h"
 #include "classfile/ClassFile.h"
 #include "classfile/ClassFileUtil.h"

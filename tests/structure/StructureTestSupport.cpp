@@ -1,7 +1,7 @@
 // Rendering of structured statements for the structuring tests.
 #include "StructureTestSupport.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 
 namespace structure_test {
 

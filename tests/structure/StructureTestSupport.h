@@ -2,7 +2,7 @@
 // structured statement trees, for the structuring tests.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "classfile/Method.h"
 #include "structure/ComplexBranchList.h"
 #include "structure/FastInstructions.h"

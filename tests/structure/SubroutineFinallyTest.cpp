@@ -1,6 +1,6 @@
 // try/finally statements whose finally block is a subroutine (jsr/ret), in the layouts of
 // compilers for old targets that the compilers at hand no longer write; assembled byte by byte.
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "loader/DirectoryLoader.h"
 #include "support/ClassAssembler.h"
 #include "support/RecompileSupport.h"

@@ -1,6 +1,6 @@
 // Class literals that an old compiler looked up in a try statement of their own, assembled
 // byte by byte since no compiler at hand writes them.
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "loader/DirectoryLoader.h"
 #include "support/ClassAssembler.h"
 #include "support/RecompileSupport.h"

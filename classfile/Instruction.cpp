@@ -1,7 +1,7 @@
 // Deletion of instruction trees and the type queries of the node classes.
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
 #include "classfile/ConstantPool.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // construct the analysis rebuilds. Nodes own their operand nodes.
 #pragma once
 
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 #include "util/Array.h"
 #include "util/DepthLimits.h"
 #include "util/List.h"

@@ -1,5 +1,5 @@
 // The static opcode tables shared by the builder and the byte code listing.
-#include "analysis/Opcodes.h"
+#include "classfile/Opcodes.h"
 
 // 186 is invokedynamic with its four operand bytes, so that every scan steps over it whole
 // even though the builder does not decode it.

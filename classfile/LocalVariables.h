@@ -32,6 +32,10 @@ public:
     virtual ~LocalVariables() = default;
 
     uint32_t GetCount() const { return localVariables.GetCount(); }
+
+    /// The first slot no row uses and not below the row count: a variable the analysis adds
+    /// there cannot be mistaken for a real local.
+    int32_t GetFreshSlot() const;
     LocalVariable* Get(uint32_t i) const { return localVariables.Get(i); }
 
     /// Inserts row (taking ownership) before the first row with a greater slot, or the same

@@ -1,5 +1,5 @@
 // Statement-list expression passes and the statement-tree search they need.
-#include "analysis/StatementListExpressions.h"
+#include "structure/StatementListExpressions.h"
 
 #include "analysis/ExpressionReconstruction.h"
 #include "structure/Conditions.h"
@@ -238,15 +238,29 @@ bool ReadsStoredPlace(const Instruction* store, const Instruction* load) {
     }
 }
 
-// i = i + 5 => i += 5
+// The operation of a value stored into `target` that a compound assignment can write: the
+// value itself, or for a byte, char or short array element the operation inside the
+// narrowing to that element's type (c[i] += 1 narrows the sum implicitly: c[i] = (byte)(c[i] + 1)).
+BinaryOperatorInstruction* CompoundOperation(const Instruction* target, Instruction* value) {
+    if (value != nullptr && value->opcode == CONVERT && target->opcode == ARRAYSTORE) {
+        const wxString& narrowed = static_cast<ConvertInstruction*>(value)->signature;
+        if ((narrowed == wxS("B") || narrowed == wxS("C") || narrowed == wxS("S")) &&
+            narrowed == static_cast<const ArrayStoreInstruction*>(target)->signature)
+            value = static_cast<ConvertInstruction*>(value)->value;
+    }
+    if (value == nullptr || value->opcode != BINARYOP)
+        return nullptr;
+    return static_cast<BinaryOperatorInstruction*>(value);
+}
+
+// i = i + 5 => i += 5;   c[i] = (byte)(c[i] + 5) => c[i] += 5
 void MakeCompoundAssignments(PtrList<Instruction>& list) {
     for (uint32_t i = list.GetCount(); i > 0; --i) {
         Instruction* statement = list[i - 1];
         Instruction** slot = nullptr;
-        Instruction* value = StoredValue(statement, &slot);
-        if (value == nullptr || value->opcode != BINARYOP)
+        BinaryOperatorInstruction* op = CompoundOperation(statement, StoredValue(statement, &slot));
+        if (op == nullptr)
             continue;
-        BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(value);
         if (!ReadsStoredPlace(statement, op->value1) || op->operator_.StartsWith(wxS("<")))
             continue;
         Instruction* load = op->value1;
@@ -291,9 +305,8 @@ void MakeAssignmentExpressions(PtrList<Instruction>& list) {
             Instruction* target = list[j];
             AssignmentInstruction* assignment;
             Instruction* stored = store->objectref;
-            if (stored != nullptr && stored->opcode == BINARYOP &&
-                ReadsStoredPlace(target, static_cast<BinaryOperatorInstruction*>(stored)->value1)) {
-                BinaryOperatorInstruction* op = static_cast<BinaryOperatorInstruction*>(stored);
+            BinaryOperatorInstruction* op = CompoundOperation(target, stored);
+            if (op != nullptr && ReadsStoredPlace(target, op->value1)) {
                 // x += 2 binds like =, not like +: (x += 2) ^ c keeps its parentheses.
                 assignment = new AssignmentInstruction(target->lineNumber, target->offset, kPriorityAssignment,
                                                        op->operator_ + wxS("="), target, op->value2);

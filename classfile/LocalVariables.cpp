@@ -1,5 +1,7 @@
 // The sorted local-variable table and its searches.
-#include "analysis/LocalVariables.h"
+#include "classfile/LocalVariables.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -84,4 +86,11 @@ void LocalVariables::Extend(LocalVariable* row, int32_t offset) {
     } else if (int64_t(offset) >= int64_t(row->startPc) + int64_t(row->length)) {
         row->length = offset - row->startPc + 1;
     }
+}
+
+int32_t LocalVariables::GetFreshSlot() const {
+    int32_t slot = int32_t(GetCount());
+    for (uint32_t i = 0; i < GetCount(); ++i)
+        slot = std::max(slot, Get(i)->index + 1);
+    return slot;
 }

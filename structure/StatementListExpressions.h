@@ -2,7 +2,7 @@
 // expressions, compound assignments and the folding of duplicated values.
 #pragma once
 
-#include "analysis/Instruction.h"
+#include "classfile/Instruction.h"
 #include "util/List.h"
 
 /// Conditional expressions and compound assignments, in that order, on one flat list

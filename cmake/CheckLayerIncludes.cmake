@@ -1,0 +1,18 @@
+# Fails when a file of LAYER includes a header of a folder of a higher layer (HIGHER);
+# otherwise writes STAMP. Run by cmake/Layers.cmake at build time.
+cmake_minimum_required(VERSION 3.16)
+set(found)
+foreach(file ${FILES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z]+/")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z]+)/.*" "\\1" dir "${line}")
+    if(dir IN_LIST HIGHER)
+      list(APPEND found "${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "Layer ${LAYER} includes a higher layer:\n  ${text}")
+endif()
+file(WRITE ${STAMP} "")
