@@ -290,6 +290,8 @@ def expected_members(info, classes):
     fields, methods, constants = [], [], []
     optional = set()
     info.optional = optional
+    constructor_count = sum(1 for m in info.raw_members if not m["flags"] & 0x1040 and m["decl"] != "static {}" and
+                            parse_member(m["decl"], simple)[1] == "<init>")
     for m in info.raw_members:
         flags = m["flags"]
         decl = m["decl"]
@@ -346,21 +348,28 @@ def expected_members(info, classes):
             continue
         if name == "<init>":
             code = [c[0] for c in m["code"]]
+            # javac adds a constructor only to a class that declares none.
+            only = constructor_count == 1
+            outer_only = non_static_member and len(params) == 1 and \
+                params[0] == norm_type(info.name.rsplit("$", 1)[0].replace("/", "."))
             trivial = (code == ["aload_0", "invokespecial", "return"] and
-                       m["code"][1][1].strip().endswith('"<init>":()V'))
-            default_shape = m["descriptor"] == "()V" and not m["exceptions"] and not m["annotated"] and \
-                (flags & 0x7) == (own_flags & 0x7)
+                       m["code"][1][1].strip().endswith('"<init>":()V')) or \
+                (outer_only and code == ["aload_0", "aload_1", "putfield", "aload_0", "invokespecial", "return"])
+            default_shape = (m["descriptor"] == "()V" or outer_only) and not m["exceptions"] and \
+                not m["annotated"] and (flags & 0x7) == (own_flags & 0x7) and only
             if trivial and default_shape:
                 continue
             # Only field initialisers besides super() (nothing reads a local but this): once
             # they move into the declarations the constructor is the compiler's own and may go
             # unwritten.
             local_ops = re.compile(r"^([ilfda](load|store)(_\d)?|iinc|ret|wide)$")
-            if default_shape and all(op == "aload_0" or not local_ops.match(op) for op, _ in m["code"]):
-                optional.add(canonical)
+            # (An inner class's stores its enclosing instance first.)
+            body = code[3:] if outer_only and code[:3] == ["aload_0", "aload_1", "putfield"] else code
             if non_static_member and params and params[0] == norm_type(info.name.rsplit("$", 1)[0].replace("/", ".")):
                 # The outer instance, which the source does not declare.
                 canonical = canonical.replace("(%s, " % params[0], "(").replace("(%s)" % params[0], "()")
+            if default_shape and all(op == "aload_0" or not local_ops.match(op) for op in body):
+                optional.add(canonical)
         if info.kind == "@interface":
             canonical = re.sub(r"\bdefault ", "", canonical)
         methods.append(canonical)

@@ -430,6 +430,7 @@ void ClassWriter::WriteClassDeclaration(BasePrinter& printer, const ReferenceMap
     printer.StartOfClass(classFile.thisClassName + wxT(".class"), classFile.majorVersion,
                          classFile.minorVersion);
     WriteHeader(printer, referenceMap, classFile);
+    MarkHeaderLine(printer, classFile);
     printer.StartOfBlock();
     WriteEnumValues(printer, referenceMap, context, classFile, depth);
     WriteMembers(printer, referenceMap, context, classFile, depth);
@@ -480,13 +481,23 @@ uint16_t FirstLineOf(const Method& method, bool isConstructor) {
     return first;
 }
 
-uint16_t FirstLineOf(const ClassFile& classFile) {
+/// A class without code of its own (an interface) has the first line of its member classes.
+uint16_t FirstLineOf(const ClassFile& classFile, uint32_t depth) {
     uint16_t first = 0;
     for (const Method* method : classFile.methods) {
         uint16_t line = method != nullptr ? FirstLineOf(*method, false) : 0;
         if (line != 0 && (first == 0 || line < first))
             first = line;
     }
+    if (depth >= kMaxClassDepth)
+        return first;
+    for (const ClassFile* member : classFile.innerClasses)
+        if (member != nullptr && (member->accessFlags & kAccSynthetic) == 0 &&
+            member->anonymousTypeSignature.empty() && ClassWriter::IsMemberOf(classFile, *member)) {
+            uint16_t line = FirstLineOf(*member, depth + 1);
+            if (line != 0 && (first == 0 || line < first))
+                first = line;
+        }
     return first;
 }
 
@@ -539,7 +550,7 @@ void ClassWriter::WriteMembers(BasePrinter& printer, const ReferenceMap& referen
     for (ClassFile* member : classFile.innerClasses)
         if (member != nullptr && (member->accessFlags & kAccSynthetic) == 0 &&
             member->anonymousTypeSignature.empty() && IsMemberOf(classFile, *member))
-            members.Add(MemberInOrder{2, member, FirstLineOf(*member), members.GetCount(), 0});
+            members.Add(MemberInOrder{2, member, FirstLineOf(*member, depth), members.GetCount(), 0});
     uint16_t key = 0;
     for (MemberInOrder& member : members) {
         if (member.line != 0)
@@ -633,6 +644,7 @@ void ClassWriter::WriteLocalClassDeclaration(BasePrinter& printer, const Referen
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Local classes nested too deep"));
     WriteHeader(printer, referenceMap, local);
+    MarkHeaderLine(printer, local);
     printer.StartOfBlock();
     WriteMembers(printer, referenceMap, context, local, depth + 1);
     printer.EndOfBlock();
@@ -708,7 +720,11 @@ void ClassWriter::WriteEnumValues(BasePrinter& printer, const ReferenceMap& refe
         if (i > 0) {
             // Constants with arguments or bodies stand one to a line, as they are written.
             if (placed) {
-                printer.Print(classFile.enumValues[i - 1]->lineNumber, wxT(","));
+                // After a constant's body the comma follows the body's last line, not the
+                // constant's own.
+                const auto* previous = static_cast<const InvokeNew*>(classFile.enumValues[i - 1]);
+                bool body = pool.GetConstantClassName(uint32_t(previous->classIndex)) != classFile.thisClassName;
+                printer.Print(body ? 0 : previous->lineNumber, wxT(","));
                 printer.EndOfStatement();
             } else if (detailed) {
                 printer.Print(0, wxT(","));
@@ -814,6 +830,56 @@ bool ClassWriter::HasEmptyBody(const ClassFile& classFile, const Method& method)
     return method.code != nullptr && !method.failed && method.instructions.IsEmpty();
 }
 
+wxString ClassWriter::EnclosingInstanceClass(const ClassFile& classFile) {
+    const AttributeInnerClasses* innerClasses = classFile.GetInnerClassesAttribute();
+    if (innerClasses == nullptr)
+        return wxString();
+    const ConstantPool& pool = classFile.constantPool;
+    for (const Classes* row : innerClasses->classes) {
+        if (row == nullptr || pool.GetConstantClassName(row->innerClassInfoIndex) != classFile.thisClassName)
+            continue;
+        // Static, interface, enum and annotation members have none; a local class (no
+        // outer class) may capture values besides.
+        if (row->outerClassInfoIndex == 0 || row->innerNameIndex == 0 ||
+            (row->innerAccessFlags & (kAccEnum | kAccAnnotation | kAccInterface | kAccStatic)) != 0)
+            return wxString();
+        return pool.GetConstantClassName(row->outerClassInfoIndex);
+    }
+    return wxString();
+}
+
+void ClassWriter::MarkHeaderLine(BasePrinter& printer, const ClassFile& classFile) {
+    // The header's last print carries the line, so that the layout counts from it.
+    uint16_t line = printer.PlacesLines() ? HeaderLine(classFile) : 0;
+    if (line != 0)
+        printer.Print(line, wxT(""));
+}
+
+uint16_t ClassWriter::HeaderLine(const ClassFile& classFile) {
+    // javac gives the code it writes by itself for a class (the default constructor, a
+    // record's members, an enum's values and valueOf) the line of the class's declaration.
+    // Such a line can only be the header's when no written code of the class comes before it.
+    const ConstantPool& pool = classFile.constantPool;
+    uint16_t hidden = 0;
+    uint16_t shown = 0;
+    for (const Method* method : classFile.methods) {
+        if (method == nullptr || method->lineNumbers == nullptr)
+            continue;
+        // A static initialiser left empty had its code written in the field declarations.
+        bool implicit = method != classFile.staticInitializer && IsHiddenMethod(classFile, method);
+        if (implicit && ((method->accessFlags & (kAccSynthetic | kAccBridge)) != 0 ||
+                         pool.GetConstantUtf8Text(method->nameIndex).StartsWith(wxT("lambda$"))))
+            continue; // a lambda body is written where it is created
+        uint16_t& lowest = implicit ? hidden : shown;
+        for (uint32_t i = 0; i < method->lineNumbers->GetSize(); ++i) {
+            const LineNumber* row = (*method->lineNumbers)[i];
+            if (row != nullptr && row->lineNumber != 0 && (lowest == 0 || row->lineNumber < lowest))
+                lowest = row->lineNumber;
+        }
+    }
+    return hidden != 0 && (shown == 0 || hidden <= shown) ? hidden : 0;
+}
+
 bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* method) {
     if (method == nullptr || (method->accessFlags & (kAccSynthetic | kAccBridge)) != 0)
         return true;
@@ -843,12 +909,22 @@ bool ClassWriter::IsHiddenMethod(const ClassFile& classFile, const Method* metho
     if (isConstructor && !classFile.anonymousTypeSignature.empty())
         return true;
     if (isConstructor && HasEmptyBody(classFile, *method)) {
-        // Only the constructor the compiler would add by itself may go unwritten: without
-        // parameters, throws clause or annotations, with the class's own access. Dropping any
-        // other one would change what the source declares.
-                bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
+        // Only the constructor the compiler would add by itself may go unwritten: the only
+        // one, without parameters, throws clause or annotations, with the class's own access.
+        // Dropping any other one would change what the source declares.
+        uint32_t constructors = 0;
+        for (const Method* other : classFile.methods)
+            if (other != nullptr && (other->accessFlags & kAccSynthetic) == 0 &&
+                pool.GetConstantUtf8Text(other->nameIndex) == wxT("<init>"))
+                ++constructors;
+        if (constructors != 1)
+            return false;
+        bool annotated = method->FindAttribute(Attribute::kRuntimeVisibleAnnotations) != nullptr ||
                          method->FindAttribute(Attribute::kRuntimeInvisibleAnnotations) != nullptr;
-        return pool.GetConstantUtf8Text(method->descriptorIndex) == wxT("()V") &&
+        const wxString& descriptor = pool.GetConstantUtf8Text(method->descriptorIndex);
+        // An inner class's takes its enclosing instance, which the source does not declare.
+        wxString outer = EnclosingInstanceClass(classFile);
+        return (descriptor == wxT("()V") || (!outer.empty() && descriptor == wxT("(L") + outer + wxT(";)V"))) &&
                method->exceptions == nullptr && !annotated &&
                (method->accessFlags & kAccVisibility) == (classFile.accessFlags & kAccVisibility);
     }

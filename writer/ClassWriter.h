@@ -83,6 +83,8 @@ public:
     /// True when a constructor holds nothing but the implicit super() and a static
     /// initialiser nothing at all, so neither needs to be written.
     static bool HasEmptyBody(const ClassFile& classFile, const Method& method);
+    /// member is a member class declared in outer itself (not in one of its members).
+    static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
 
 private:
     static void WriteHeader(BasePrinter& printer, const ReferenceMap& referenceMap, ClassFile& classFile);
@@ -124,7 +126,12 @@ private:
     /// implicit return at the body's end (a method not written, or written elsewhere).
     static void MarkUnprintedLines(BasePrinter& body, const Method& method, bool floating = false,
                                    uint16_t lowLine = 0, uint16_t highLine = 0xFFFF);
-    static bool IsMemberOf(const ClassFile& outer, const ClassFile& member);
+    /// The class whose instance an inner member class's constructors take first, or "".
+    static wxString EnclosingInstanceClass(const ClassFile& classFile);
+    /// The source line of the class's declaration, as the code javac adds on it tells, or 0.
+    static uint16_t HeaderLine(const ClassFile& classFile);
+    /// Labels the header just written with HeaderLine when lines are placed.
+    static void MarkHeaderLine(BasePrinter& printer, const ClassFile& classFile);
     static void WriteModifiers(BasePrinter& printer, uint32_t flags, const wxChar* const* words,
                                uint32_t count);
 };

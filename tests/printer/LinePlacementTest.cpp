@@ -165,7 +165,7 @@ TEST(LinePlacement, EveryStatementOfAFixtureLandsOnItsLineAndHasALabel) {
 TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethods) {
     std::string text = PlacedSource("fixtures/lines/Interleaved.class", true);
     std::vector<std::string> lines = Lines(text);
-    ASSERT_GT(lines.size(), 59u) << text;
+    ASSERT_GT(lines.size(), 99u) << text;
     struct Case {
         int line;
         const char* code;
@@ -186,11 +186,21 @@ TEST(LinePlacement, StaticAndInstanceInitialisersStandAtTheirFieldsBetweenMethod
         {54, "return sum;", "the statement after the loop"},
         {58, "LOW,", "an enum constant on its line"},
         {59, "HIGH, HIGHER", "two enum constants of one line"},
+        {62, "static class Checked {",
+         "a class header on the line of the default constructor and assertion flag javac gave it"},
+        {72, "return 0;", "the body of an enum constant on its lines, the comma after it"},
+        {75, "SQUARE;", "the constant after that body"},
+        {85, "enum Kind {", "the member of an interface without code of its own"},
+        {90, "class Part {",
+         "an inner class whose constructor javac added, written after that interface, which goes by "
+         "its member's lines"},
+        {99, "Sizes() {", "an empty constructor beside another is written, on its line"},
     };
     for (const Case& c : cases)
         EXPECT_NE(lines[c.line - 1].find(c.code), std::string::npos)
             << c.what << ": line " << c.line << " is '" << lines[c.line - 1] << "'\n" << text;
     EXPECT_EQ(text.find("this.extra ="), std::string::npos) << text;
+    EXPECT_EQ(text.find("Part()"), std::string::npos) << text;
     EXPECT_NE(lines.back().find(" 53=53 "), std::string::npos) << lines.back();
     // The static block before the method is a block of its own, ended before first().
     EXPECT_LT(text.find("late = 5;"), text.find("static int first()")) << text;

@@ -63,9 +63,10 @@ TEST(ClassWriter, WritesMethodHeadersWithModifiersTypeParametersAndThrows) {
           "  Declarations(int paramInt)\n  {\n    this.grid = new int[paramInt][paramInt];\n  }\n",
           "  static int compute()\n  {\n    return 1;\n  }\n"})
         EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
-    // The public no-argument constructor that held only super() is the compiler's own, and
-    // the static initialiser that only assigned counter is gone.
-    EXPECT_FALSE(Contains(text, "Declarations()")) << text;
+    // The public no-argument constructor that holds only super() stays: beside another
+    // constructor it cannot be the compiler's own. The static initialiser that only
+    // assigned counter is gone.
+    EXPECT_TRUE(Contains(text, "  public Declarations()\n  {\n  }\n")) << text;
     EXPECT_FALSE(Contains(text, "\n  static\n")) << text;
 }
 
@@ -143,7 +144,9 @@ TEST(ClassWriter, WritesMembersOfMembersOnlyInsideTheirOwnClass) {
     size_t first = text.find("class Innermost");
     ASSERT_NE(std::string::npos, first) << text;
     EXPECT_EQ(std::string::npos, text.find("class Innermost", first + 1)) << text;
-    EXPECT_TRUE(Contains(text, "\n    class Innermost\n    {\n      Innermost()\n")) << text;
+    // The constructors that take only the enclosing instance are the compiler's own.
+    EXPECT_TRUE(Contains(text, "\n    class Innermost\n    {\n    }\n")) << text;
+    EXPECT_FALSE(Contains(text, "Middle()")) << text;
     EXPECT_LT(text.find("  class Middle\n"), first) << text;
 }
 
@@ -172,9 +175,9 @@ TEST(ClassWriter, MovesLeadingFieldAssignmentsIntoTheDeclarations) {
             EXPECT_TRUE(Contains(text, line)) << variant << ": " << line << "\n" << text;
         EXPECT_TRUE(Contains(text, "touch();")) << text;
         EXPECT_TRUE(Contains(text, "c = 3;")) << text;
-        // Both constructors lose the copied assignments; the emptied public one is the
-        // compiler's default and goes, the other keeps its own statement.
-        EXPECT_FALSE(Contains(text, "InitialValues()")) << text;
+        // Both constructors lose the copied assignments; the emptied public one stays, as
+        // the class has another, which keeps its own statement.
+        EXPECT_TRUE(Contains(text, "  public InitialValues()\n  {\n  }\n")) << variant << "\n" << text;
         EXPECT_FALSE(Contains(text, "this.x = 10")) << text;
         EXPECT_TRUE(Contains(text, "this.y = ")) << text;
     }
