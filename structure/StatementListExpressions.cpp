@@ -132,8 +132,10 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         list.RemoveAt(i - 1);
         Instruction* value1 = store->objectref;
         store->objectref = nullptr;
+        bool asBoolean = next->objectref->asBoolean;
         next->objectref =
             new TernaryOperator(test->lineNumber, next->objectref->offset, test, value1, next->objectref);
+        next->objectref->asBoolean = asBoolean;
         // The store and its goto are now at i - 1 and i.
         delete list.RemoveAt(i);
         delete list.RemoveAt(i - 1);
@@ -159,7 +161,10 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         delete value2;
         *slot = test;
     } else {
+        // The consumer's view of the value (append(boolean) of it) was recorded on the node in
+        // the second value's place.
         *slot = new TernaryOperator(test->lineNumber, second, test, value1, value2);
+        (*slot)->asBoolean = value2 != nullptr && value2->asBoolean;
     }
     // The store and its goto are now at i - 1 and i.
     delete list.RemoveAt(i);

@@ -19,5 +19,6 @@ public class BooleanOperators {
         flag = (sc != ca[0]) | (k < 3) | local;
         System.out.println(local + " " + flag);
         System.out.println("c" + (local ? k > 1 : !flag) + (flag ? 'x' : 'y'));
+        System.out.println(new StringBuffer().append(flag ? 5L < k : (k < 3) & (sc > 'b')).toString());
     }
 }
