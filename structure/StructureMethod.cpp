@@ -269,12 +269,36 @@ Instruction* TakeExitTest(PtrList<Instruction>& body, uint32_t index) {
     return test;
 }
 
+} // namespace
+void CollectJumpTargets(const Instruction* element, List<int32_t>& targets, int depth);
+namespace {
+
+// The statement before a loop starting at start can be the loop's for initialiser only when
+// every way into the loop runs it: no jump of list but the loop's own (at loopIndex) goes to
+// the start. (if (c) n += 8; while (t) ... jumps over n += 8 straight to the test.)
+bool RunsBeforeEveryEntry(const PtrList<Instruction>& list, uint32_t loopIndex, int32_t start) {
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (i == loopIndex)
+            continue;
+        const Instruction* element = list[i];
+        if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) == start)
+            return false;
+        List<int32_t> targets;
+        CollectJumpTargets(element, targets, 0);
+        for (int32_t target : targets)
+            if (target == start)
+                return false;
+    }
+    return true;
+}
+
 // Builds the for or while node for a loop with test at the top. list[loopIndex] is where the
 // loop goes; the init candidate, when used, is at loopIndex - 1 and is taken over.
 Instruction* MakeTopTestLoop(PtrList<Instruction>& list, uint32_t& loopIndex,
                              std::unique_ptr<PtrList<Instruction>> body, Instruction* test,
-                             int32_t loopOffset) {
-    Instruction* init = loopIndex > 0 ? list[loopIndex - 1] : nullptr;
+                             int32_t loopOffset, int32_t loopStart) {
+    Instruction* init =
+        loopIndex > 0 && RunsBeforeEveryEntry(list, loopIndex, loopStart) ? list[loopIndex - 1] : nullptr;
     Instruction* inc = body->IsEmpty() ? nullptr : body->GetLast();
     int decision = 0;
     if (init != nullptr && inc != nullptr && IsForPart(init) && IsForPart(inc)) {
@@ -324,7 +348,7 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     // A for loop's continue jumps to its increment, the body's last element: foresee it
     // when the raw body already has the shape of a counting loop.
     if (body->GetCount() >= 2 && first > 0 && IsConditionalBranch((*body)[0]) && BranchOf((*body)[0]) > 0 &&
-        IsForPart(list[first - 1]) && IsForPart(body->GetLast())) {
+        IsForPart(list[first - 1]) && IsForPart(body->GetLast()) && RunsBeforeEveryEntry(list, index, start)) {
         uint16_t previousLine = (*body)[body->GetCount() - 2]->lineNumber;
         int decision = DecideForLoop((*body)[0], body->GetLast(), list[first - 1], previousLine);
         if (decision == 2 || decision == 3)
@@ -347,7 +371,7 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     Instruction* loop;
     if (exitTest >= 0) {
         Instruction* test = TakeExitTest(*body, static_cast<uint32_t>(exitTest));
-        loop = MakeTopTestLoop(list, index, std::move(body), test, gotoOffset);
+        loop = MakeTopTestLoop(list, index, std::move(body), test, gotoOffset, start);
     } else {
         FastList* endless = new FastList(FAST_INFINITE_LOOP, 0, gotoOffset);
         MoveAll(*body, endless->instructions);
@@ -387,13 +411,18 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
         GetBranchTarget(before) <= branchOffset) {
         // while or for compiled with a jump to the test at the bottom.
         int32_t gotoOffset = before->offset;
+        int32_t testOffset = GetBranchTarget(before);
         uint16_t gotoLine = before->lineNumber;
         delete list.RemoveAt(first - 1);
         --first;
         --index;
         std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
         index = first;
-        Instruction* init = first > 0 ? list[first - 1] : nullptr;
+        // The loop is entered at its jump to the test (now gone) or at the test itself.
+        Instruction* init = first > 0 && RunsBeforeEveryEntry(list, first, gotoOffset) &&
+                                    RunsBeforeEveryEntry(list, first, testOffset)
+                                ? list[first - 1]
+                                : nullptr;
         Instruction* inc = body->IsEmpty() ? nullptr : body->GetLast();
         int decision = 0;
         if (init != nullptr && inc != nullptr && IsForPart(init) && IsForPart(inc)) {
