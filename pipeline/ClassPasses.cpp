@@ -407,6 +407,35 @@ void ClassPasses::TrimMethodBodies(ClassFile& classFile) {
                 }
             }
             if (call > 0) {
+                // A bare declaration before the call (the analysis's variable for a slot
+                // only the generated stores read, like an inner class's outer instance
+                // without variable tables) declares nothing that must stand there: it moves
+                // behind the call, and goes when nothing from the call on names its slot.
+                for (uint32_t i = call - 1; i > 0; --i) {
+                    Instruction* node = body[i - 1];
+                    if (node == nullptr || node->opcode != FAST_DECLARE ||
+                        static_cast<FastDeclaration*>(node)->instruction != nullptr)
+                        continue;
+                    body.RemoveAt(i - 1);
+                    --call;
+                    const int32_t slot = static_cast<FastDeclaration*>(node)->index;
+                    // The stores before the call go (or the method fails): from the call on.
+                    bool named = false;
+                    for (uint32_t at = call - 1; at < body.GetCount(); ++at)
+                        ForEachNodeInStatement(body[at], [&named, slot](Instruction* other) {
+                            const uint16_t op = other->opcode;
+                            if (op == FAST_DECLARE)
+                                named = named || static_cast<FastDeclaration*>(other)->index == slot;
+                            else if (((op >= kIload && op <= kAload) || (op >= kIstore && op <= kAstore) ||
+                                      op == LOAD || op == STORE || op == kIinc) &&
+                                     static_cast<IndexInstruction*>(other)->index == slot)
+                                named = true;
+                        });
+                    if (named)
+                        body.Insert(call, node);
+                    else
+                        delete node;
+                }
                 // Before the call javac stores only its own fields (this$0, captured
                 // values); anything else there feeds the call (a temporary of a "new" in
                 // its arguments) and cannot be written in Java before this(...) or

@@ -318,3 +318,18 @@ TEST(Cli, ListsThePassesInOrderAndSkipsTheOnesNamed) {
     }
     EXPECT_NE(std::string::npos, Cli("print --skip nosuch " + fixture).err.find("There is no pass 'nosuch'"));
 }
+
+TEST(Cli, AnInnerConstructorWithoutVariableTableLosesOnlyItsGeneratedStatements) {
+    // guava's inner classes have no variable table in their constructors: the analysis
+    // declares the outer instance's slot before this.this$0 = ...; super(), and that bare
+    // declaration made the whole constructor a listing.
+    const std::string guava = "/usr/share/java/guava.jar";
+    struct stat status;
+    if (stat(guava.c_str(), &status) != 0)
+        GTEST_SKIP() << "needs " << guava;
+    CliRun print = Cli("print -v " + guava + " com/google/common/collect/AbstractBiMap.class");
+    EXPECT_EQ(0, print.status) << print.err;
+    EXPECT_EQ(std::string::npos, print.err.find("method-trims")) << print.err;
+    EXPECT_EQ(std::string::npos, print.out.find("this$0")) << print.out;
+    EXPECT_NE(std::string::npos, print.out.find("private class KeySet extends ForwardingSet<K> {\n")) << print.out;
+}
