@@ -384,10 +384,16 @@ bool CompilerScaffolding::RewriteStringSwitch(ClassFile& classFile, Method& meth
         for (int32_t key : caseExpression->keys)
             keys.Add(key);
     }
-    for (int32_t key : keys) {
+    // Every key names a case whose constant is there, and once: damaged code can repeat a
+    // key, and the second label would find its constant taken.
+    for (uint32_t k = 0; k < keys.GetCount(); ++k) {
+        for (uint32_t earlier = 0; earlier < k; ++earlier)
+            if (keys[earlier] == keys[k])
+                return false;
         bool found = false;
         for (const StringCase& stringCase : cases)
-            found = found || stringCase.number == key;
+            found = found || (stringCase.number == keys[k] && !stringCase.equals->args.IsEmpty() &&
+                              stringCase.equals->args[0] != nullptr);
         if (!found)
             return false;
     }

@@ -111,3 +111,29 @@ TEST(EcjSwitch, StringSwitchesNeverPrintCasesThatJumpIntoOtherCases) {
 }
 
 } // namespace
+
+// Damaged code whose case switch repeats a key (lookupswitch { 0: a, 0: b }) is no string
+// switch: each label would take its string from the hash cases, the second finding it gone
+// (it crashed the decompiler).
+TEST(EcjSwitch, AStringSwitchWhoseCaseSwitchRepeatsAKeyStaysAsItIs) {
+    // javac's copy of the fixture: its case switch of returning() is lookupswitch { 0, 1 }.
+    std::string bytes = ReadText(testing_support::FixturePath("g", "fixtures/switches/EcjStringSwitches.class"));
+    const std::string classes = testing_support::MakeTempDir() + "/classes";
+    std::system(("mkdir -p '" + classes + "/fixtures/switches'").c_str());
+    const std::string path = classes + "/fixtures/switches/EcjStringSwitches.class";
+    // npairs 2, key 0 with its offset, key 1: the case switch of returning().
+    const std::string pairs("\0\0\0\2\0\0\0\0", 8);
+    size_t at = 0;
+    for (size_t from = 0; (from = bytes.find(pairs, from)) != std::string::npos; ++from)
+        if (from + 16 <= bytes.size() && bytes.compare(from + 12, 4, std::string("\0\0\0\1", 4)) == 0) {
+            at = from;
+            break;
+        }
+    ASSERT_NE(0u, at) << "no case switch with keys 0 and 1";
+    bytes[at + 15] = '\0';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    DirectoryLoader loader(wxString::FromUTF8(classes));
+    std::string text = writer_testing::DecompileEntry(loader, "fixtures/switches/EcjStringSwitches.class");
+    EXPECT_TRUE(Contains(text, "class EcjStringSwitches")) << text;
+    std::system(("rm -rf '" + classes.substr(0, classes.rfind('/')) + "'").c_str());
+}
