@@ -175,6 +175,21 @@ const ConstantNameAndType* OwnFieldReference(const ClassFile& classFile, int32_t
     return pool.GetConstantNameAndType(fieldref->nameAndTypeIndex);
 }
 
+// The first field from nextField on with the reference's name and type, static or not; on a
+// find, nextField moves past it (initial values are taken in declaration order).
+Field* NextDeclaredField(ClassFile& classFile, const ConstantNameAndType& reference, bool isStatic,
+                         uint32_t& nextField) {
+    for (uint32_t i = nextField; i < classFile.fields.GetSize(); ++i) {
+        Field* field = classFile.fields[i];
+        if (field != nullptr && ((field->accessFlags & kAccStatic) != 0) == isStatic &&
+            field->nameIndex == reference.nameIndex && field->descriptorIndex == reference.descriptorIndex) {
+            nextField = i + 1;
+            return field;
+        }
+    }
+    return nullptr;
+}
+
 // this.field = value on a field of this class.
 bool IsOwnFieldStoreOnThis(const ClassFile& classFile, const Instruction* node) {
     if (node == nullptr || node->opcode != kPutfield)
@@ -274,16 +289,7 @@ void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
                 continue;
             }
             auto* store = static_cast<PutStatic*>(statement);
-            Field* found = nullptr;
-            for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
-                Field* field = classFile.fields[i];
-                if (field != nullptr && (field->accessFlags & kAccStatic) != 0 &&
-                    field->nameIndex == nameAndType->nameIndex &&
-                    field->descriptorIndex == nameAndType->descriptorIndex) {
-                    found = field;
-                    nextField = i + 1;
-                }
-            }
+            Field* found = NextDeclaredField(classFile, *nameAndType, true, nextField);
             if (found == nullptr)
                 break;
             found->SetInitialValue(new ValueAndLocalVariables(store->valueref, &initializer->localVariables));
@@ -361,16 +367,7 @@ void ClassPasses::MoveFieldInitialValues(ClassFile& classFile) {
     for (; moved < count; ++moved) {
         auto* store = static_cast<PutField*>(source->instructions[start + moved]);
         const ConstantNameAndType* nameAndType = OwnFieldReference(classFile, store->index);
-        Field* found = nullptr;
-        for (uint32_t i = nextField; i < classFile.fields.GetSize() && found == nullptr; ++i) {
-            Field* field = classFile.fields[i];
-            if (field != nullptr && (field->accessFlags & kAccStatic) == 0 &&
-                field->nameIndex == nameAndType->nameIndex &&
-                field->descriptorIndex == nameAndType->descriptorIndex) {
-                found = field;
-                nextField = i + 1;
-            }
-        }
+        Field* found = NextDeclaredField(classFile, *nameAndType, false, nextField);
         if (found == nullptr)
             break;
         found->SetInitialValue(new ValueAndLocalVariables(store->valueref, &source->localVariables));
