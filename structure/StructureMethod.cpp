@@ -348,7 +348,8 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     // A for loop's continue jumps to its increment, the body's last element: foresee it
     // when the raw body already has the shape of a counting loop.
     if (body->GetCount() >= 2 && first > 0 && IsConditionalBranch((*body)[0]) && BranchOf((*body)[0]) > 0 &&
-        IsForPart(list[first - 1]) && IsForPart(body->GetLast()) && RunsBeforeEveryEntry(list, index, start)) {
+        IsForPart(list[first - 1]) && IsForPart(body->GetLast()) &&
+        RunsBeforeEveryEntry(list, index, start)) {
         uint16_t previousLine = (*body)[body->GetCount() - 2]->lineNumber;
         int decision = DecideForLoop((*body)[0], body->GetLast(), list[first - 1], previousLine);
         if (decision == 2 || decision == 3)
@@ -697,8 +698,11 @@ void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
 
 bool Declarable(const LocalVariable* variable, const LocalVariables& variables, int32_t regionStart,
                 int32_t lastOffset) {
-    return variable != nullptr && !variable->declarationFlag && !IsParameter(variable, variables) &&
-           variable->startPc > regionStart && variable->startPc + variable->length - 1 <= lastOffset;
+    // The range test first: it is what rules out most variables of a long method, and it
+    // costs nothing beside the scan of the parameters.
+    return variable != nullptr && variable->startPc > regionStart &&
+           variable->startPc + variable->length - 1 <= lastOffset && !variable->declarationFlag &&
+           !IsParameter(variable, variables);
 }
 
 // Wraps stores that open a variable's scope in this list into declarations, and declares
@@ -1117,7 +1121,8 @@ void CollectJumpTargets(const Instruction* element, List<int32_t>& targets, int 
     if (element->opcode == COMPLEXIF) {
         for (const BranchInstruction* part : static_cast<const ComplexBranchList*>(element)->branches)
             CollectJumpTargets(part, targets, depth + 1);
-    } else if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) > element->offset) {
+    } else if ((IsGoto(element) || IsConditionalBranch(element)) &&
+               GetBranchTarget(element) > element->offset) {
         targets.Add(GetBranchTarget(element));
     }
 }
