@@ -348,8 +348,7 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     // A for loop's continue jumps to its increment, the body's last element: foresee it
     // when the raw body already has the shape of a counting loop.
     if (body->GetCount() >= 2 && first > 0 && IsConditionalBranch((*body)[0]) && BranchOf((*body)[0]) > 0 &&
-        IsForPart(list[first - 1]) && IsForPart(body->GetLast()) &&
-        RunsBeforeEveryEntry(list, index, start)) {
+        IsForPart(list[first - 1]) && IsForPart(body->GetLast()) && RunsBeforeEveryEntry(list, index, start)) {
         uint16_t previousLine = (*body)[body->GetCount() - 2]->lineNumber;
         int decision = DecideForLoop((*body)[0], body->GetLast(), list[first - 1], previousLine);
         if (decision == 2 || decision == 3)
@@ -1121,8 +1120,7 @@ void CollectJumpTargets(const Instruction* element, List<int32_t>& targets, int 
     if (element->opcode == COMPLEXIF) {
         for (const BranchInstruction* part : static_cast<const ComplexBranchList*>(element)->branches)
             CollectJumpTargets(part, targets, depth + 1);
-    } else if ((IsGoto(element) || IsConditionalBranch(element)) &&
-               GetBranchTarget(element) > element->offset) {
+    } else if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) > element->offset) {
         targets.Add(GetBranchTarget(element));
     }
 }

@@ -228,8 +228,7 @@ protected:
     uint32_t capacity = 0; ///< Number of element slots from data on
     uint32_t count = 0;    ///< Number of elements in use
     T* data = nullptr;     ///< The first element's slot, null while nothing is allocated
-    T* block =
-        nullptr; ///< The allocation data lies in (data is past its start once a move dropped leading slots)
+    T* block = nullptr;    ///< The allocation data lies in; past its start once a move left its front
 };
 
 /// A list that owns the objects its elements point to and deletes them, last first.

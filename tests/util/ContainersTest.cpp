@@ -64,8 +64,7 @@ TEST(List, IndexErrorsAndRangeMoves) {
         {"Set(count)", [&] { list.Set(5, 0); }, "Index out of bounds"},
         {"RemoveAt(count)", [&] { list.RemoveAt(5); }, "Index out of bounds"},
         {"MoveRangeTo(2,2)", [&] { list.MoveRangeTo(2, 2, other); }, "<none>"},
-        {"MoveRangeTo(3,2)", [&] { list.MoveRangeTo(3, 2, other); },
-         "'fromIndex' is bigger or equals to 'toIndex'"},
+        {"MoveRangeTo(3,2)", [&] { list.MoveRangeTo(3, 2, other); }, "'fromIndex' is bigger or equals to 'toIndex'"},
         {"MoveRangeTo(0,6)", [&] { list.MoveRangeTo(0, 6, other); }, "'toIndex' out of bounds"},
         {"MoveRangeTo(5,5)", [&] { list.MoveRangeTo(5, 5, other); }, "'fromIndex' out of bounds"},
     };
