@@ -224,6 +224,9 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     hierarchy.AddLoader(&loader);
     if (Loader* platform = PlatformLoader())
         hierarchy.AddLoader(platform);
+    if (options.sharedHeaders != nullptr)
+        hierarchy.UseShared(options.sharedHeaders, options.sharedView,
+                            entryPath.EndsWith(wxS(".class")) ? entryPath.Left(entryPath.length() - 6) : entryPath);
     context.hierarchy = &hierarchy;
     context.stopRequest = options.stopRequest;
     if (options.afterMethodPass)
