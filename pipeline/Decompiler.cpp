@@ -86,7 +86,6 @@ void RunClassList(ClassFile& classFile, DecompilationContext& context, ClassPass
 }
 
 void RunClassPasses(ClassFile& classFile, DecompilationContext& context, uint32_t depth) {
-    classFile.hierarchy = context.hierarchy;
     context.classPass = "member-classes";
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
