@@ -7,6 +7,7 @@
 #include "pipeline/Decompiler.h"
 #include "loader/EntryName.h"
 #include "loader/JarLoader.h"
+#include "loader/JdkImageLoader.h"
 #include "loader/ZipArchive.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/ByteBuffer.h"
@@ -398,6 +399,7 @@ void ArchiveExporter::Open() {
         archive = ownLoader.get();
     }
     BuildCatalogue();
+    platform = JdkImageLoader::OpenPlatformImage();
 
     temporaryPath = wxFileName::CreateTempFileName(output.GetFullPath() + wxT("."));
     if (temporaryPath.empty())
@@ -491,6 +493,7 @@ void ArchiveExporter::RunJob(Job& job, JobTools& tools) {
             DecompileOptions options;
             options.failures = &job.failures;
             options.missingTypes = &job.missingTypes;
+            options.platformLoader = platform.get();
             // Every job of a prefix sees the same classes, its own entry aside.
             options.sharedHeaders = &tools.headers;
             options.sharedView = job.prefix;
