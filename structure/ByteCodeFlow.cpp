@@ -172,9 +172,10 @@ bool SlotLiveAt(const AttributeCode::Code& code, const PtrArray<CodeException>* 
 bool CodeEntersRange(const AttributeCode::Code& code, const PtrArray<CodeException>* table, int32_t first,
                      int32_t last, int32_t from, int32_t to) {
     auto inside = [&](int64_t pc) { return pc >= first && pc <= last; };
+    // A handler of code in the range is its own (a try statement in it).
     if (table != nullptr)
         for (const CodeException* entry : *table)
-            if (inside(entry->handlerPc))
+            if (inside(entry->handlerPc) && (!inside(entry->startPc) || !inside(int64_t(entry->endPc) - 1)))
                 return true;
     List<int32_t> targets(8);
     int64_t pc = 0;
@@ -200,7 +201,7 @@ bool CodeEntersRange(const AttributeCode::Code& code, const PtrArray<CodeExcepti
 }
 
 bool CollectBranchesOut(const AttributeCode::Code& code, int32_t from, int32_t to, List<int32_t>& sources,
-                        List<int32_t>& targets) {
+                        List<int32_t>& targets, bool withGotos) {
     List<int32_t> jumps(8);
     int64_t pc = 0;
     // Each step moves forward by the instruction's length, so the walk ends with the code.
@@ -210,7 +211,7 @@ bool CollectBranchesOut(const AttributeCode::Code& code, int32_t from, int32_t t
         if (step.length <= 0)
             return false;
         int32_t opcode = code[uint32_t(pc)];
-        bool unconditional = opcode == kGoto || opcode == kGotoW;
+        bool unconditional = !withGotos && (opcode == kGoto || opcode == kGotoW);
         if (pc >= from && !unconditional)
             for (int32_t target : jumps)
                 if (target < from || target >= to) {

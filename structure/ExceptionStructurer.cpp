@@ -237,6 +237,35 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
 
 void RemoveLast(PtrList<Instruction>& list);
 
+// The pc of a statement's first instruction: the lowest offset in its tree, a try statement's
+// that of its first statement, a synchronized statement's that of its lock; -1 for another
+// compound statement or one that shares a value with another (dup).
+int32_t StartPc(Instruction* statement) {
+    for (int depth = 0; statement != nullptr && (statement->opcode == FAST_TRY || statement->opcode == FAST_SYNCHRONIZED);
+         ++depth) {
+        if (depth > kMaxStatementWalkDepth)
+            return -1;
+        if (auto* synchronizedStatement = dynamic_cast<FastSynchronized*>(statement)) {
+            statement = synchronizedStatement->monitor;
+            continue;
+        }
+        auto* tryStatement = dynamic_cast<FastTry*>(statement);
+        if (tryStatement == nullptr || dynamic_cast<FastTryWithResources*>(statement) != nullptr ||
+            tryStatement->instructions.IsEmpty())
+            return -1;
+        statement = tryStatement->instructions[0];
+    }
+    if (statement == nullptr || IsFastOpcode(statement->opcode))
+        return -1;
+    int32_t lowest = statement->offset;
+    bool shared = false;
+    ForEachNode(statement, [&](Instruction* node) {
+        lowest = std::min(lowest, node->offset);
+        shared = shared || Is(node, DUPLOAD) || Is(node, DUPSTORE);
+    });
+    return shared ? -1 : lowest;
+}
+
 // Local slots a copy uses in place of the finally block's own: javac gives the locals the
 // block declares (its catch variables too) other slots in each copy. Pairs of block slot and
 // copy slot, identical pairs included, so that no other slot of the block maps onto one.
@@ -275,19 +304,63 @@ struct CodeSpans {
     SlotRenaming* renaming;
 };
 
+// Where target lies in list: the indexes of the statements that hold it, down through the
+// lists of compound statements, and its distance to the innermost one's end (or, in a
+// compound statement but in none of its lists, from its start). False when list ends before.
+bool LocateTarget(const PtrList<Instruction>& list, uint32_t from, int32_t target, List<int32_t>& path,
+                  int32_t* distance, int depth) {
+    if (depth > kMaxStatementWalkDepth)
+        return false;
+    uint32_t at = LowerBoundOffset(list, from, list.GetCount(), target);
+    if (at >= list.GetCount())
+        return false;
+    Instruction* statement = list[at];
+    path.Add(int32_t(at - from));
+    if (!IsFastOpcode(statement->opcode)) {
+        *distance = statement->offset - target;
+        return true;
+    }
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    for (uint32_t k = 0; k < lists.GetCount(); ++k) {
+        const PtrList<Instruction>& nested = *lists[k].list;
+        if (nested.IsEmpty())
+            continue;
+        int32_t start = StartPc(nested[0]);
+        if (start >= 0 && start <= target && target <= nested[nested.GetCount() - 1]->offset) {
+            path.Add(int32_t(k));
+            return LocateTarget(nested, 0, target, path, distance, depth + 1);
+        }
+    }
+    int32_t start = StartPc(statement);
+    path.Add(-1);
+    *distance = target - start;
+    return start >= 0;
+}
+
 bool SameTarget(const CodeSpans& spans, int32_t a, int32_t b) {
     bool insideA = a >= spans.firstA && a <= spans.lastA;
     bool insideB = b >= spans.firstB && b <= spans.lastB;
     if (insideA && insideB) {
-        uint32_t atA = IndexAt(spans.listA, a);
-        uint32_t atB = IndexAt(spans.listB, b);
-        return atA - spans.firstIndexA == atB && atB < spans.listB.GetCount() &&
-               spans.listA[atA]->offset - a == spans.listB[atB]->offset - b;
+        List<int32_t> pathA(4);
+        List<int32_t> pathB(4);
+        int32_t distanceA = 0;
+        int32_t distanceB = 0;
+        if (!LocateTarget(spans.listA, spans.firstIndexA, a, pathA, &distanceA, 0) ||
+            !LocateTarget(spans.listB, 0, b, pathB, &distanceB, 0) || pathA.GetCount() != pathB.GetCount() ||
+            distanceA != distanceB)
+            return false;
+        for (uint32_t k = 0; k < pathA.GetCount(); ++k)
+            if (pathA[k] != pathB[k])
+                return false;
+        return true;
     }
     return !insideA && !insideB && (a > spans.lastA || a == spans.exitTarget) && b > spans.lastB;
 }
 
 bool SameTry(Instruction* a, Instruction* b, const CodeSpans& spans, int depth);
+bool SameList(const PtrList<Instruction>& a, const PtrList<Instruction>& b, const CodeSpans& spans,
+              int depth);
 
 // Whether two nodes are the same code apart from where it stands: javac's copies of a
 // finally block differ from the block only in their offsets and lines, and in where a jump
@@ -303,6 +376,13 @@ bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth)
     // A try statement in the finally block, built before the block was cut out.
     if (a->opcode == FAST_TRY)
         return SameTry(a, b, spans, depth);
+    // A synchronized statement in the finally block: its lock's slot went with the monitorexits.
+    if (a->opcode == FAST_SYNCHRONIZED) {
+        auto* x = dynamic_cast<FastSynchronized*>(a);
+        auto* y = dynamic_cast<FastSynchronized*>(b);
+        return x != nullptr && y != nullptr && SameCode(x->monitor, y->monitor, spans, depth + 1) &&
+               SameList(x->instructions, y->instructions, spans, depth);
+    }
     if (IsFastOpcode(a->opcode))
         return false;
     if (Is(a, kTableswitch) || Is(a, kLookupswitch) || Is(a, SWITCHEXPRESSION) || Is(a, kJsr) || Is(a, kRet))
@@ -444,28 +524,6 @@ bool Guarded(const CopyScope& scope, int32_t offset) {
     return false;
 }
 
-// The pc of a statement's first instruction: the lowest offset in its tree, a try statement's
-// that of its first statement; -1 for another compound statement or one that shares a value
-// with another (dup).
-int32_t StartPc(Instruction* statement) {
-    for (int depth = 0; statement != nullptr && statement->opcode == FAST_TRY; ++depth) {
-        auto* tryStatement = dynamic_cast<FastTry*>(statement);
-        if (depth > kMaxStatementWalkDepth || tryStatement == nullptr ||
-            dynamic_cast<FastTryWithResources*>(statement) != nullptr || tryStatement->instructions.IsEmpty())
-            return -1;
-        statement = tryStatement->instructions[0];
-    }
-    if (statement == nullptr || IsFastOpcode(statement->opcode))
-        return -1;
-    int32_t lowest = statement->offset;
-    bool shared = false;
-    ForEachNode(statement, [&](Instruction* node) {
-        lowest = std::min(lowest, node->offset);
-        shared = shared || Is(node, DUPLOAD) || Is(node, DUPSTORE);
-    });
-    return shared ? -1 : lowest;
-}
-
 // Whether the n elements of list ending just before index end repeat the finally block.
 // The code goes on at continuation after the copy (-1 when unknown). A slot the copy uses
 // for one of the block's own must be dead where the copy starts and where the code goes on,
@@ -480,12 +538,18 @@ bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const CopyScope& s
     if (n == 0)
         return true;
     SlotRenaming renaming;
+    int32_t startA = StartPc(list[end - n]);
+    int32_t startB = StartPc(finallyList[0]);
+    if (startA < 0 || startB < 0) {
+        startA = list[end - n]->offset;
+        startB = finallyList[0]->offset;
+    }
     CodeSpans spans{list,
                     end - n,
                     finallyList,
-                    list[end - n]->offset,
+                    startA,
                     list[end - 1]->offset,
-                    finallyList[0]->offset,
+                    startB,
                     finallyList[n - 1]->offset,
                     exitTarget,
                     scope.code != nullptr ? &renaming : nullptr};
@@ -583,16 +647,38 @@ void RemoveNestedCopies(PtrList<Instruction>& list, const CopyScope& scope, int 
     }
 }
 
+// Whether list ends with a copy whose last statement (a try or synchronized statement built
+// before) holds the list's normal exit: every jump out of the copy's code, which runs up to
+// next, goes to where the statement ends.
+bool EndsWithCopyHoldingExit(const PtrList<Instruction>& list, const CopyScope& scope, int32_t next) {
+    uint32_t n = scope.finallyList.GetCount();
+    if (scope.code == nullptr || next < 0 || list.GetCount() < n || !IsFastOpcode(list[list.GetCount() - 1]->opcode) ||
+        !IsCopyAt(list, list.GetCount(), scope, scope.to, scope.to))
+        return false;
+    int32_t first = StartPc(list[list.GetCount() - n]);
+    List<int32_t> sources(4);
+    List<int32_t> targets(4);
+    if (first < 0 || first >= next || !CollectBranchesOut(*scope.code, first, next, sources, targets, true) ||
+        targets.IsEmpty())
+        return false;
+    for (int32_t target : targets)
+        if (target != scope.to)
+            return false;
+    return true;
+}
+
 // Removes the inlined copies of the finally block from list: at its end, and before each
 // return and each jump out of the statement's code, nested ones included.
 // A list that ended with a jump (removed before) has its copy at its end; one that ends with
-// a return has it before the return; one that ends with a throw has none there.
-void RemoveCopies(const CopyScope& scope, bool endedWithJump, int32_t sharedCopy,
+// a return has it before the return; one that ends with a throw has none there. The list's
+// code runs up to next (-1 when unknown).
+void RemoveCopies(const CopyScope& scope, bool endedWithJump, int32_t sharedCopy, int32_t next,
                   PtrList<Instruction>& list) {
     const PtrList<Instruction>& finallyList = scope.finallyList;
     if (finallyList.IsEmpty())
         return;
-    if (endedWithJump && IsCopyAt(list, list.GetCount(), scope, sharedCopy, sharedCopy)) {
+    if ((endedWithJump && IsCopyAt(list, list.GetCount(), scope, sharedCopy, sharedCopy)) ||
+        (!endedWithJump && EndsWithCopyHoldingExit(list, scope, next))) {
         for (uint32_t k = finallyList.GetCount(); k > 0; --k)
             RemoveLast(list);
     } else if (endedWithJump && sharedCopy == scope.to && scope.code != nullptr && scope.copyAfter != nullptr) {
@@ -916,11 +1002,16 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record,
         }
     }
     if (record.finallyFromOffset != 0)
-        RemoveCopies(scope, bodyJumped, join, body);
-    for (FastCatch* handler : tryStatement->catches) {
+        RemoveCopies(scope, bodyJumped, join,
+                     record.catches.IsEmpty() ? record.finallyFromOffset : record.catches[0]->fromOffset, body);
+    for (uint32_t c = 0; c < tryStatement->catches.GetCount(); ++c) {
+        FastCatch* handler = tryStatement->catches[c];
         PtrList<Instruction>& list = handler->instructions;
         if (list.IsEmpty())
             continue;
+        int32_t next = c + 1 < record.catches.GetCount() ? record.catches[c + 1]->fromOffset : record.finallyFromOffset;
+        if (tryStatement->catches.GetCount() != record.catches.GetCount())
+            next = -1;
         if (HoldsExceptionLoad(list[0]))
             delete list.RemoveAt(0);
         bool jumped = false;
@@ -935,7 +1026,7 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record,
             }
         }
         if (record.finallyFromOffset != 0)
-            RemoveCopies(scope, jumped, jumped ? join : -1, list);
+            RemoveCopies(scope, jumped, jumped ? join : -1, next, list);
     }
 }
 

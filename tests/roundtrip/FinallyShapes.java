@@ -2,8 +2,9 @@
 // try/finally shapes whose copies javac and ecj lay out apart from the block: a conditional
 // in the finally block, a local or catch variable the block declares (another slot in each
 // copy), an increment just before the copy, and ecj's exits that jump to one copy after the
-// handler (from a switch case, a conditional, a loop). Each finally prints, so a copy kept or
-// lost on a path changes the output.
+// handler (from a switch case, a conditional, a loop), and a finally block whose last
+// statement (a try with an empty catch, a synchronized block) holds the jump out of each copy.
+// Each finally prints, so a copy kept or lost on a path changes the output.
 public class FinallyShapes {
     static int work(int n) {
         if (n == 7)
@@ -118,6 +119,34 @@ public class FinallyShapes {
         }
     }
 
+    static final Object lock = new Object();
+    static int count;
+
+    static void emptyCatchInFinally(int a) {
+        boolean ok = false;
+        try {
+            work(a);
+            ok = true;
+        } finally {
+            try {
+                if (!ok)
+                    System.out.println("failed " + work(a));
+            } catch (Throwable ignore) {
+            }
+        }
+    }
+
+    static void synchronizedInFinally(int a) {
+        try {
+            work(a);
+        } finally {
+            synchronized (lock) {
+                count++;
+                System.out.println("count " + count);
+            }
+        }
+    }
+
     public static void main(String[] args) {
         for (int a : new int[] {1, 3, 7, 9}) {
             try { System.out.println(conditionalArgument(a)); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
@@ -127,6 +156,8 @@ public class FinallyShapes {
             try { System.out.println(loopExits(a)); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
             try { System.out.println(switchExits(a)); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
             try { System.out.println(doWhileInTry(a, a != 9)); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
+            try { emptyCatchInFinally(a); System.out.println("ok"); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
+            try { synchronizedInFinally(a); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
         }
     }
 }
