@@ -53,7 +53,7 @@ const int kJumpMarker = 1;
 } // namespace
 
 // Short: the wait is time the window does not answer.
-long VkJavaSourcePage::placeholderDelay = 30;
+long VkJavaSourcePage::placeholderDelay = 20;
 // About 15 ms of the editor's work on a loaded machine: 24,000 style runs, 3,000 line labels
 // or 768 KB of text.
 uint32_t VkJavaSourcePage::handOverWork = 24000;
@@ -153,10 +153,16 @@ void VkJavaSourcePage::ShowPlaceholder(const wxString& entry) {
     const wxString text = wxString::Format("Decompiling %s ...", VkLocation::QualifiedName(entry));
     SetText(text);
     SetReadOnly(true);
-    busy = new wxActivityIndicator(this, wxID_ANY);
-    const wxSize size = busy->GetBestSize();
-    busy->SetSize(TextWidth(0, text) + 16, 2, size.x, size.y);
-    busy->Start();
+    // The indicator comes in an event of its own: the first one a program makes costs as much
+    // as the rest of the opening.
+    CallAfter([this, text] {
+        if (job == nullptr || busy != nullptr)
+            return;
+        busy = new wxActivityIndicator(this, wxID_ANY);
+        const wxSize size = busy->GetBestSize();
+        busy->SetSize(TextWidth(0, text) + 16, 2, size.x, size.y);
+        busy->Start();
+    });
 }
 
 void VkJavaSourcePage::OnBudgetTimer(wxTimerEvent&) {

@@ -148,6 +148,7 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->IsDecompiling()) << "the big class was done at once";
     EXPECT_EQ(Utf8(page->GetText()), "Decompiling slow.Big ...");
+    ASSERT_TRUE(PumpUntil([&] { return page->GetBusyIndicator() != nullptr || !page->IsDecompiling(); }, 60000));
     ASSERT_NE(page->GetBusyIndicator(), nullptr);
     EXPECT_TRUE(page->GetBusyIndicator()->IsRunning());
 
