@@ -165,7 +165,15 @@ public:
         target.EnsureCapacity(target.count + n);
         std::memcpy(static_cast<void*>(target.data + target.count), data + fromIndex, sizeof(T) * n);
         target.count += n;
-        std::memmove(static_cast<void*>(data + fromIndex), data + toIndex, sizeof(T) * (count - toIndex));
+        if (fromIndex < count - toIndex) {
+            // Closing the gap from the front moves fewer elements (cases taken off the front of
+            // a switch one after another): the list then starts n slots later in its buffer.
+            std::memmove(static_cast<void*>(data + n), data, sizeof(T) * fromIndex);
+            data += n;
+            capacity -= n;
+        } else {
+            std::memmove(static_cast<void*>(data + fromIndex), data + toIndex, sizeof(T) * (count - toIndex));
+        }
         count -= n;
     }
 

@@ -104,7 +104,7 @@ TEST(PtrList, MovesALongRunIntoAnEmptyListAndKeepsOwnershipApart) {
     struct Case {
         uint32_t from, to;
     };
-    for (Case c : {Case{1, 9}, Case{0, 9}, Case{2, 10}, Case{0, 10}, Case{4, 6}}) {
+    for (Case c : {Case{1, 9}, Case{0, 9}, Case{2, 10}, Case{0, 10}, Case{4, 6}, Case{0, 2}, Case{1, 3}}) {
         SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
         std::vector<int> log;
         {
