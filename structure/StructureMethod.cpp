@@ -700,8 +700,11 @@ void FoldStoredReturns(PtrList<Instruction>& list, Method* method) {
 
 bool Declarable(const LocalVariable* variable, const LocalVariables& variables, int32_t regionStart,
                 int32_t lastOffset) {
-    return variable != nullptr && !variable->declarationFlag && !IsParameter(variable, variables) &&
-           variable->startPc > regionStart && variable->startPc + variable->length - 1 <= lastOffset;
+    // The range test first: it is what rules out most variables of a long method, and it
+    // costs nothing beside the scan of the parameters.
+    return variable != nullptr && variable->startPc > regionStart &&
+           variable->startPc + variable->length - 1 <= lastOffset && !variable->declarationFlag &&
+           !IsParameter(variable, variables);
 }
 
 // Wraps stores that open a variable's scope in this list into declarations, and declares
