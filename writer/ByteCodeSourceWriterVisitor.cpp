@@ -208,11 +208,7 @@ void ByteCodeSourceWriterVisitor::PrintTypeName(uint16_t line, const wxString& d
             int end = name.find_first_of(wxS(";<"));
             if (end != wxNOT_FOUND)
                 name = name.Left(size_t(end));
-            // An anonymous class has no name in Java; a variable of it has its super type.
-            for (ClassFile* member : classFile->innerClasses)
-                if (member != nullptr && member->anonymousCreationKnown && member->thisClassName == name &&
-                    member->anonymousTypeSignature.length() > 2)
-                    name = member->anonymousTypeSignature.Mid(1, member->anonymousTypeSignature.length() - 2);
+            name = AnonymousWrittenName(name);
         }
         printer->PrintTypeReference(line,
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
@@ -1840,6 +1836,42 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
         return wxString();
     }
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
+}
+
+namespace {
+
+bool StandsForItsSuperType(const ClassFile* member) {
+    return member != nullptr && member->anonymousCreationKnown && member->anonymousTypeSignature.length() > 2;
+}
+
+} // namespace
+
+wxString ByteCodeSourceWriterVisitor::AnonymousWrittenName(wxString name) {
+    // An anonymous class has no name in Java; a variable of it has its super type. The members
+    // are taken in order, each compared with the name the ones before left.
+    const PtrList<ClassFile>& members = classFile->innerClasses;
+    if (!anonymousMembers) {
+        anonymousMembers.reset(new StringToValueMap<uint32_t>());
+        anonymousMembers->SetBucketCount(members.GetCount() * 2 + 1);
+        for (uint32_t i = members.GetCount(); i > 0; --i)
+            if (StandsForItsSuperType(members[i - 1]))
+                anonymousMembers->Put(members[i - 1]->thisClassName, i);
+    }
+    for (uint32_t from = 0; from < members.GetCount();) {
+        uint32_t at = anonymousMembers->Get(name);
+        if (at == 0)
+            break;
+        // Past a member taken already the first of that name is no answer; look further on.
+        for (at = at - 1 < from ? from : at - 1; at < members.GetCount(); ++at)
+            if (StandsForItsSuperType(members[at]) && members[at]->thisClassName == name)
+                break;
+        if (at == members.GetCount())
+            break;
+        const wxString& signature = members[at]->anonymousTypeSignature;
+        name = signature.Mid(1, signature.length() - 2);
+        from = at + 1;
+    }
+    return name;
 }
 
 ClassFile* ByteCodeSourceWriterVisitor::FindMemberClass(const wxString& name) {

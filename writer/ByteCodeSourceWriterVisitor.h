@@ -113,6 +113,8 @@ protected:
     // Made on first use, so that a method creating thousands of member classes looks each up
     // by name instead of scanning them all per creation.
     std::unique_ptr<StringToValueMap<ClassFile*>> memberClasses; ///< Name to the last member of it
+    /// Name to 1 + the position of the first anonymous member of it written as its super type.
+    std::unique_ptr<StringToValueMap<uint32_t>> anonymousMembers;
     /// Name to 1 + the position of its first InnerClasses row, for the rows before
     /// innerRowsIndexed (a row whose names cannot be read ends the index there).
     mutable std::unique_ptr<StringToValueMap<uint32_t>> innerRows;
@@ -219,6 +221,8 @@ private:
     wxString InnerMemberOuter(const wxString& name, wxString* simpleName) const;
     /// The last member class of the class being written named name, or null.
     ClassFile* FindMemberClass(const wxString& name);
+    /// name, or the super type of the anonymous member class of that name.
+    wxString AnonymousWrittenName(wxString name);
     /// True when node is the instance of outer that an unqualified creation of one of its
     /// inner classes passes here: this or Outer.this, and in a constructorCall also the
     /// enclosing instance parameter of the constructor being written.

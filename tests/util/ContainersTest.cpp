@@ -2,6 +2,7 @@
 #include "util/Array.h"
 #include "util/List.h"
 #include "util/NumericToValueMap.h"
+#include "util/PointerSet.h"
 #include "util/Stack.h"
 #include "util/StringToValueMap.h"
 
@@ -281,4 +282,19 @@ TEST(NumericToValueMap, UnsignedBucketsAndOwningFlavour) {
         EXPECT_EQ(owned.Get(4u), nullptr);
     }
     EXPECT_EQ(log, (std::vector<int>{3}));
+}
+
+// Addresses that share their low bits or lie next to one another all land in the set once,
+// through several rehashes.
+TEST(PointerSet, HoldsEachAddressOnceAcrossRehashes) {
+    std::vector<char> block(1 << 16);
+    PointerSet set;
+    EXPECT_FALSE(set.Contains(block.data()));
+    for (size_t i = 0; i < block.size(); i += 64)
+        EXPECT_TRUE(set.Add(&block[i]));
+    for (size_t i = 0; i < block.size(); i += 64)
+        EXPECT_FALSE(set.Add(&block[i]));
+    EXPECT_EQ(set.GetCount(), block.size() / 64);
+    EXPECT_TRUE(set.Contains(&block[128]));
+    EXPECT_FALSE(set.Contains(&block[129]));
 }
