@@ -168,6 +168,10 @@ public:
 private:
     void LoadTable();
     void AddThisAndParameters(bool withThis, uint32_t codeLengthForRows);
+    /// The type of this in a generic class, its type parameters as the arguments ("LC<TE;>;");
+    /// empty for a class without type parameters and for an inner class, whose type also
+    /// holds the enclosing class's arguments.
+    wxString ThisGenericType() const;
     void RecomputeRanges();
     void MergeRows();
     /// Whether typed holds an access of slot at an offset in (after, before).
@@ -353,12 +357,41 @@ void Analysis::LoadTable() {
     }
 }
 
+wxString Analysis::ThisGenericType() const {
+    AttributeSignature* attribute = classFile->GetSignatureAttribute();
+    wxArrayString names;
+    wxArrayString bounds;
+    if (attribute == nullptr ||
+        !GenericLocalTypes::GetTypeParameters(pool.GetConstantUtf8Text(attribute->signatureIndex), names, bounds))
+        return wxString();
+    if (classFile->thisClassName.Find(wxS('$')) != wxNOT_FOUND) {
+        // Only a static member class is named by its own arguments alone.
+        AttributeInnerClasses* inner = classFile->GetInnerClassesAttribute();
+        bool isStatic = false;
+        if (inner != nullptr)
+            for (const Classes* row : inner->classes)
+                if (row != nullptr && row->outerClassInfoIndex != 0 &&
+                    pool.GetConstantClassName(row->innerClassInfoIndex) == classFile->thisClassName)
+                    isStatic = (row->innerAccessFlags & kAccStatic) != 0;
+        if (!isStatic)
+            return wxString();
+    }
+    wxString type = wxS("L") + classFile->thisClassName + wxS("<");
+    for (const wxString& name : names)
+        type += wxS("T") + name + wxS(";");
+    return type + wxS(">;");
+}
+
 void Analysis::AddThisAndParameters(bool withThis, uint32_t codeLengthForRows) {
     int32_t length = int32_t(codeLengthForRows);
     int32_t slot = 0;
     if (withThis) {
-        if (variables.SearchLocalVariableWithIndexAndOffset(0, 0) == nullptr)
-            AddRow(0, length, Utf8(wxS("this")), Utf8(classFile->thisClassSignature), 0);
+        if (variables.SearchLocalVariableWithIndexAndOffset(0, 0) == nullptr) {
+            LocalVariable* row = AddRow(0, length, Utf8(wxS("this")), Utf8(classFile->thisClassSignature), 0);
+            wxString generic = ThisGenericType();
+            if (!generic.IsEmpty())
+                row->genericSignatureIndex = Utf8(generic);
+        }
         slot = 1;
     }
     // The parameters of a record's canonical constructor are named after the components:
@@ -1577,19 +1610,6 @@ wxString Analysis::GenericTypeOf(Instruction* value, int depth) {
     };
     switch (value->opcode) {
     case kAload: {
-        if (isThis(value)) {
-            // The class itself with its type parameters as arguments.
-            AttributeSignature* attribute = classFile->GetSignatureAttribute();
-            wxArrayString names;
-            wxArrayString bounds;
-            if (attribute == nullptr ||
-                !GenericLocalTypes::GetTypeParameters(pool.GetConstantUtf8Text(attribute->signatureIndex), names, bounds))
-                return classFile->thisClassSignature;
-            wxString type = wxS("L") + classFile->thisClassName + wxS("<");
-            for (const wxString& name : names)
-                type += wxS("T") + name + wxS(";");
-            return type + wxS(">;");
-        }
         LocalVariable* row = FindForAccess(static_cast<IndexInstruction*>(value));
         if (row == nullptr)
             return wxString();
