@@ -446,6 +446,7 @@ void Analysis::RecomputeRanges() {
     }
     for (uint32_t i = variables.indexOfFirstLocalVariable; i < variables.GetCount(); ++i)
         variables.Get(i)->length = 1;
+    variables.RangesChanged();
     for (uint32_t i = 0; i < owners.GetCount(); ++i)
         variables.Extend(owners[i], offsets[i]);
 }
