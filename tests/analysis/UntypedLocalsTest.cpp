@@ -50,6 +50,8 @@ TEST(UntypedLocals, TypesFollowStoresAndUsesAndTheSourceRunsAsTheOriginal) {
         {"iterator a superclass declares", "Iterator<K> localIterator = paramLinkedHashSet.iterator();"},
         {"raw where an Object meets a K parameter", "TreeSet localTreeSet = this.order;"},
         {"cast of this that erasure removed", "return ((UntypedLocals.Weights<K1, V>)this);"},
+        {"conditional of two classes",
+         "CharSequence localCharSequence = (paramBoolean) ? localStringBuilder.append(paramCharSequence) : \"plain\";"},
     };
     const char* const configurations[] = {"--release 8 -g:none", "-g:none"};
     const std::string source =
