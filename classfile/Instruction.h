@@ -540,6 +540,10 @@ public:
     wxString GetReturnedSignature(ConstantPool*, LocalVariables*, int = 0) override { return wxS("Z"); }
     void CollectOperandSlots(List<Instruction**>& slots) override { slots.Add(&objectref); }
     Instruction* objectref; ///< The tested value, owned
+    /// A pattern's variable (o instanceof T t): its slot and an offset inside its range, or
+    /// -1 for a plain type test.
+    int32_t bindingSlot = -1;
+    int32_t bindingOffset = -1;
 };
 
 // ---------------------------------------------------------------------------------------

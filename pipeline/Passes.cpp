@@ -10,6 +10,7 @@
 
 #include "classfile/AccessFlags.h"
 #include "analysis/ExpressionReconstruction.h"
+#include "analysis/InstanceOfPatterns.h"
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariableAnalysis.h"
 #include "classfile/Opcodes.h"
@@ -58,6 +59,7 @@ void SyntheticAccessPass(Method& method, ClassFile& classFile, DecompilationCont
 
 void ExpressionsPass(Method& method, ClassFile& classFile, DecompilationContext&) {
     ReconstructExpressions(&classFile, &method);
+    MakeInstanceOfPatterns(&classFile, &method);
 }
 
 void TryBlocksPass(Method& method, ClassFile& classFile, DecompilationContext& context) {

@@ -1425,6 +1425,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
         PrintKeyword(line, wxS("instanceof"));
         Print(line, wxS(" "));
         PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        if (node->bindingSlot >= 0) {
+            Print(line, wxS(" "));
+            Print(line, GetLocalVariableName(node->bindingSlot, node->bindingOffset));
+        }
         break;
     }
     case CONVERT: {
