@@ -199,8 +199,13 @@ int32_t LdcFactory(FactoryContext& c, int32_t offset) {
     uint32_t index = op == kLdc ? U1(c, offset + 1) : U2(c, offset + 1);
     CheckLoadableIndex(c, index);
     std::unique_ptr<Instruction> node;
+    const Constant* constant = Pool(c).GetConstant(index);
     if (op == kLdc2W)
         node.reset(new Ldc2W(c.lineNumber, offset, int32_t(index)));
+    else if (constant->tag == Constant::kInteger)
+        // An int from the pool is an int constant like sipush's: it takes the type of its use
+        // ('\uffff' is an ldc where a char is expected).
+        node.reset(new IConst(c.lineNumber, offset, static_cast<const ConstantInteger*>(constant)->value));
     else
         node.reset(new Ldc(c.lineNumber, offset, int32_t(index)));
     PushNew(c, node, false);

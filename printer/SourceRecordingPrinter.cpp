@@ -330,6 +330,21 @@ void SourceRecordingPrinter::PrintNumberChar(uint16_t line, wchar_t c) {
     lastKind = kText;
 }
 
+namespace {
+
+// Characters a literal shows as Unicode escapes: delete and the C1 controls, unpaired
+// surrogates (which UTF-8 cannot carry), the invisible format characters (zero-width marks,
+// the line and paragraph separators, bidirectional embeddings and isolates, which make text
+// read differently from what it holds), private-use characters and the noncharacters.
+// None of them is a line terminator or a delimiter.
+bool IsInvisibleInLiteral(uint32_t c) {
+    return c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || (c >= 0xD800 && c <= 0xF8FF) ||
+           c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFFF);
+}
+
+} // namespace
+
 wxString SourceRecordingPrinter::EscapeStringLiteral(const wxString& quoted) {
     size_t length = quoted.length();
     if (length < 2)
@@ -372,10 +387,7 @@ wxString SourceRecordingPrinter::EscapeStringLiteral(const wxString& quoted) {
                 bool digitFollows = i + 2 < length && IsOctalDigit(quoted[i + 1]);
                 result += digitFollows ? wxString::Format(wxS("\\%03o"), unsigned(c.GetValue()))
                                        : wxString::Format(wxS("\\%o"), unsigned(c.GetValue()));
-            } else if (c.GetValue() == 0x7F || (c.GetValue() >= 0x80 && c.GetValue() < 0xA0) ||
-                       (c.GetValue() >= 0xD800 && c.GetValue() <= 0xDFFF)) {
-                // Delete, the C1 controls and unpaired surrogates (which UTF-8 cannot carry)
-                // as Unicode escapes, none of which is a line terminator or a delimiter.
+            } else if (IsInvisibleInLiteral(c.GetValue())) {
                 result += wxString::Format(wxS("\\u%04X"), unsigned(c.GetValue()));
             } else {
                 result += c;

@@ -1,6 +1,9 @@
 // The classes a compilation unit mentions.
 #include "writer/ReferenceMap.h"
 
+#include "classfile/ClassFile.h"
+#include "util/DepthLimits.h"
+
 namespace {
 
 wxString SimpleNameOf(const wxString& topLevelName) {
@@ -23,6 +26,54 @@ wxString ReferenceMap::TopLevelName(const wxString& internalName) {
     return dollar == wxString::npos ? internalName : internalName.Left(dollar);
 }
 
+void ReferenceMap::AddNestedClasses(const ClassFile& classFile) {
+    nestingRecorded = true;
+    const AttributeInnerClasses* table = classFile.GetInnerClassesAttribute();
+    if (table == nullptr)
+        return;
+    const ConstantPool& pool = classFile.constantPool;
+    for (const Classes* row : table->classes) {
+        if (row == nullptr)
+            continue;
+        wxString inner = pool.GetConstantClassName(row->innerClassInfoIndex);
+        if (inner.empty())
+            continue;
+        wxString outer = row->outerClassInfoIndex != 0 ? pool.GetConstantClassName(row->outerClassInfoIndex)
+                                                       : wxString();
+        // A row that names its class as its own outer would loop; the name alone decides then.
+        if (outer == inner)
+            outer.clear();
+        StringToValueMap<wxString>::Entry* known = nestedClasses.GetEntry(inner);
+        if (known == nullptr)
+            nestedClasses.Put(inner, outer);
+        else if (known->value.empty())
+            known->value = outer;
+    }
+}
+
+wxString ReferenceMap::TopLevelOf(const wxString& internalName) const {
+    if (!nestingRecorded)
+        return TopLevelName(internalName);
+    wxString name = internalName;
+    for (uint32_t depth = 0; depth <= kMaxClassDepth; ++depth) {
+        const StringToValueMap<wxString>::Entry* row = nestedClasses.GetEntry(name);
+        if (row == nullptr)
+            return name;
+        wxString outer = row->value;
+        if (outer.empty() || !name.StartsWith(outer + wxT("$"))) {
+            // A local or anonymous class, or a row whose outer class is not a prefix of the
+            // name: the enclosing class is the name up to its last "$".
+            int slash = name.Find(wxT('/'), true);
+            int dollar = name.Find(wxT('$'), true);
+            if (dollar == wxNOT_FOUND || dollar <= slash + 1)
+                return name;
+            outer = name.Left(size_t(dollar));
+        }
+        name = outer;
+    }
+    return TopLevelName(internalName);
+}
+
 void ReferenceMap::Add(const wxString& internalName) {
     Reference* reference = references.Get(internalName);
     if (reference != nullptr) {
@@ -34,7 +85,7 @@ void ReferenceMap::Add(const wxString& internalName) {
     references.Put(internalName, reference);
     // The owners of the short names depend only on the top-level classes: a further member
     // or anonymous class of a known one changes nothing.
-    wxString topLevel = TopLevelName(internalName);
+    wxString topLevel = TopLevelOf(internalName);
     if (!topLevelNames.Contains(topLevel)) {
         topLevelNames.Put(topLevel, true);
         shortNamesValid = false;
@@ -67,7 +118,7 @@ wxString ReferenceMap::GetShortNameOwner(const wxString& simpleName, const wxStr
                                          const wxString& packageName) const {
     // The owners depend on the outermost class's top-level class only: the classes of one
     // unit share them.
-    if (!shortNamesValid || shortNamesOutermost != TopLevelName(outermostClass))
+    if (!shortNamesValid || shortNamesOutermost != TopLevelOf(outermostClass))
         BuildShortNameOwners(outermostClass, packageName);
     StringToValueMap<wxString>::Entry* entry = shortNameOwners.GetEntry(simpleName);
     return entry != nullptr ? entry->value : wxString();
@@ -77,7 +128,7 @@ bool ReferenceMap::MayWriteShort(const wxString& topLevelName, const wxString& o
                                  const wxString& packageName) const {
     // The owners depend on the outermost class's top-level class only: the classes of one
     // unit share them.
-    if (!shortNamesValid || shortNamesOutermost != TopLevelName(outermostClass))
+    if (!shortNamesValid || shortNamesOutermost != TopLevelOf(outermostClass))
         BuildShortNameOwners(outermostClass, packageName);
     int slash = topLevelName.Find(wxT('/'), true);
     StringToValueMap<wxString>::Entry* entry =
@@ -110,7 +161,7 @@ void ReferenceMap::BuildShortNameOwners(const wxString& outermostClass, const wx
         if (PackageOfName(topLevel) == packageName)
             samePackage.Put(simple, samePackage.Contains(simple) ? wxString() : topLevel);
     };
-    wxString outermost = TopLevelName(outermostClass);
+    wxString outermost = TopLevelOf(outermostClass);
     claim(outermost);
     topLevelNames.ForEach([&](const StringToValueMap<bool>::Entry& entry) { claim(entry.key); });
     shortNameOwners.ForEach([&](StringToValueMap<wxString>::Entry& entry) {

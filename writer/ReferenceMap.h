@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class ClassFile;
+
 /// One referenced class.
 struct Reference {
     wxString name;      ///< Internal class name ("/" between packages, "$" for nesting)
@@ -34,8 +36,15 @@ public:
     /// simple name: no other class of the unit claims or hides that name.
     bool MayWriteShort(const wxString& topLevelName, const wxString& outermostClass,
                        const wxString& packageName) const;
-    /// The top-level class of an internal name (a/B$C gives a/B).
+    /// The top-level class of an internal name by its "$"s alone (a/B$C gives a/B).
     static wxString TopLevelName(const wxString& internalName);
+    /// Records the rows of a class's InnerClasses table. Once any class's rows are in, only
+    /// a class some row lists is nested: a "$" in the name of any other is part of a
+    /// top-level name (shaded and generated classes such as Gen$Proxy).
+    void AddNestedClasses(const ClassFile& classFile);
+    /// The top-level class of an internal name: by the recorded rows once there are any,
+    /// else as TopLevelName.
+    wxString TopLevelOf(const wxString& internalName) const;
     wxString GetShortNameOwner(const wxString& simpleName, const wxString& outermostClass,
                                const wxString& packageName) const;
     /// Builds the owners of the short names that the two questions above answer from, once
@@ -69,6 +78,10 @@ private:
     StringToValueMap<bool> topLevelNames;    ///< The top-level classes of the references
     StringToValueMap<bool> hiddenNames;      ///< Simple names the unit's member classes declare
     StringToValueMap<wxString> localClasses; ///< Declared local classes: internal to simple name
+    /// Nested classes the unit's InnerClasses tables list, to their outer classes (empty for
+    /// local and anonymous classes, which have none).
+    StringToValueMap<wxString> nestedClasses;
+    bool nestingRecorded = false; ///< AddNestedClasses has run
     /// Simple name to the top-level class that may use it, built on the first question
     /// after a change of the top-level classes and for one outermost top-level class; a
     /// new hidden name is cleared in it directly.

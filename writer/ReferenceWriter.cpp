@@ -253,7 +253,23 @@ void ReferenceWriter::CollectAnnotations(ReferenceMap& referenceMap, const Class
     }
 }
 
+namespace {
+
+// The InnerClasses rows of every class of the unit, before any reference is counted: they
+// decide which "$" in a name means nesting.
+void AddNestedClassesOfUnit(ReferenceMap& referenceMap, const ClassFile& classFile, uint32_t depth) {
+    if (depth > kMaxClassDepth)
+        throw new DeserializationException(wxT("Member classes nested too deep"));
+    referenceMap.AddNestedClasses(classFile);
+    for (uint32_t i = classFile.innerClasses.GetCount(); i > 0; --i)
+        if (classFile.innerClasses[i - 1] != nullptr)
+            AddNestedClassesOfUnit(referenceMap, *classFile.innerClasses[i - 1], depth + 1);
+}
+
+} // namespace
+
 void ReferenceWriter::CollectReferences(ReferenceMap& referenceMap, const ClassFile& classFile) {
+    AddNestedClassesOfUnit(referenceMap, classFile, 0);
     CollectClass(referenceMap, classFile, 0);
     referenceMap.SettleShortNames(classFile.thisClassName, classFile.packageName);
 }
@@ -481,7 +497,7 @@ void ReferenceWriter::WriteImports(BasePrinter& printer, const ReferenceMap& ref
     StringToValueMap<bool> imported;
     bool printed = false;
     for (const Reference* reference : references) {
-        wxString topLevel = ReferenceMap::TopLevelName(reference->name);
+        wxString topLevel = referenceMap.TopLevelOf(reference->name);
         wxString package = PackageOf(topLevel);
         if (package == classFile.packageName || package == wxT("java/lang") || imported.Contains(topLevel))
             continue;
@@ -565,27 +581,32 @@ wxString ReferenceWriter::GetWrittenClassName(const ReferenceMap& referenceMap, 
         return written + wxT(" /* ") + kind + wxT(" class ") + described + wxT(" */");
     }
     wxString text;
+    size_t topLevelEnd = 0; // where the top-level class's name ends in text
     int slash = internalName.Find(wxT('/'), true);
     if (slash == wxNOT_FOUND) {
         text = internalName;
+        topLevelEnd = referenceMap.TopLevelOf(internalName).length();
     } else {
-        wxString topLevel = ReferenceMap::TopLevelName(internalName);
+        wxString topLevel = referenceMap.TopLevelOf(internalName);
         bool visible =
             internalName.Left(slash) == classFile.packageName || referenceMap.Contains(internalName);
         // The simple form only when it names this class in the unit: not hidden by a member
         // class, nor displaced by a same-named class that the unit declares or imports.
         if (visible && referenceMap.MayWriteShort(topLevel, classFile.thisClassName, classFile.packageName)) {
             text = internalName.Mid(slash + 1);
+            topLevelEnd = topLevel.length() - size_t(slash) - 1;
         } else {
             text = internalName;
             text.Replace(wxT("/"), wxT("."));
+            topLevelEnd = topLevel.length();
         }
     }
     // The class itself, when it is no nested class, keeps its "$"s; elsewhere a "$" that
-    // starts a name or follows another belongs to the name ($Proxy, a.$Visitor).
+    // starts a name or follows another belongs to the name ($Proxy, a.$Visitor), and so do
+    // those of a top-level name (Gen$Proxy).
     if (internalName == classFile.thisClassName && !classFile.isInnerClass)
         return text;
-    for (size_t i = 1; i < text.length(); ++i)
+    for (size_t i = std::max<size_t>(topLevelEnd, 1); i < text.length(); ++i)
         if (text[i] == wxT('$') && text[i - 1] != wxT('.') && text[i - 1] != wxT('$'))
             text[i] = wxT('.');
     return text;

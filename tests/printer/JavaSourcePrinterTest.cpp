@@ -283,6 +283,10 @@ TEST(JavaSourcePrinter, PrintStringLiteralEscapes) {
          "7\"",
          "\"\\0017\""}, // a digit after an octal escape must not join it
         {"\"\xC3\xA9\"", "\"\xC3\xA9\""},
+        // Invisible characters: a right-to-left override and a zero-width space (text that
+        // reads other than it is), a private-use character, a noncharacter
+        {"\"\xE2\x80\xAE" "a\xE2\x80\x8B\xEE\x80\x80\"", "\"\\u202Ea\\u200B\\uE000\""},
+        {"'\xEF\xBF\xBF'", "'\\uFFFF'"},
         {"\"", "\""},
         {"\"\"", "\"\""},
         {"", ""},
