@@ -19,7 +19,8 @@ void CheckDepth(int depth) {
 }
 
 bool IsLoadOfSlot(const Instruction* node, int32_t slot) {
-    return node != nullptr && node->opcode == kAload && static_cast<const IndexInstruction*>(node)->index == slot;
+    return node != nullptr && node->opcode == kAload &&
+           static_cast<const IndexInstruction*>(node)->index == slot;
 }
 
 bool IsBranchOrGoto(const Instruction* node) {
@@ -43,8 +44,9 @@ bool JumpLandsIn(const PtrList<Instruction>& list, int32_t after, int32_t upTo) 
             const Array<int32_t>& offsets = node->opcode == kTableswitch
                                                 ? static_cast<const TableSwitch*>(node)->offsets
                                                 : static_cast<const LookupSwitch*>(node)->offsets;
-            int32_t fallback = node->opcode == kTableswitch ? static_cast<const TableSwitch*>(node)->defaultOffset
-                                                            : static_cast<const LookupSwitch*>(node)->defaultOffset;
+            int32_t fallback = node->opcode == kTableswitch
+                                   ? static_cast<const TableSwitch*>(node)->defaultOffset
+                                   : static_cast<const LookupSwitch*>(node)->defaultOffset;
             if (in(node->offset + fallback))
                 return true;
             for (uint32_t k = 0; k < offsets.GetSize(); ++k)
@@ -63,8 +65,8 @@ void CountSlotUses(Instruction* node, int32_t slot, int32_t from, int32_t to, ui
         return;
     if (IsLoadOfSlot(node, slot))
         ++loads;
-    if (node->opcode == kAstore && static_cast<IndexInstruction*>(node)->index == slot && node->offset >= from &&
-        node->offset < to)
+    if (node->opcode == kAstore && static_cast<IndexInstruction*>(node)->index == slot &&
+        node->offset >= from && node->offset < to)
         stored = true;
     List<Instruction**> slots(4);
     node->CollectOperandSlots(slots);
@@ -128,7 +130,8 @@ bool StoredElsewhere(const PtrList<Instruction>& list, const Instruction* store,
 
 // x = e; before the test of x, with x read nowhere else while its row lasts: e is tested
 // directly and the row goes.
-void FoldTestedTemporary(PtrList<Instruction>& list, uint32_t& i, InstanceOf* test, LocalVariables& variables) {
+void FoldTestedTemporary(PtrList<Instruction>& list, uint32_t& i, InstanceOf* test,
+                         LocalVariables& variables) {
     if (i == 0 || list[i - 1]->opcode != kAstore)
         return;
     StoreInstruction* temporary = static_cast<StoreInstruction*>(list[i - 1]);

@@ -376,9 +376,28 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) 
         if (beforeConditionals && end < list.GetCount() && list[end]->opcode == DUPSTORE &&
             IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current))
             continue;
+        // The creation's length: ecj leaves out the stores of default elements at the end as
+        // well, which the initialiser must state to keep the length.
+        Instruction* dimension = first->objectref->opcode == kNewarray
+                                     ? static_cast<NewArray*>(first->objectref)->dimension
+                                     : static_cast<ANewArray*>(first->objectref)->dimension;
+        if (!IsIntConstant(dimension))
+            continue;
+        int32_t length = static_cast<IConst*>(dimension)->value;
+        if (length < nextIndex || length - nextIndex > kMaxSkippedElements)
+            continue;
         Instruction** other = FindLoad(list, end, current);
         if (other == nullptr)
             continue;
+        bool references = first->objectref->opcode == kAnewarray;
+        bool booleans = !references && NewArray::ElementLetter(static_cast<NewArray*>(first->objectref)->type) == wxS('Z');
+        auto defaultElement = [&](const Instruction* at) -> Instruction* {
+            if (references)
+                return new AConstNull(at->lineNumber, at->offset);
+            IConst* zero = new IConst(at->lineNumber, at->offset, 0);
+            zero->signature = booleans ? wxS("Z") : wxS("X");
+            return zero;
+        };
         InitArrayInstruction* init =
             new InitArrayInstruction(first->lineNumber, first->offset, first->objectref);
         first->objectref = nullptr;
@@ -387,14 +406,13 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) 
                 continue;
             ArrayStoreInstruction* element = static_cast<ArrayStoreInstruction*>(list[i]);
             int32_t index = static_cast<IConst*>(element->indexref)->value;
-            while (static_cast<int32_t>(init->values.GetCount()) < index) {
-                IConst* zero = new IConst(element->lineNumber, element->offset, 0);
-                zero->signature = wxS("X");
-                init->values.Add(zero);
-            }
+            while (static_cast<int32_t>(init->values.GetCount()) < index)
+                init->values.Add(defaultElement(element));
             init->values.Add(element->valueref);
             element->valueref = nullptr;
         }
+        while (static_cast<int32_t>(init->values.GetCount()) < length)
+            init->values.Add(defaultElement(list[end - 1]));
         delete *other;
         *other = init;
         for (uint32_t i = end; i > a; --i)

@@ -1034,11 +1034,20 @@ uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
     case COMPLEXIF: {
         auto* node = static_cast<ComplexBranchList*>(condition);
         uint8_t priority = node->GetPriority();
+        bool conditional = node->cmp == ComplexBranchList::kConditional;
         for (uint32_t i = 0; i < node->branches.GetCount(); ++i) {
-            if (i > 0)
+            if (conditional && i > 0)
+                Print(lastLine, i == 1 ? wxS(" ? ") : wxS(" : "));
+            else if (i > 0)
                 Print(lastLine, node->cmp == ComplexBranchList::kAnd ? wxS(" && ") : wxS(" || "));
             BranchInstruction* branch = node->branches[i];
-            bool parenthesise = branch->GetPriority() > priority;
+            // A conditional binds looser than || and groups to the right: one among the
+            // parts of another condition, and a conditional or || as its own test, is
+            // parenthesised.
+            bool nestedConditional =
+                branch->opcode == COMPLEXIF && static_cast<ComplexBranchList*>(branch)->cmp == ComplexBranchList::kConditional;
+            bool parenthesise = branch->GetPriority() > priority || (nestedConditional && !conditional) ||
+                                (conditional && branch->GetPriority() >= kPriorityConditionalOr);
             if (parenthesise)
                 Print(branch->lineNumber, wxS("("));
             VisitCondition(branch);
