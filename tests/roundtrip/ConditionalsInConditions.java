@@ -4,6 +4,7 @@
 // fails, with a goto after the first value.
 public class ConditionalsInConditions {
     Object k, v;
+    int index, est = 40;
 
     ConditionalsInConditions(Object k, Object v) {
         this.k = k;
@@ -36,6 +37,16 @@ public class ConditionalsInConditions {
         return seen;
     }
 
+    static String pair(int a, int b) {
+        return a + ":" + b;
+    }
+
+    // Assignments in the second value of a conditional: javac duplicates the object of the
+    // compound assignment while it computes that value.
+    String split(int lo, int mid) {
+        return lo >= mid || k != null ? null : pair(index = mid, est >>>= 1);
+    }
+
     public static void main(String[] args) {
         Object[] values = {null, "a", "b"};
         boolean[] flags = {false, true};
@@ -44,6 +55,8 @@ public class ConditionalsInConditions {
             for (int j = 0; j < 3; j++)
                 out.append(new ConditionalsInConditions(values[i], values[j]).same(new ConditionalsInConditions(values[j], values[i])) ? 'y' : 'n');
         System.out.println(out);
+        ConditionalsInConditions s = new ConditionalsInConditions(null, null);
+        System.out.println(s.split(1, 5) + " " + s.split(5, 1) + " " + s.split(2, 7) + " " + s.index + " " + s.est);
         for (int a = 0; a < 2; a++)
             for (int b = 0; b < 2; b++)
                 for (int c = 0; c < 2; c++)
