@@ -89,18 +89,41 @@ int32_t IncrementOf(const Instruction* node) {
     return 0;
 }
 
+/// Closes the gaps a pass left in a list (statements it took out, their slots null), in
+/// one sweep however the pass ends: taking each out on its own would shift the list's tail
+/// once per statement.
+class ListGaps {
+public:
+    explicit ListGaps(PtrList<Instruction>& list) : list(list) {}
+    ~ListGaps() {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            if (list[i] != nullptr)
+                list.Set(kept++, list[i]);
+        list.Truncate(kept);
+    }
+    ListGaps(const ListGaps&) = delete;
+    ListGaps& operator=(const ListGaps&) = delete;
+
+    void TakeOut(uint32_t i) { delete list.Set(i, nullptr); }
+
+private:
+    PtrList<Instruction>& list;
+};
+
 // new T; dup; args; invokespecial T.<init> => new T(args)
 void MakeInvokeNewThroughDup(ClassFile* classFile, PtrList<Instruction>& list) {
     ConstantPool& constants = classFile->constantPool;
+    ListGaps gaps(list);
     for (uint32_t i = 0; i < list.GetCount(); ++i) {
-        if (list[i]->opcode != DUPSTORE)
+        if (list[i] == nullptr || list[i]->opcode != DUPSTORE)
             continue;
         DupStore* store = static_cast<DupStore*>(list[i]);
         if (store->objectref == nullptr || store->objectref->opcode != kNew)
             continue;
         for (uint32_t j = i + 1; j < list.GetCount(); ++j) {
             Instruction* statement = list[j];
-            if (statement->opcode != kInvokespecial)
+            if (statement == nullptr || statement->opcode != kInvokespecial)
                 continue;
             Invokespecial* call = static_cast<Invokespecial*>(statement);
             if (!IsDupLoadOf(call->objectref, store) || MemberName(constants, call->index) != wxS("<init>"))
@@ -113,11 +136,10 @@ void MakeInvokeNewThroughDup(ClassFile* classFile, PtrList<Instruction>& list) {
                 line, store->offset, static_cast<New*>(store->objectref)->index, call->index));
             while (!call->args.IsEmpty())
                 creation->args.Add(call->args.RemoveAt(0));
-            delete list.RemoveAt(j);
-            if (ReplaceDupLoad(store, j, creation.get(), list)) {
+            gaps.TakeOut(j);
+            if (ReplaceDupLoad(store, j + 1, creation.get(), list)) {
                 creation.release();
-                delete list.RemoveAt(i);
-                --i;
+                gaps.TakeOut(i);
             } else {
                 // The created object is discarded: new T(); as a statement.
                 delete list.Set(i, creation.release());

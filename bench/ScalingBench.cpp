@@ -8,6 +8,7 @@
 //                                       the compiled classes for a profiler)
 #include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
+#include "loader/JdkImageLoader.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/Exception.h"
 
@@ -137,6 +138,7 @@ struct Run {
 Run Time(const std::string& dir, const std::string& className) {
     Run run;
     DirectoryLoader loader(wxString::FromUTF8(dir + "/"));
+    std::unique_ptr<JdkImageLoader> platform = JdkImageLoader::OpenPlatformImage();
     wxString entry = wxString::FromUTF8(className + ".class");
     double best = 1e30;
     double total = 0;
@@ -146,7 +148,7 @@ Run Time(const std::string& dir, const std::string& className) {
         JarSourcePrinter printer(out);
         auto start = std::chrono::steady_clock::now();
         try {
-            Decompiler::DecompileClass(loader, printer, entry);
+            Decompiler::DecompileClass(loader, printer, entry, nullptr, nullptr, platform.get());
         } catch (Exception* e) {
             std::unique_ptr<Exception> owned(e);
             run.error = std::string(e->GetMessage().utf8_str());

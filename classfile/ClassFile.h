@@ -11,12 +11,12 @@
 #include "util/Array.h"
 #include "util/List.h"
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <atomic>
 #include <cstdint>
 
-class ClassHierarchy;
 class EnumSwitchMaps;
 
 /// One class file: constant pool, members, attributes, a few derived names, and the member
@@ -74,10 +74,9 @@ public:
     /// reason in its place instead of its declaration.
     wxString failure;
     FailureKind failureKind = FailureKind::kUnsupported; ///< The kind of failure, when failure is set
-    /// The supertypes of the classes the unit meets, shared by its classes, for the writer's
-    /// generic casts; not owned, null when the decompilation has no loader to read them with.
-    /// Set by the pipeline on every class of the unit.
-    ClassHierarchy* hierarchy = nullptr;
+    /// The types of the generic casts the writer prints in this class's code, which its
+    /// nodes name by position (Instruction::genericCast). Set by the generic-casts pass.
+    wxArrayString genericCastTypes;
     Method* staticInitializer = nullptr; ///< The static "<clinit>", not owned, or null
     /// Neither final nor sealed itself, but a direct subclass or implementation of a sealed
     /// type that permits it: the source has to say non-sealed. Set by the pipeline.

@@ -73,6 +73,12 @@ public:
     /// The value is an int the byte code passes where Java has a boolean (append(boolean) of
     /// c ? 1 : 0, of a & b): the writer prints it as a boolean expression.
     bool asBoolean = false;
+    /// The generic cast the writer prints the value with where it is stored, returned or
+    /// passed: with genericCastOfOperand, the node is a checkcast written as the cast to
+    /// the generic type instead. 1 + an index into the owning class's genericCastTypes, 0 for
+    /// none; set by the generic-casts pass before writing.
+    bool genericCastOfOperand = false;
+    uint32_t genericCast = 0;
 
 protected:
     /// Deletes the operands without recursion: the trees below are taken apart level by level

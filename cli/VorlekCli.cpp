@@ -5,6 +5,7 @@
 #include "loader/EntryName.h"
 #include "loader/FileUtil.h"
 #include "loader/JarLoader.h"
+#include "loader/JdkImageLoader.h"
 #include "loader/ZipArchive.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/Exception.h"
@@ -157,6 +158,8 @@ int PrintClass(Loader& loader, const wxString& entryPath) {
         DecompileOptions options;
         options.skippedPasses = &skippedPasses;
         options.failures = &failures;
+        std::unique_ptr<JdkImageLoader> platform = JdkImageLoader::OpenPlatformImage();
+        options.platformLoader = platform.get();
         Decompiler::DecompileClass(loader, printer, entryPath, options);
     } catch (Exception* e) {
         std::unique_ptr<Exception> owned(e);

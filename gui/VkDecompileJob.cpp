@@ -126,6 +126,21 @@ LoaderPool& Pool() {
     return pool;
 }
 
+// The JDK's runtime image from the pool, for the supertypes of platform classes; null when
+// the machine has none or it cannot be read (the analysis then keeps the declared types).
+Loader* BorrowPlatformImage() {
+    wxString image = JdkImageLoader::FindPlatformImage();
+    if (image.IsEmpty())
+        return nullptr;
+    try {
+        return Pool().Borrow(kJdkImage, image);
+    } catch (Exception* raised) {
+        std::unique_ptr<Exception> failure(raised);
+        wxLogDebug(wxS("Platform image '%s': %s"), image, failure->GetMessage());
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void VkDecompileJob::ReleaseLoaders() {
@@ -206,11 +221,13 @@ bool VkDecompileJob::WaitForAll(long milliseconds) {
 
 void VkDecompileJob::Run() {
     Loader* loader = nullptr;
+    Loader* platform = nullptr;
     try {
         loader = Pool().Borrow(loaderKind, loaderLocation);
+        platform = BorrowPlatformImage();
         JavaSourcePrinter printer(&source, &source.links);
         printer.SetLinePlacement(alignLines);
-        Decompiler::DecompileClass(*loader, printer, entry, &stop);
+        Decompiler::DecompileClass(*loader, printer, entry, &stop, nullptr, platform);
         major = printer.GetMajorVersion();
         minor = printer.GetMinorVersion();
     } catch (Exception* raised) {
@@ -224,6 +241,8 @@ void VkDecompileJob::Run() {
     }
     if (loader != nullptr)
         Pool().Return(loader);
+    if (platform != nullptr)
+        Pool().Return(platform);
     // From here on the GUI thread may read the result; this thread touches the job no more
     // than to hand it over.
     VkDecompileJob* job = this;

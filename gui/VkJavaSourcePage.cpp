@@ -7,6 +7,7 @@
 #include "gui/VkLocation.h"
 #include "gui/VkMemberNavigation.h"
 #include "gui/VkTheme.h"
+#include "loader/JdkImageLoader.h"
 #include "printer/JavaSourcePrinter.h"
 #include "util/Exception.h"
 
@@ -298,7 +299,8 @@ bool VkJavaSourcePage::AlignsLines() const {
 
 void VkJavaSourcePage::Decompile(Loader* loader, const wxString& entry, unsigned& major, unsigned& minor) {
     std::unique_ptr<JavaSourcePrinter> printer(CreatePrinter());
-    Decompiler::DecompileClass(*loader, *printer, entry);
+    std::unique_ptr<JdkImageLoader> platform = JdkImageLoader::OpenPlatformImage();
+    Decompiler::DecompileClass(*loader, *printer, entry, nullptr, nullptr, platform.get());
     major = printer->GetMajorVersion();
     minor = printer->GetMinorVersion();
 }

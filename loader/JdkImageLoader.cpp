@@ -381,6 +381,19 @@ void JdkImageLoader::CollectClassNames(wxArrayString& classNames) {
             classNames.Add(name);
 }
 
+std::unique_ptr<JdkImageLoader> JdkImageLoader::OpenPlatformImage() {
+    wxString path = FindPlatformImage();
+    if (path.IsEmpty())
+        return nullptr;
+    try {
+        return std::make_unique<JdkImageLoader>(path);
+    } catch (Exception* e) {
+        std::unique_ptr<Exception> owned(e);
+        wxLogDebug(wxS("OpenPlatformImage: '%s': %s"), path, e->GetMessage());
+        return nullptr;
+    }
+}
+
 wxString JdkImageLoader::FindPlatformImage() {
     auto imageOf = [](const wxString& home) {
         wxFileName image(home, wxS("modules"));

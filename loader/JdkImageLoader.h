@@ -41,6 +41,11 @@ public:
     /// system's default JVM folder.
     static wxString FindPlatformImage();
 
+    /// The image FindPlatformImage names, opened (owned by the caller); null when there is
+    /// none or it cannot be read (the reason goes to the debug log). Reading the index takes
+    /// about a millisecond, so whoever decompiles may open one per export, page or search.
+    static std::unique_ptr<JdkImageLoader> OpenPlatformImage();
+
 private:
     /// Where one resource lies in the image.
     struct Location {

@@ -7,6 +7,7 @@
 #include "pipeline/Decompiler.h"
 #include "loader/EntryName.h"
 #include "loader/JarLoader.h"
+#include "loader/JdkImageLoader.h"
 #include "loader/ZipArchive.h"
 #include "printer/JarSourcePrinter.h"
 #include "util/ByteBuffer.h"
@@ -397,6 +398,7 @@ void ArchiveExporter::Open() {
         archive = ownLoader.get();
     }
     BuildCatalogue();
+    platform = JdkImageLoader::OpenPlatformImage();
 
     temporaryPath = wxFileName::CreateTempFileName(output.GetFullPath() + wxT("."));
     if (temporaryPath.empty())
@@ -490,6 +492,7 @@ void ArchiveExporter::RunJob(Job& job, JobTools& tools) {
             DecompileOptions options;
             options.failures = &job.failures;
             options.missingTypes = &job.missingTypes;
+            options.platformLoader = platform.get();
             Decompiler::DecompileClass(jobLoader, printer, job.entryPath, options);
             for (const Failure* failure : job.failures)
                 if (failure->listing)

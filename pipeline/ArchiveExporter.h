@@ -12,6 +12,7 @@
 #include <memory>
 
 class JarLoader;
+class JdkImageLoader;
 class Loader;
 
 /// Walks an archive's entries in steps: every top-level class becomes a ".java" entry
@@ -123,6 +124,9 @@ private:
     std::unique_ptr<JarLoader> ownLoader; ///< When loader does not read this archive
     std::unique_ptr<JobTools> ownTools;   ///< What jobs run without workers use, made with the first
     JarLoader* archive = nullptr;         ///< The archive loader every read goes through
+    /// The platform's classes for the analysis, opened with the archive; may be null. Every
+    /// worker reads it.
+    std::unique_ptr<JdkImageLoader> platform;
     PtrList<Item> items;                  ///< One per central directory entry, then the orphans
     PtrList<Job> jobs;                    ///< One per class to decompile, in output order
     uint32_t nextItem = 0;                ///< The item the next step writes

@@ -60,6 +60,7 @@ public:
 
     Loader* loader;             ///< Reads the unit's classes and the classes they refer to; may be null
     ReferenceMap& referenceMap; ///< The classes the unit refers to and how they are written
+    Loader* platformLoader = nullptr; ///< The platform's classes, owned by the caller; may be null
     SyntheticAccess* syntheticAccess = nullptr;     ///< Accessor methods of the unit's classes; may be null
     EnumSwitchMaps* enumSwitchMaps = nullptr;       ///< Switch maps of the unit's enum switches; may be null
     ClassHierarchy* hierarchy = nullptr;            ///< Supertypes of the classes the unit meets; may be null

@@ -8,7 +8,6 @@
 #include "classfile/ClassFileUtil.h"
 #include "classfile/ClassHierarchy.h"
 #include "classfile/EnumSwitchMaps.h"
-#include "loader/JdkImageLoader.h"
 #include "loader/Loader.h"
 #include "pipeline/DecompilationContext.h"
 #include "pipeline/Passes.h"
@@ -17,31 +16,10 @@
 #include "writer/ClassWriter.h"
 #include "writer/ReferenceMap.h"
 
-#include <wx/log.h>
-
 #include <memory>
 #include <stdexcept>
 
 namespace {
-
-// The installed JDK's runtime image, opened on first use and kept for the process (reading
-// its index takes a while); null when the machine has none or it cannot be read. Its loads
-// are positioned reads, so every thread may use it.
-Loader* PlatformLoader() {
-    static std::unique_ptr<JdkImageLoader> image = []() -> std::unique_ptr<JdkImageLoader> {
-        wxString path = JdkImageLoader::FindPlatformImage();
-        if (path.IsEmpty())
-            return nullptr;
-        try {
-            return std::make_unique<JdkImageLoader>(path);
-        } catch (Exception* e) {
-            std::unique_ptr<Exception> owned(e);
-            wxLogDebug(wxS("PlatformLoader: '%s': %s"), path, e->GetMessage());
-            return nullptr;
-        }
-    }();
-    return image.get();
-}
 
 wxString MethodName(const ClassFile& classFile, const Method& method) {
     const ConstantPool& pool = classFile.constantPool;
@@ -108,7 +86,6 @@ void RunClassList(ClassFile& classFile, DecompilationContext& context, ClassPass
 }
 
 void RunClassPasses(ClassFile& classFile, DecompilationContext& context, uint32_t depth) {
-    classFile.hierarchy = context.hierarchy;
     context.classPass = "member-classes";
     if (depth > kMaxClassDepth)
         throw new DeserializationException(wxT("Member classes nested too deep"));
@@ -203,8 +180,10 @@ void Decompiler::AnalyseClass(ReferenceMap& referenceMap, ClassFile& classFile, 
 }
 
 void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
-                                const std::atomic<bool>* stopRequest, wxArrayString* missingTypes) {
+                                const std::atomic<bool>* stopRequest, wxArrayString* missingTypes,
+                                Loader* platformLoader) {
     DecompileOptions options;
+    options.platformLoader = platformLoader;
     options.stopRequest = stopRequest;
     options.missingTypes = missingTypes;
     DecompileClass(loader, printer, entryPath, options);
@@ -222,8 +201,9 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     context.enumSwitchMaps = &switchMaps;
     ClassHierarchy hierarchy;
     hierarchy.AddLoader(&loader);
-    if (Loader* platform = PlatformLoader())
-        hierarchy.AddLoader(platform);
+    context.platformLoader = options.platformLoader;
+    if (options.platformLoader != nullptr)
+        hierarchy.AddLoader(options.platformLoader);
     context.hierarchy = &hierarchy;
     context.stopRequest = options.stopRequest;
     if (options.afterMethodPass)

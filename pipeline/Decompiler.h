@@ -28,6 +28,11 @@ struct DecompileOptions {
     /// Receives the classes whose supertypes the analysis asked for and no loader had: their
     /// variables kept the types the byte code declares (not owned, may be null).
     wxArrayString* missingTypes = nullptr;
+    /// The platform's classes (the JDK's runtime image, JdkImageLoader::OpenPlatformImage),
+    /// where the analysis looks up the supertypes the decompiled classes' loader does not
+    /// have; not owned, may be null (their variables then keep the types the byte code
+    /// declares). Its loads may come from several threads at once.
+    Loader* platformLoader = nullptr;
     /// Called after each method pass with the class, the method and the pass's name (for
     /// tests and tracing); may be empty.
     std::function<void(const ClassFile&, const Method&, const char*)> afterMethodPass;
@@ -45,7 +50,7 @@ public:
                                const DecompileOptions& options);
     static void DecompileClass(Loader& loader, Printer& printer, const wxString& entryPath,
                                const std::atomic<bool>* stopRequest = nullptr,
-                               wxArrayString* missingTypes = nullptr);
+                               wxArrayString* missingTypes = nullptr, Loader* platformLoader = nullptr);
 
     /// Every pass up to writing on a loaded unit: the class passes on each class (member
     /// classes first, depth first), then the unit passes. Calls of synthetic accessors are

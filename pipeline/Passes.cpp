@@ -26,6 +26,7 @@
 #include "structure/StructureMethod.h"
 #include "structure/TryWithResources.h"
 #include "writer/FieldNameGenerator.h"
+#include "writer/GenericCasts.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
 #include "writer/WritingPasses.h"
@@ -244,6 +245,10 @@ void HidingNamesPass(ClassFile& unit, DecompilationContext&) {
     WritingPasses::RenameHidingVariables(unit);
 }
 
+void GenericCastsPass(ClassFile& unit, DecompilationContext& context) {
+    GenericCasts::Decide(unit, context.hierarchy);
+}
+
 constexpr ClassPassScope kEachClass = ClassPassScope::kEachClass;
 constexpr ClassPassScope kUnit = ClassPassScope::kUnit;
 
@@ -276,6 +281,8 @@ const ClassPass kClassPasses[] = {
      kStructured, false, ReferencesPass},
     {"hiding-names", "a body variable named like a value its creation captures => the name with a number", kUnit,
      kStructured, false, HidingNamesPass},
+    {"generic-casts", "a value erasure left as Object where a T or List<T> is expected => ((T) value)", kUnit,
+     kStructured, false, GenericCastsPass},
 };
 
 // Marks the passes called name, or of the group name, in skips (may be null); true when

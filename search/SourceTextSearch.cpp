@@ -2,6 +2,7 @@
 #include "search/SourceTextSearch.h"
 
 #include "pipeline/Decompiler.h"
+#include "loader/JdkImageLoader.h"
 #include "loader/Loader.h"
 #include "printer/JavaSourcePrinter.h"
 #include "search/ClassCatalog.h"
@@ -84,14 +85,17 @@ void SourceTextSearch::TakeResults(PtrList<SearchResult>& out) {
     out.MoveAllFrom(pending);
 }
 
-SourceText* SourceTextSearch::Decompile(Loader& loader, const wxString& entry, bool placeLines) {
+SourceText* SourceTextSearch::Decompile(Loader& loader, const wxString& entry, bool placeLines,
+                                        Loader* platformLoader) {
     std::unique_ptr<SourceText> source(new SourceText);
     TextTarget target;
     PtrList<VkLinkInfo> links(16);
     try {
         JavaSourcePrinter printer(&target, &links);
         printer.SetLinePlacement(placeLines);
-        Decompiler::DecompileClass(loader, printer, entry);
+        DecompileOptions options;
+        options.platformLoader = platformLoader;
+        Decompiler::DecompileClass(loader, printer, entry, options);
         source->text = target.GetText();
         // Each declaration's line, counted on from the previous one (they come in text order).
         const char* bytes = target.GetBytes();
@@ -166,6 +170,8 @@ void SourceTextSearch::Work() {
     std::unique_ptr<SearchPattern> own(pattern->Clone());
     PtrList<Loader> loaders(2);
     StringToValueMap<Loader*> byLocation;
+    std::unique_ptr<JdkImageLoader> platform; // opened with the first class this worker decompiles
+    bool platformOpened = false;
     for (uint32_t i = next++; i < GetTotal() && !cancelled; i = next++) {
         const wxString& location = locations[i];
         const wxString& entry = entries[i];
@@ -184,7 +190,11 @@ void SourceTextSearch::Work() {
                 }
             }
             if (loader != nullptr) {
-                uncached.reset(Decompile(*loader, entry, linePlacement));
+                if (!platformOpened) {
+                    platform = JdkImageLoader::OpenPlatformImage();
+                    platformOpened = true;
+                }
+                uncached.reset(Decompile(*loader, entry, linePlacement, platform.get()));
                 if (cache != nullptr)
                     source = cache->Put(key, uncached.release());
                 else

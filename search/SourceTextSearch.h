@@ -93,8 +93,10 @@ public:
     void SetLinePlacement(bool on) { linePlacement = on; }
 
     /// Decompiles one class into a source text, laid out as a page with that line placement
-    /// shows it; never raises (a failure is marked).
-    static SourceText* Decompile(class Loader& loader, const wxString& entry, bool linePlacement);
+    /// shows it, looking up platform types in platformLoader (may be null); never raises (a
+    /// failure is marked).
+    static SourceText* Decompile(class Loader& loader, const wxString& entry, bool linePlacement,
+                                 class Loader* platformLoader);
     /// Appends to out the matches of pattern in text, one result per match.
     static void Match(const SearchPattern& pattern, const SourceText& text, const wxString& location,
                       const wxString& entry, PtrList<SearchResult>& out);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 /// A growable list of plain values, moved by byte copies.
 template <typename T> class List {
@@ -22,7 +23,7 @@ public:
     List(const List&) = delete;
     List& operator=(const List&) = delete;
 
-    virtual ~List() { std::free(data); }
+    virtual ~List() { std::free(block); }
 
     /// Forgets the elements; capacity and buffer stay.
     virtual void Clear() { count = 0; }
@@ -138,6 +139,29 @@ public:
         uint32_t n = toIndex - fromIndex;
         if (n == 0)
             return;
+        uint32_t staying = count - n;
+        if (target.count == 0 && staying < n) {
+            // Moving the long middle of a list into an empty one (the body of a statement
+            // cut out of its list): the target takes the buffer and the few elements that
+            // stay are copied back, so the cost follows the smaller side.
+            std::swap(block, target.block);
+            std::swap(data, target.data);
+            std::swap(capacity, target.capacity);
+            std::swap(count, target.count);
+            T* all = target.data;
+            uint32_t total = target.count;
+            EnsureCapacity(staying);
+            if (fromIndex > 0)
+                std::memcpy(static_cast<void*>(data), all, sizeof(T) * fromIndex);
+            if (toIndex < total)
+                std::memcpy(static_cast<void*>(data + fromIndex), all + toIndex,
+                            sizeof(T) * (total - toIndex));
+            count = staying;
+            target.data += fromIndex;
+            target.capacity -= fromIndex;
+            target.count = n;
+            return;
+        }
         target.EnsureCapacity(target.count + n);
         std::memcpy(static_cast<void*>(target.data + target.count), data + fromIndex, sizeof(T) * n);
         target.count += n;
@@ -196,14 +220,15 @@ protected:
             throw std::bad_alloc();
         if (count > 0)
             std::memcpy(static_cast<void*>(fresh), data, sizeof(T) * count);
-        std::free(data);
-        data = fresh;
+        std::free(block);
+        block = data = fresh;
         capacity = n;
     }
 
-    uint32_t capacity = 0; ///< Number of element slots allocated
+    uint32_t capacity = 0; ///< Number of element slots from data on
     uint32_t count = 0;    ///< Number of elements in use
-    T* data = nullptr;     ///< Buffer of capacity slots, null while capacity is 0
+    T* data = nullptr;     ///< The first element's slot, null while nothing is allocated
+    T* block = nullptr;    ///< The allocation data lies in; past its start once a move left its front
 };
 
 /// A list that owns the objects its elements point to and deletes them, last first.

@@ -16,6 +16,7 @@
 #include "printer/BufferPrinter.h"
 #include "writer/ClassWriter.h"
 #include "writer/FastSourceWriterVisitor.h"
+#include "writer/GenericCasts.h"
 #include "writer/GenericTypes.h"
 #include "writer/SignatureWriter.h"
 #include "writer/KeywordSet.h"
@@ -208,11 +209,7 @@ void ByteCodeSourceWriterVisitor::PrintTypeName(uint16_t line, const wxString& d
             int end = name.find_first_of(wxS(";<"));
             if (end != wxNOT_FOUND)
                 name = name.Left(size_t(end));
-            // An anonymous class has no name in Java; a variable of it has its super type.
-            for (ClassFile* member : classFile->innerClasses)
-                if (member != nullptr && member->anonymousCreationKnown && member->thisClassName == name &&
-                    member->anonymousTypeSignature.length() > 2)
-                    name = member->anonymousTypeSignature.Mid(1, member->anonymousTypeSignature.length() - 2);
+            name = AnonymousWrittenName(name);
         }
         printer->PrintTypeReference(line,
                                     ReferenceWriter::GetWrittenClassName(*referenceMap, *classFile, name),
@@ -289,216 +286,7 @@ bool ByteCodeSourceWriterVisitor::NeedsWideningCast(Instruction* operand, Instru
 }
 
 wxString ByteCodeSourceWriterVisitor::GetLocalVariableType(int32_t slot, int32_t offset) const {
-    if (localVariables == nullptr)
-        return wxString();
-    LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(slot, offset);
-    if (variable == nullptr)
-        return wxString();
-    // Without a LocalVariableTable the parameters carry the types of the method's generic
-    // signature as their descriptors.
-    int32_t type =
-        variable->genericSignatureIndex > 0 ? variable->genericSignatureIndex : variable->signatureIndex;
-    return type > 0 ? constants->GetConstantUtf8Text(uint32_t(type)) : wxString();
-}
-
-wxString ByteCodeSourceWriterVisitor::GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const {
-    // The field of another instance has that instance's type arguments, not this class's
-    // type variables.
-    if (objectref != nullptr && !IsThis(objectref))
-        return wxString();
-    ConstantFieldref* reference = constants->GetConstantFieldref(uint32_t(fieldIndex));
-    if (reference == nullptr || GetClassName(reference->classIndex) != classFile->thisClassName)
-        return wxString();
-    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
-    if (nameAndType == nullptr)
-        return wxString();
-    for (Field* field : classFile->fields)
-        if (field != nullptr && field->nameIndex == nameAndType->nameIndex &&
-            field->descriptorIndex == nameAndType->descriptorIndex)
-            return GenericTypes::GetFieldType(*classFile, *field);
-    return wxString();
-}
-
-namespace {
-
-// The end of the type signature that starts at position (a class type with its arguments, a
-// type variable, an array, a primitive, or a type argument with its wildcard); npos when it
-// does not parse.
-size_t SkipTypeSignature(const wxString& text, size_t position, int depth = 0) {
-    if (depth > 64 || position >= text.length())
-        return wxString::npos;
-    wxChar c = text[position];
-    if (c == wxS('*'))
-        return position + 1;
-    if (c == wxS('+') || c == wxS('-') || c == wxS('['))
-        return SkipTypeSignature(text, position + 1, depth + 1);
-    if (c == wxS('T')) {
-        size_t end = text.find(wxS(';'), position);
-        return end == wxString::npos ? end : end + 1;
-    }
-    if (c != wxS('L'))
-        return wxString(wxS("BCDFIJSZV")).Find(c) != wxNOT_FOUND ? position + 1 : wxString::npos;
-    for (size_t i = position + 1; i < text.length(); ++i) {
-        if (text[i] == wxS(';'))
-            return i + 1;
-        if (text[i] == wxS('<')) {
-            for (++i; i < text.length() && text[i] != wxS('>');) {
-                i = SkipTypeSignature(text, i, depth + 1);
-                if (i == wxString::npos)
-                    return i;
-            }
-            if (i >= text.length())
-                return wxString::npos;
-        }
-    }
-    return wxString::npos;
-}
-
-// The names of the formal type parameters a class or method signature starts with.
-wxArrayString FormalTypeParameterNames(const wxString& signature) {
-    wxArrayString names;
-    if (!signature.StartsWith(wxS("<")))
-        return names;
-    for (size_t i = 1; i < signature.length() && signature[i] != wxS('>');) {
-        size_t colon = signature.find(wxS(':'), i);
-        if (colon == wxString::npos)
-            return wxArrayString();
-        names.Add(signature.Mid(i, colon - i));
-        i = colon;
-        // Each bound follows a colon; the class bound may be empty.
-        while (i < signature.length() && signature[i] == wxS(':')) {
-            ++i;
-            if (i < signature.length() && signature[i] != wxS(':') && signature[i] != wxS('>')) {
-                i = SkipTypeSignature(signature, i);
-                if (i == wxString::npos)
-                    return wxArrayString();
-            }
-        }
-    }
-    return names;
-}
-
-// The class and the top-level type arguments of a parameterised class type such as
-// Lp/Predicate<-TE;>; false for any other type, and for a member of a parameterised class.
-bool SplitParameterisedType(const wxString& type, wxString& className, wxArrayString& arguments) {
-    size_t open = type.find(wxS('<'));
-    if (!type.StartsWith(wxS("L")) || open == wxString::npos || !type.EndsWith(wxS(">;")))
-        return false;
-    className = type.Mid(1, open - 1);
-    for (size_t i = open + 1; i < type.length() && type[i] != wxS('>');) {
-        size_t end = SkipTypeSignature(type, i);
-        if (end == wxString::npos)
-            return false;
-        arguments.Add(type.Mid(i, end - i));
-        i = end;
-    }
-    return !arguments.IsEmpty();
-}
-
-} // namespace
-
-bool ByteCodeSourceWriterVisitor::GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver,
-                                                            wxArrayString& types) const {
-    ClassHierarchy* hierarchy = classFile->hierarchy;
-    if (hierarchy == nullptr || receiver == nullptr)
-        return false;
-    wxString receiverClass;
-    wxArrayString arguments;
-    if (!SplitParameterisedType(GetKnownType(receiver), receiverClass, arguments))
-        return false;
-    uint32_t classIndex = 0;
-    wxString name = GetMethodName(uint32_t(node->index), &classIndex);
-    if (GetClassName(classIndex) != receiverClass)
-        return false;
-    const ClassHierarchy::TypeInfo* owner = hierarchy->Find(receiverClass);
-    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(node->index));
-    ConstantNameAndType* nameAndType =
-        reference != nullptr ? constants->GetConstantNameAndType(reference->nameAndTypeIndex) : nullptr;
-    if (owner == nullptr || nameAndType == nullptr)
-        return false;
-    wxArrayString formals = FormalTypeParameterNames(owner->signature);
-    wxString signature =
-        owner->GetMethodSignature(name, constants->GetConstantUtf8Text(nameAndType->descriptorIndex));
-    // A generic method's own type variables are inferred at the call.
-    wxArrayString parameters;
-    if (formals.GetCount() != arguments.GetCount() || signature.IsEmpty() || signature.StartsWith(wxS("<")) ||
-        !GenericTypes::GetParameterTypes(signature, parameters) || parameters.GetCount() != node->args.GetCount())
-        return false;
-    // An argument the byte code holds as Object where the parameter is one of the owner's type
-    // variables, bound at the receiver to one of ours (E, or ? super E): javac needs it cast to
-    // that variable, the cast the erasure removed.
-    bool any = false;
-    for (uint32_t i = 0; i < node->args.GetCount(); ++i) {
-        wxString target;
-        Instruction* arg = node->args[i];
-        const wxString& parameter = parameters[i];
-        if (arg != nullptr && arg->opcode == kAload &&
-            arg->GetReturnedSignature(constants, localVariables) == wxS("Ljava/lang/Object;") &&
-            parameter.StartsWith(wxS("T")) && parameter.EndsWith(wxS(";"))) {
-            int k = formals.Index(parameter.Mid(1, parameter.length() - 2));
-            wxString bound = k == wxNOT_FOUND ? wxString() : arguments[size_t(k)];
-            if (bound.StartsWith(wxS("-")))
-                bound = bound.Mid(1);
-            if (bound.StartsWith(wxS("T")) && bound.EndsWith(wxS(";")) && bound.find(wxS('<')) == wxString::npos)
-                target = bound;
-        }
-        any = any || !target.IsEmpty();
-        types.Add(target);
-    }
-    return any;
-}
-
-wxString ByteCodeSourceWriterVisitor::GetKnownType(Instruction* value) const {
-    switch (value->opcode) {
-    case kAload: {
-        auto* load = static_cast<ALoad*>(value);
-        return GetLocalVariableType(load->index, load->offset);
-    }
-    case kGetfield:
-        return GetOwnFieldType(static_cast<GetField*>(value)->index,
-                               static_cast<GetField*>(value)->objectref);
-    case kGetstatic:
-        return GetOwnFieldType(static_cast<GetStatic*>(value)->index, nullptr);
-    case kInvokevirtual:
-    case kInvokespecial:
-    case kInvokeinterface:
-        if (!IsThis(static_cast<InvokeNoStaticInstruction*>(value)->objectref))
-            return wxString();
-        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
-    case kInvokestatic:
-        return GetOwnMethodReturnType(static_cast<InvokeInstruction*>(value)->index);
-    default:
-        return wxString();
-    }
-}
-
-wxString ByteCodeSourceWriterVisitor::GetOwnMethodReturnType(int32_t methodIndex) const {
-    uint32_t classIndex = 0;
-    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
-    if (GetClassName(classIndex) != classFile->thisClassName)
-        return wxString();
-    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
-    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
-    if (nameAndType == nullptr)
-        return wxString();
-    for (Method* candidate : classFile->methods) {
-        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
-            candidate->descriptorIndex != nameAndType->descriptorIndex)
-            continue;
-        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
-        // The type variables of a generic method are inferred anew at each call.
-        if (signature.StartsWith(wxS("<")))
-            return wxString();
-        return GenericTypes::GetReturnType(
-            signature.IsEmpty() ? constants->GetConstantUtf8Text(candidate->descriptorIndex) : signature);
-    }
-    return wxString();
-}
-
-wxString ByteCodeSourceWriterVisitor::GetReturnTarget() const {
-    return method != nullptr
-               ? GenericTypes::GetReturnType(GenericTypes::GetMethodSignature(*classFile, *method))
-               : wxString();
+    return GenericCasts::VariableType(*constants, localVariables, slot, offset);
 }
 
 void ByteCodeSourceWriterVisitor::PrintGenericCast(Instruction* operand, const wxString& target,
@@ -516,80 +304,28 @@ void ByteCodeSourceWriterVisitor::PrintGenericCast(Instruction* operand, const w
         Print(lastLine, wxS(")"));
 }
 
-void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, const wxString& target,
-                                                 uint8_t containerPriority) {
-    if (value == nullptr || !GenericTypes::IsGeneric(target) || value->opcode == kAconstNull) {
+void ByteCodeSourceWriterVisitor::VisitConverted(Instruction* value, uint8_t containerPriority) {
+    const wxString* type = GenericCastType(value);
+    if (type == nullptr)
         VisitOperand(value, containerPriority);
-        return;
-    }
-    wxString methodSignature =
-        method != nullptr ? GenericTypes::GetMethodSignature(*classFile, *method) : wxString();
-    const AttributeSignature* classSignature = classFile->GetSignatureAttribute();
-    wxString classGenerics = classSignature != nullptr
-                                 ? constants->GetConstantUtf8Text(classSignature->signatureIndex)
-                                 : wxString();
-    wxString erasure = GenericTypes::GetErasure(target, methodSignature, classGenerics);
-    if (value->opcode == kCheckcast) {
-        auto* cast = static_cast<CheckCast*>(value);
-        wxString name = GetClassName(uint32_t(cast->index));
-        if ((name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";")) == erasure) {
-            PrintGenericCast(cast->objectref, target, containerPriority);
-            return;
-        }
-    }
-    wxString known = GetKnownType(value);
-    bool cast;
-    if (known == target) {
-        cast = false;
-    } else if (GenericTypes::IsTypeVariable(target)) {
-        // Nothing of a primitive type flows into a type variable; a cast could not box it.
-        wxString type = value->GetReturnedSignature(constants, localVariables);
-        cast = type.IsEmpty() || type[0] == wxS('L') || type[0] == wxS('[') || type[0] == wxS('T');
-    } else {
-        // A raw value converts to any parameterisation without a cast, and a call's type
-        // arguments are inferred from the target; only a value of the same class with other
-        // known type arguments needs one.
-        cast = GenericTypes::IsGeneric(known) &&
-               GenericTypes::GetErasure(known, methodSignature, classGenerics) == erasure;
-        // A generic static call without arguments that is the receiver of another call has
-        // nothing to infer its type arguments from and takes Object for them
-        // (Collections.emptySet().iterator() is an Iterator<Object>), and a call on the result
-        // of getClass() answers wildcards (getComponentType() is a Class<?>): no cast to the
-        // target's parameterisation converts those, the erasure does, unchecked.
-        if (!cast && HasUninferredReceiver(value)) {
-            PrintGenericCast(value, erasure, containerPriority);
-            return;
-        }
-    }
-    if (cast)
-        PrintGenericCast(value, target, containerPriority);
+    else if (value->genericCastOfOperand)
+        PrintGenericCast(static_cast<CheckCast*>(value)->objectref, *type, containerPriority);
     else
-        VisitOperand(value, containerPriority);
+        PrintGenericCast(value, *type, containerPriority);
 }
 
-bool ByteCodeSourceWriterVisitor::HasUninferredReceiver(Instruction* value) const {
-    for (uint32_t hops = 0; value != nullptr && hops < kMaxCallChain; ++hops) {
-        if (value->opcode != kInvokevirtual && value->opcode != kInvokeinterface)
-            return false;
-        value = static_cast<InvokeNoStaticInstruction*>(value)->objectref;
-        if (value == nullptr)
-            return false;
-        // With arguments, the static call's type arguments are mostly inferred from them.
-        if (value->opcode == kInvokestatic)
-            return static_cast<InvokeInstruction*>(value)->args.IsEmpty();
-        if (value->opcode == kInvokevirtual && static_cast<InvokeInstruction*>(value)->args.IsEmpty() &&
-            GetMethodName(uint32_t(static_cast<InvokeInstruction*>(value)->index), nullptr) ==
-                wxS("getClass"))
-            return true;
-    }
-    return false;
+const wxString* ByteCodeSourceWriterVisitor::GenericCastType(const Instruction* value) const {
+    if (value == nullptr || value->genericCast == 0)
+        return nullptr;
+    // The pass indexes the types of the class whose code holds the node, the one written here.
+    if (value->genericCast > classFile->genericCastTypes.GetCount() ||
+        (value->genericCastOfOperand && value->opcode != kCheckcast))
+        throw new InternalError(wxS("A generic cast of another class's code"));
+    return &classFile->genericCastTypes[value->genericCast - 1];
 }
 
 void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruction>& args,
-                                                 uint32_t methodIndex, uint32_t first,
-                                                 const wxArrayString* parameterTypes) {
-    if (parameterTypes != nullptr && parameterTypes->GetCount() != args.GetCount())
-        parameterTypes = nullptr;
+                                                 uint32_t methodIndex, uint32_t first) {
     wxArrayString parameters;
     wxString returned;
     ConstantMethodref* method = constants->GetConstantMethodref(methodIndex);
@@ -624,10 +360,7 @@ void ByteCodeSourceWriterVisitor::PrintArguments(uint16_t line, PtrList<Instruct
             VisitCast(args[i], wxS('I'), kPriorityPrimary);
             continue;
         }
-        if (parameterTypes != nullptr)
-            VisitConverted(args[i], (*parameterTypes)[i], kPriorityPrimary);
-        else
-            VisitOperand(args[i], kPriorityPrimary);
+        VisitConverted(args[i], kPriorityPrimary);
     }
     Print(lastLine, wxS(")"));
 }
@@ -687,30 +420,6 @@ bool ByteCodeSourceWriterVisitor::PrintNarrowedConstant(Instruction* arg, wxChar
         Print(arg->lineNumber, wxS(")"));
         PrintNumber(arg->lineNumber, wxString::Format(wxS("%i"), int(value)));
         return true;
-    }
-    return false;
-}
-
-bool ByteCodeSourceWriterVisitor::GetOwnMethodParameterTypes(int32_t methodIndex,
-                                                             wxArrayString& types) const {
-    uint32_t classIndex = 0;
-    wxString name = GetMethodName(uint32_t(methodIndex), &classIndex);
-    // A constructor's signature may leave out the parameters javac adds (outer instance,
-    // enum name and ordinal).
-    if (name == wxS("<init>") || GetClassName(classIndex) != classFile->thisClassName)
-        return false;
-    ConstantMethodref* reference = constants->GetConstantMethodref(uint32_t(methodIndex));
-    ConstantNameAndType* nameAndType = constants->GetConstantNameAndType(reference->nameAndTypeIndex);
-    if (nameAndType == nullptr)
-        return false;
-    for (Method* candidate : classFile->methods) {
-        if (candidate == nullptr || candidate->nameIndex != nameAndType->nameIndex ||
-            candidate->descriptorIndex != nameAndType->descriptorIndex)
-            continue;
-        // A generic method's own type variables mean nothing at the call.
-        wxString signature = GenericTypes::GetMethodSignature(*classFile, *candidate);
-        return !signature.IsEmpty() && !signature.StartsWith(wxS("<")) &&
-               GenericTypes::GetParameterTypes(signature, types);
     }
     return false;
 }
@@ -852,9 +561,7 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
         MarkMethodReference(uint32_t(node->index));
         printer->PrintStaticMethodName(line, printedName);
         lastLine = line;
-        wxArrayString parameterTypes;
-        bool typed = GetOwnMethodParameterTypes(node->index, parameterTypes);
-        PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
+        PrintArguments(line, node->args, uint32_t(node->index), 0);
         return;
     }
     Instruction* receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref;
@@ -895,38 +602,15 @@ void ByteCodeSourceWriterVisitor::PrintInvocation(InvokeInstruction* node) {
             Print(line, printedName);
         }
     } else {
-        if (IsUninferredReceiverOfGenericArguments(receiver, node->args))
-            PrintGenericCast(receiver, receiver->GetReturnedSignature(constants, localVariables),
-                             kPriorityPrimary);
+        if (const wxString* type = GenericCastType(receiver))
+            PrintGenericCast(receiver, *type, kPriorityPrimary);
         else
             VisitOperand(receiver, kPriorityPrimary);
         Print(line, wxS("."));
         MarkMethodReference(uint32_t(node->index));
         Print(line, printedName);
     }
-    // Only on this do the class's type variables stand for the same types as at the call.
-    wxArrayString parameterTypes;
-    bool typed = onThis && GetOwnMethodParameterTypes(node->index, parameterTypes);
-    if (!typed && !onThis) {
-        parameterTypes.Clear();
-        typed = GetReceiverParameterTypes(node, receiver, parameterTypes);
-    }
-    PrintArguments(line, node->args, uint32_t(node->index), 0, typed ? &parameterTypes : nullptr);
-}
-
-bool ByteCodeSourceWriterVisitor::IsUninferredReceiverOfGenericArguments(Instruction* receiver,
-                                                                         PtrList<Instruction>& args) const {
-    // Stream.empty().collect(collector) makes a Stream<Object>, whose collect does not take
-    // the Collector<? super Path, A, R> the source had inferred the stream for; a raw receiver
-    // takes every argument, as the byte code's erased call does.
-    if (receiver == nullptr || receiver->opcode != kInvokestatic ||
-        !static_cast<InvokeInstruction*>(receiver)->args.IsEmpty() ||
-        !receiver->GetReturnedSignature(constants, localVariables).StartsWith(wxS("L")))
-        return false;
-    for (Instruction* argument : args)
-        if (argument != nullptr && GenericTypes::IsGeneric(GetKnownType(argument)))
-            return true;
-    return false;
+    PrintArguments(line, node->args, uint32_t(node->index), 0);
 }
 
 void ByteCodeSourceWriterVisitor::PrintIncrement(IncInstruction* node) {
@@ -1188,7 +872,7 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         Print(line, GetLocalVariableName(node->index, node->offset));
         Print(line, wxS(" = "));
         if (instruction->opcode == kAstore)
-            VisitConverted(node->valueref, GetLocalVariableType(node->index, node->offset));
+            VisitConverted(node->valueref);
         else if (!IsBooleanStore(node->valueref, GetLocalVariableType(node->index, node->offset)))
             Visit(node->valueref);
         break;
@@ -1206,7 +890,7 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         PrintStoreTarget(node);
         Print(lastLine, wxS(" = "));
         if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
-            VisitConverted(node->valueref, GetOwnFieldType(node->index, node->objectref));
+            VisitConverted(node->valueref);
         break;
     }
     case kPutstatic: {
@@ -1214,7 +898,7 @@ void ByteCodeSourceWriterVisitor::WriteStore(Instruction* instruction) {
         PrintStaticField(line, node->index);
         Print(lastLine, wxS(" = "));
         if (!IsBooleanStore(node->valueref, FieldDescriptor(node->index)))
-            VisitConverted(node->valueref, GetOwnFieldType(node->index, nullptr));
+            VisitConverted(node->valueref);
         break;
     }
     case ASSIGNMENT: {
@@ -1559,8 +1243,7 @@ void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
     case XRETURN:
         PrintKeyword(line, wxS("return"));
         Print(line, wxS(" "));
-        VisitConverted(static_cast<ReturnInstruction*>(instruction)->valueref, GetReturnTarget(),
-                       kPriorityPrimary);
+        VisitConverted(static_cast<ReturnInstruction*>(instruction)->valueref, kPriorityPrimary);
         break;
     case kReturn:
         PrintKeyword(line, wxS("return"));
@@ -1853,6 +1536,42 @@ wxString ByteCodeSourceWriterVisitor::OuterInstanceType(Instruction* node, int h
         return wxString();
     }
     return OuterInstanceType(get->objectref, hops + 1).IsEmpty() ? wxString() : descriptor;
+}
+
+namespace {
+
+bool StandsForItsSuperType(const ClassFile* member) {
+    return member != nullptr && member->anonymousCreationKnown && member->anonymousTypeSignature.length() > 2;
+}
+
+} // namespace
+
+wxString ByteCodeSourceWriterVisitor::AnonymousWrittenName(wxString name) {
+    // An anonymous class has no name in Java; a variable of it has its super type. The members
+    // are taken in order, each compared with the name the ones before left.
+    const PtrList<ClassFile>& members = classFile->innerClasses;
+    if (!anonymousMembers) {
+        anonymousMembers.reset(new StringToValueMap<uint32_t>());
+        anonymousMembers->SetBucketCount(members.GetCount() * 2 + 1);
+        for (uint32_t i = members.GetCount(); i > 0; --i)
+            if (StandsForItsSuperType(members[i - 1]))
+                anonymousMembers->Put(members[i - 1]->thisClassName, i);
+    }
+    for (uint32_t from = 0; from < members.GetCount();) {
+        uint32_t at = anonymousMembers->Get(name);
+        if (at == 0)
+            break;
+        // Past a member taken already the first of that name is no answer; look further on.
+        for (at = at - 1 < from ? from : at - 1; at < members.GetCount(); ++at)
+            if (StandsForItsSuperType(members[at]) && members[at]->thisClassName == name)
+                break;
+        if (at == members.GetCount())
+            break;
+        const wxString& signature = members[at]->anonymousTypeSignature;
+        name = signature.Mid(1, signature.length() - 2);
+        from = at + 1;
+    }
+    return name;
 }
 
 ClassFile* ByteCodeSourceWriterVisitor::FindMemberClass(const wxString& name) {

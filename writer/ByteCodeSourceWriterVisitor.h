@@ -45,10 +45,9 @@ public:
     /// reference's descriptor at the same distance from the end, so leading arguments the
     /// writer dropped (an enum's name and ordinal) keep the alignment; an int constant given
     /// to a short, byte or char parameter prints in that type, since invocations, unlike
-    /// assignments, do not narrow constants. With parameterTypes (one generic type per
-    /// argument), each other argument converts to its type.
-    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t methodIndex, uint32_t first = 0,
-                        const wxArrayString* parameterTypes = nullptr);
+    /// assignments, do not narrow constants. Each other argument prints with the generic cast
+    /// the generic-casts pass gave it, if any.
+    void PrintArguments(uint16_t line, PtrList<Instruction>& args, uint32_t methodIndex, uint32_t first = 0);
 
     /// Prints a type given as a descriptor (arrays, primitives, classes as links).
     void PrintTypeName(uint16_t line, const wxString& descriptor);
@@ -57,12 +56,10 @@ public:
     /// Null (the default) for code that belongs to no method of its own, such as field values.
     void SetMethod(const Method* method) { this->method = method; }
 
-    /// Prints value where a value of type target (a generic signature or a descriptor) is
-    /// expected. Erasure leaves the value's type as the byte code gives it (Object for a T),
-    /// so where that differs from a generic target the value is cast to the target, and a
-    /// cast the compiler emitted to the target's erasure is written as the target. Operands
-    /// binding more loosely than containerPriority are parenthesised (none with the default).
-    void VisitConverted(Instruction* value, const wxString& target, uint8_t containerPriority = 0xFF);
+    /// Prints a value where it is stored, returned or passed, with the generic cast the
+    /// generic-casts pass decided for it (see GenericCasts), if any. Operands binding more
+    /// loosely than containerPriority are parenthesised (none with the default).
+    void VisitConverted(Instruction* value, uint8_t containerPriority = 0xFF);
 
     /// The local classes still to be declared that belong before list[index]: the first
     /// statement of list (of its statements from first to before end) that uses them, unless
@@ -113,6 +110,8 @@ protected:
     // Made on first use, so that a method creating thousands of member classes looks each up
     // by name instead of scanning them all per creation.
     std::unique_ptr<StringToValueMap<ClassFile*>> memberClasses; ///< Name to the last member of it
+    /// Name to 1 + the position of the first anonymous member of it written as its super type.
+    std::unique_ptr<StringToValueMap<uint32_t>> anonymousMembers;
     /// Name to 1 + the position of its first InnerClasses row, for the rows before
     /// innerRowsIndexed (a row whose names cannot be read ends the index there).
     mutable std::unique_ptr<StringToValueMap<uint32_t>> innerRows;
@@ -139,20 +138,14 @@ private:
     void PrintIntConstant(IConst* node);
     void PrintLdc(Instruction* node, bool hexadecimal);
     void PrintBitwiseOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
-    /// Prints a narrow constant argument in its parameter's type; false for any other.
     /// Prints value converted to the int-like type target (a descriptor letter) where its own
     /// int-like type would not compile there or would select another overload; false, with
-    /// For a call on a receiver of a parameterised type: the type variable each argument
-    /// held as Object must be cast to (empty for the others); false when there is none.
-    bool GetReceiverParameterTypes(InvokeInstruction* node, Instruction* receiver, wxArrayString& types) const;
     /// nothing printed, when no conversion is needed.
     bool PrintIntLikeConversion(Instruction* value, wxChar target, uint8_t containerPriority);
+    /// Prints a narrow constant argument in its parameter's type; false for any other.
     bool PrintNarrowedConstant(Instruction* arg, wxChar parameterType);
     /// "{ a, b }" of an initialiser whose array type is signature.
     void PrintInitialiserValues(InitArrayInstruction* node, const wxString& signature);
-    /// The generic parameter types of a method of this class called through methodIndex;
-    /// false for constructors, generic methods, methods without a signature and others'.
-    bool GetOwnMethodParameterTypes(int32_t methodIndex, wxArrayString& types) const;
     void PrintStoreTarget(Instruction* target);
     void PrintFieldName(uint16_t line, int32_t fieldIndex);
     /// Tells the printer that the next text names the member (for go to declaration).
@@ -164,21 +157,11 @@ private:
     void PrintBranch(BranchInstruction* node);
     void PrintBranchTarget(uint16_t line, int32_t target);
     wxString GetClassName(uint32_t classIndex) const;
-    // Generic types of the places values are stored to and read from; empty when unknown.
+    /// The generic type of the variable in slot at offset; empty when unknown.
     wxString GetLocalVariableType(int32_t slot, int32_t offset) const;
-    wxString GetOwnFieldType(int32_t fieldIndex, Instruction* objectref) const;
-    wxString GetKnownType(Instruction* value) const;
-    wxString GetOwnMethodReturnType(int32_t methodIndex) const;
-    wxString GetReturnTarget() const;
+    /// The type of the generic cast the pass gave value (in this class's table), or null.
+    const wxString* GenericCastType(const Instruction* value) const;
     void PrintGenericCast(Instruction* operand, const wxString& target, uint8_t containerPriority);
-    /// Calls followed down their receivers when looking for a static call at the root.
-    static constexpr uint32_t kMaxCallChain = 64;
-    /// value is a call on the result of a static call without arguments or of getClass(),
-    /// directly or down a chain of calls.
-    bool HasUninferredReceiver(Instruction* value) const;
-    /// receiver is a static call without arguments, whose type arguments are inferred as
-    /// Object, and one of args has a generic type that would be checked against them.
-    bool IsUninferredReceiverOfGenericArguments(Instruction* receiver, PtrList<Instruction>& args) const;
     // invokedynamic call sites, by the kind their bootstrap method gives them.
     void WriteInvokeDynamic(Instruction* instruction);
     void PrintConcatenation(InvokeDynamic* node);
@@ -219,6 +202,8 @@ private:
     wxString InnerMemberOuter(const wxString& name, wxString* simpleName) const;
     /// The last member class of the class being written named name, or null.
     ClassFile* FindMemberClass(const wxString& name);
+    /// name, or the super type of the anonymous member class of that name.
+    wxString AnonymousWrittenName(wxString name);
     /// True when node is the instance of outer that an unqualified creation of one of its
     /// inner classes passes here: this or Outer.this, and in a constructorCall also the
     /// enclosing instance parameter of the constructor being written.

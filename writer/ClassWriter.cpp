@@ -813,12 +813,12 @@ void ClassWriter::WriteField(BasePrinter& printer, const ReferenceMap& reference
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
                                             field.initialValue->localVariables, &context);
-        visitor.VisitConverted(field.initialValue->value, GenericTypes::GetFieldType(classFile, field));
+        visitor.VisitConverted(field.initialValue->value);
     } else if (store != nullptr && store->valueref != nullptr && classFile.staticInitializer != nullptr) {
         printer.PrintBuffer(0, wxT(" = "), 3);
         ByteCodeSourceWriterVisitor visitor(&printer, &referenceMap, &classFile,
                                             &classFile.staticInitializer->localVariables, &context);
-        visitor.VisitConverted(store->valueref, GenericTypes::GetFieldType(classFile, field));
+        visitor.VisitConverted(store->valueref);
     }
     printer.Print(0, wxT(";"));
     printer.EndOfField();

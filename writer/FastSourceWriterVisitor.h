@@ -3,6 +3,7 @@
 #pragma once
 
 #include "writer/ByteCodeSourceWriterVisitor.h"
+#include "writer/LoopClosingLines.h"
 
 class FastDeclaration;
 
@@ -17,7 +18,12 @@ public:
 
     const ReferenceMap& GetReferenceMap() const { return *referenceMap; }
 
+    /// The closing lines of the loops of the body being written.
+    LoopClosingLines& GetLoopClosingLines() { return loopClosingLines; }
+
 private:
     /// Type name; or Type name = value (the ";" is the caller's); returns the declaration's line.
     uint16_t VisitDeclaration(FastDeclaration* declaration);
+
+    LoopClosingLines loopClosingLines; ///< Loop extents of the body being written
 };

@@ -44,48 +44,11 @@ struct Writer {
             Block(body, optional, depth);
     }
 
-    /// The line javac gave the jump back at the end of a loop when it is a line of its own,
-    /// below all of the loop's code (the closing brace of a for-each loop), else 0.
-    uint16_t ClosingJumpLine(Instruction* loop) const {
-        if (method.code == nullptr || method.lineNumbers == nullptr)
-            return 0;
-        // The loop node itself may stand at the jump's offset; its parts do not.
-        int32_t lowest = 0x7FFFFFFF;
-        int32_t highest = -1;
-        uint16_t lastLine = loop->lineNumber;
-        ForEachNodeInStatement(loop, [&](Instruction* node) {
-            if (node == loop)
-                return;
-            lowest = std::min(lowest, node->offset);
-            highest = std::max(highest, node->offset);
-            lastLine = std::max(lastLine, node->lineNumber);
-        });
-        if (highest < 0)
-            return 0;
-        const AttributeCode::Code& code = *method.code;
-        uint16_t closing = 0;
-        uint32_t closingPc = 0;
-        for (uint32_t i = 0; i < method.lineNumbers->GetSize(); ++i) {
-            const LineNumber* row = (*method.lineNumbers)[i];
-            if (row == nullptr || row->lineNumber <= lastLine || int64_t(row->startPc) <= int64_t(highest) ||
-                row->startPc + 2 >= code.GetSize() || code[row->startPc] != kGoto)
-                continue;
-            int16_t branch = int16_t(uint16_t(code[row->startPc + 1] << 8 | code[row->startPc + 2]));
-            int64_t target = int64_t(row->startPc) + branch;
-            if (target < lowest || target >= int64_t(row->startPc))
-                continue;
-            if (closing == 0 || row->startPc < closingPc) {
-                closing = row->lineNumber;
-                closingPc = row->startPc;
-            }
-        }
-        return closing;
-    }
-
     /// A loop's body. When lines are placed and the jump back has a line of its own, the
     /// body gets braces and the closing one that line.
     void LoopBody(Instruction* loop, PtrList<Instruction>& body, int depth) {
-        uint16_t closing = printer.PlacesLines() && !body.IsEmpty() ? ClosingJumpLine(loop) : 0;
+        uint16_t closing =
+            printer.PlacesLines() && !body.IsEmpty() ? visitor.GetLoopClosingLines().Find(method, loop) : 0;
         Block(body, closing == 0, depth);
         if (closing != 0)
             printer.PrintLineMark(closing, false);

@@ -9,6 +9,8 @@
 #include "structure/FastInstructions.h"
 #include "structure/StatementListUtil.h"
 #include "util/DepthLimits.h"
+#include "util/PointerSet.h"
+#include "util/StringToValueMap.h"
 
 #include <wx/arrstr.h>
 
@@ -97,9 +99,12 @@ void RenameFor(ClassFile& body, const InvokeNew& creation, const Code& creator) 
 class HidingVariableRenamer {
 public:
     void Class(ClassFile& classFile, uint32_t depth) {
-        if (depth > kMaxClassDepth || done.IndexOf(&classFile) >= 0)
+        if (depth > kMaxClassDepth || !done.Add(&classFile))
             return; // the writer fails a unit nested this deep on its own
-        done.Add(&classFile);
+        // The members of the class being looked at on this level, indexed when first needed.
+        while (members.GetCount() <= depth)
+            members.Add(nullptr);
+        delete members.Set(depth, nullptr);
         for (Method* method : classFile.methods)
             if (method != nullptr && method->code != nullptr && !method->failed)
                 for (Instruction* statement : method->instructions)
@@ -141,12 +146,15 @@ private:
             if (node->opcode == INVOKENEW)
                 creations.Add(static_cast<InvokeNew*>(node));
         });
+        if (creations.IsEmpty())
+            return;
         const ConstantPool& pool = classFile.constantPool;
+        const MemberIndex& index = Members(classFile, depth);
         for (InvokeNew* creation : creations) {
             const wxString& name = pool.GetConstantClassName(uint32_t(creation->classIndex));
-            for (ClassFile* member : classFile.innerClasses) {
-                if (member == nullptr || member->thisClassName != name ||
-                    !(member->anonymousCreationKnown || member->localClassDeclarable))
+            for (uint32_t at = index.first.Get(name); at != 0; at = index.next[at - 1]) {
+                ClassFile* member = classFile.innerClasses[at - 1];
+                if (!(member->anonymousCreationKnown || member->localClassDeclarable))
                     continue;
                 RenameFor(*member, *creation, code);
                 Class(*member, depth + 1);
@@ -154,7 +162,31 @@ private:
         }
     }
 
-    List<const ClassFile*> done; ///< Classes whose code was looked at
+    /// The member classes of one class by name, each name's in their order.
+    struct MemberIndex {
+        StringToValueMap<uint32_t> first; ///< Name to 1 + the position of its first member
+        List<uint32_t> next;              ///< Per position: 1 + the next of the same name, or 0
+    };
+
+    const MemberIndex& Members(const ClassFile& classFile, uint32_t depth) {
+        if (MemberIndex* built = members[depth])
+            return *built;
+        auto* index = new MemberIndex;
+        members.Set(depth, index);
+        const PtrList<ClassFile>& inner = classFile.innerClasses;
+        index->first.SetBucketCount(inner.GetCount() * 2 + 1);
+        index->next.AddRepeated(0, inner.GetCount());
+        for (uint32_t i = inner.GetCount(); i > 0; --i) {
+            if (inner[i - 1] == nullptr)
+                continue;
+            index->next[i - 1] = index->first.Get(inner[i - 1]->thisClassName);
+            index->first.Put(inner[i - 1]->thisClassName, i);
+        }
+        return *index;
+    }
+
+    PointerSet done;                ///< Classes whose code was looked at
+    PtrList<MemberIndex> members;   ///< Per class depth, the members of the class looked at there
 };
 
 } // namespace

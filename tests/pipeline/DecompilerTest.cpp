@@ -93,3 +93,56 @@ TEST(Decompiler, AStopRequestLeavesTheMethodsNotYetAnalysedAsListings) {
               std::count(stopped.begin(), stopped.end(), '}'))
         << stopped;
 }
+
+namespace {
+
+// The platform image as the caller hands it to the decompiler, counting what is read of it.
+class CountingLoader : public Loader {
+public:
+    explicit CountingLoader(Loader& image) : image(image) {}
+    wxString GetLocation() const override { return image.GetLocation(); }
+    wxInputStream* Load(const wxString& entryPath) override {
+        ++reads;
+        return image.Load(entryPath);
+    }
+    bool LoadBytes(const wxString& entryPath, ByteBuffer& bytes) override {
+        ++reads;
+        return image.LoadBytes(entryPath, bytes);
+    }
+    bool CanLoad(const wxString& entryPath) override { return image.CanLoad(entryPath); }
+    int GetType() const override { return image.GetType(); }
+    void CollectClassNames(wxArrayString& names) override { image.CollectClassNames(names); }
+
+    Loader& image;
+    uint32_t reads = 0;
+};
+
+std::string DecompileSharedSlots(Loader* platform) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/gnone"));
+    wxMemoryOutputStream stream;
+    JarSourcePrinter printer(stream);
+    Decompiler::DecompileClass(loader, printer, wxT("fixtures/locals/SharedSlots.class"), nullptr, nullptr,
+                               platform);
+    return Text(stream);
+}
+
+} // namespace
+
+// The supertypes of platform classes come from the loader the caller passes, on every run,
+// and from nowhere else: without one, a variable two platform classes flow into keeps the
+// type the byte code declares.
+TEST(Decompiler, ReadsPlatformTypesOnlyFromTheLoaderItIsGiven) {
+    std::unique_ptr<JdkImageLoader> image = JdkImageLoader::OpenPlatformImage();
+    if (image == nullptr)
+        GTEST_SKIP() << "no JDK runtime image on this machine";
+    const char* inferred = "AbstractList localAbstractList;";
+    for (int run = 0; run < 2; ++run) {
+        CountingLoader platform(*image);
+        std::string text = DecompileSharedSlots(&platform);
+        EXPECT_NE(std::string::npos, text.find(inferred)) << "run " << run << "\n" << text;
+        EXPECT_GT(platform.reads, 0u) << "run " << run;
+    }
+    std::string without = DecompileSharedSlots(nullptr);
+    EXPECT_EQ(std::string::npos, without.find(inferred)) << without;
+    EXPECT_EQ(std::string::npos, without.find("// ERROR //")) << without;
+}

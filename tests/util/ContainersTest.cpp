@@ -2,6 +2,7 @@
 #include "util/Array.h"
 #include "util/List.h"
 #include "util/NumericToValueMap.h"
+#include "util/PointerSet.h"
 #include "util/Stack.h"
 #include "util/StringToValueMap.h"
 
@@ -95,6 +96,50 @@ TEST(List, InsertRemoveAndMoves) {
     EXPECT_EQ(std::vector<int>(target.begin(), target.end()), (std::vector<int>{1, 10, 30, 7, 40, 99}));
     target.MoveAllFrom(target);
     EXPECT_EQ(target.GetCount(), 6u);
+}
+
+// A long run moved into an empty list takes over the source's buffer and copies back what
+// stays: both lists must hold the right elements, keep growing, and own each element once.
+TEST(PtrList, MovesALongRunIntoAnEmptyListAndKeepsOwnershipApart) {
+    struct Case {
+        uint32_t from, to;
+    };
+    for (Case c : {Case{1, 9}, Case{0, 9}, Case{2, 10}, Case{0, 10}, Case{4, 6}}) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        std::vector<int> log;
+        {
+            PtrList<Tracked> list;
+            for (int i = 0; i < 10; ++i)
+                list.Add(new Tracked(i, &log));
+            PtrList<Tracked> target;
+            list.MoveRangeTo(c.from, c.to, target);
+            std::vector<int> stays, moved;
+            for (Tracked* t : list)
+                stays.push_back(t->id);
+            for (Tracked* t : target)
+                moved.push_back(t->id);
+            std::vector<int> wantStays, wantMoved;
+            for (int i = 0; i < 10; ++i)
+                (uint32_t(i) >= c.from && uint32_t(i) < c.to ? wantMoved : wantStays).push_back(i);
+            EXPECT_EQ(stays, wantStays);
+            EXPECT_EQ(moved, wantMoved);
+            // Both grow past their capacity afterwards without losing an element.
+            for (int i = 0; i < 40; ++i) {
+                list.Add(new Tracked(100 + i, &log));
+                target.Add(new Tracked(200 + i, &log));
+            }
+            EXPECT_EQ(list.GetCount(), wantStays.size() + 40);
+            EXPECT_EQ(target.GetCount(), wantMoved.size() + 40);
+            EXPECT_EQ(target[0]->id, wantMoved[0]);
+            EXPECT_EQ(target[target.GetCount() - 1]->id, 239);
+            delete target.RemoveAt(0);
+            target.MoveRangeTo(0, target.GetCount(), list);
+            EXPECT_TRUE(target.IsEmpty());
+        }
+        std::sort(log.begin(), log.end());
+        EXPECT_EQ(std::adjacent_find(log.begin(), log.end()), log.end()) << "an element was deleted twice";
+        EXPECT_EQ(log.size(), 90u);
+    }
 }
 
 TEST(PtrList, DeletesElementsLastFirst) {
@@ -237,4 +282,19 @@ TEST(NumericToValueMap, UnsignedBucketsAndOwningFlavour) {
         EXPECT_EQ(owned.Get(4u), nullptr);
     }
     EXPECT_EQ(log, (std::vector<int>{3}));
+}
+
+// Addresses that share their low bits or lie next to one another all land in the set once,
+// through several rehashes.
+TEST(PointerSet, HoldsEachAddressOnceAcrossRehashes) {
+    std::vector<char> block(1 << 16);
+    PointerSet set;
+    EXPECT_FALSE(set.Contains(block.data()));
+    for (size_t i = 0; i < block.size(); i += 64)
+        EXPECT_TRUE(set.Add(&block[i]));
+    for (size_t i = 0; i < block.size(); i += 64)
+        EXPECT_FALSE(set.Add(&block[i]));
+    EXPECT_EQ(set.GetCount(), block.size() / 64);
+    EXPECT_TRUE(set.Contains(&block[128]));
+    EXPECT_FALSE(set.Contains(&block[129]));
 }

@@ -70,3 +70,25 @@ TEST(GenericCasts, LocalsAreDeclaredWithTheirGenericTypes) {
           "return ((T[])arrayOfObject);"})
         EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
 }
+
+// The casts are decided by their pass before writing; the writer prints what the model holds
+// and decides none itself: without the pass, the same code prints with no cast at all, the
+// checkcast the compiler emitted kept as it is.
+TEST(GenericCasts, ArePrintedOnlyAsThePassDecidedThem) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
+    wxArrayString skipped;
+    skipped.Add(wxT("generic-casts"));
+    DecompileOptions options;
+    options.skippedPasses = &skipped;
+    wxMemoryOutputStream stream;
+    JarSourcePrinter printer(stream);
+    Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(kFixture), options);
+    std::string text = Text(stream);
+    for (const char* cast : {"(L)NO_INIT", "return ((T)", "((GenericCasts<A, B>[])EMPTY)", "((List<L>)this.items)",
+                             "setRight(((R)", "(Iterator)Collections", "((Stream)Stream.empty())"})
+        EXPECT_FALSE(Contains(text, cast)) << cast << "\n" << text;
+    for (const char* bare : {"return this.items;", "return EMPTY;", "Collections.emptyList().iterator();",
+                             "Stream.empty().collect(", "return ((Throwable)type.cast(", "(Object[])Array.newInstance("})
+        EXPECT_TRUE(Contains(text, bare)) << bare << "\n" << text;
+    EXPECT_FALSE(Contains(text, "// ERROR //")) << text;
+}

@@ -5,6 +5,7 @@
 #include "classfile/ClassFileTestSupport.h"
 #include "pipeline/Decompiler.h"
 #include "loader/DirectoryLoader.h"
+#include "loader/JdkImageLoader.h"
 #include "printer/JarSourcePrinter.h"
 #include "support/RecompileSupport.h"
 #include "support/TestSupport.h"
@@ -49,8 +50,12 @@ inline std::string DecompileEntry(Loader& loader, const std::string& entryPath, 
     wxMemoryOutputStream stream;
     JarSourcePrinter printer(stream);
     printer.SetLinePlacement(placeLines);
-    classfile_testing::ReadOutcome outcome = classfile_testing::Catch(
-        [&] { Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entryPath)); });
+    // With the platform's classes, as the program decompiles.
+    std::unique_ptr<JdkImageLoader> platform = JdkImageLoader::OpenPlatformImage();
+    classfile_testing::ReadOutcome outcome = classfile_testing::Catch([&] {
+        Decompiler::DecompileClass(loader, printer, wxString::FromUTF8(entryPath), nullptr, nullptr,
+                                   platform.get());
+    });
     if (!outcome.exception.empty())
         return "<" + outcome.exception + ": " + outcome.message + ">";
     return Text(stream);

@@ -1,8 +1,8 @@
 // Local variables: names and types without a table, tables with duplicate rows, the name
 // generator, and the temporaries of duplicated values.
-#include "classfile/LocalVariables.h"
-
 #include "analysis/LocalVariableAnalysis.h"
+
+#include "classfile/LocalVariables.h"
 #include "analysis/VariableNameGenerator.h"
 #include "structure/DupStoreDeclarations.h"
 #include "structure/FastInstructions.h"
@@ -89,7 +89,7 @@ TEST(LocalVariables, KeepsTheNamesOfTheTable) {
                           "text = \"x\";", "take(text, text);"});
 }
 
-TEST(LocalVariables, MergesTableRowsOfOneVariableAndSortsBySlotThenStart) {
+TEST(LocalVariables, MergesTableRowsOfOneVariable) {
     SyntheticClass sample;
     // iconst_0; istore_0; iconst_1; istore_0; return, the table listing x twice.
     Method* method = sample.AddMethod(0x0008, "m", "()V", {0x03, 0x3b, 0x04, 0x3b, 0xb1});
@@ -118,25 +118,6 @@ TEST(LocalVariables, MergesTableRowsOfOneVariableAndSortsBySlotThenStart) {
     LocalVariable* x = method->localVariables.Get(0);
     EXPECT_EQ(x->startPc, 1) << "a store's variable starts at the store";
     EXPECT_GE(x->startPc + x->length, 4);
-
-    LocalVariables variables;
-    int32_t slots[] = {3, 1, 1, 2};
-    int32_t starts[] = {0, 9, 4, 0};
-    for (int i = 0; i < 4; ++i) {
-        auto* row = new LocalVariable();
-        row->index = slots[i];
-        row->startPc = starts[i];
-        row->length = 2;
-        variables.Add(row);
-    }
-    EXPECT_EQ(variables.Get(0)->startPc, 4);
-    EXPECT_EQ(variables.Get(1)->startPc, 9);
-    EXPECT_EQ(variables.SearchLocalVariableWithIndexAndOffset(1, 10), variables.Get(1));
-    EXPECT_EQ(variables.SearchLocalVariableWithIndexAndOffset(1, 7), nullptr);
-    EXPECT_EQ(variables.SearchLocalVariable(1, 7), variables.Get(0));
-    variables.Extend(variables.Get(1), 1); // moves before the row starting at 4
-    EXPECT_EQ(variables.Get(0)->startPc, 1);
-    EXPECT_EQ(variables.Get(0)->length, 10);
 }
 
 TEST(LocalVariables, TakesGenericTypesOnlyFromTypeTableRowsOfTheSameVariable) {
