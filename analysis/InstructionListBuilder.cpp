@@ -212,6 +212,16 @@ int32_t LdcFactory(FactoryContext& c, int32_t offset) {
     return op == kLdc ? 1 : 2;
 }
 
+// Whether a handler's range starts or ends at offset: the code before it and the code from it
+// are different statements (try { i++; } finally { f(i); } without line numbers).
+bool IsRangeBoundary(FactoryContext& c, int32_t offset) {
+    if (c.method->exceptionTable != nullptr)
+        for (const CodeException* row : *c.method->exceptionTable)
+            if (row != nullptr && (int64_t(row->startPc) == offset || int64_t(row->endPc) == offset))
+                return true;
+    return false;
+}
+
 /// iload: ++i and --i compile to iinc then iload on one line; the pair becomes one PREINC.
 /// Only an iinc right before the load is its half: one that came earlier, with values pushed
 /// since (++a; f(++a, a)), ran before those values were computed and stays a statement.
@@ -219,7 +229,7 @@ void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
     auto load = std::make_unique<ILoad>(c.lineNumber, offset, slot);
     PtrList<Instruction>& statements = *c.statements;
     List<Instruction*>& typed = *c.typedInstructions;
-    if (!statements.IsEmpty() && !IsJumpTarget(c, offset)) {
+    if (!statements.IsEmpty() && !IsJumpTarget(c, offset) && !IsRangeBoundary(c, offset)) {
         Instruction* last = statements.GetLast();
         if (last->opcode == kIinc) {
             IInc* increment = static_cast<IInc*>(last);
