@@ -243,6 +243,10 @@ void HidingNamesPass(ClassFile& unit, DecompilationContext&) {
     WritingPasses::RenameHidingVariables(unit);
 }
 
+void LocalClassesPass(ClassFile& unit, DecompilationContext&) {
+    WritingPasses::PlaceLocalClassDeclarations(unit);
+}
+
 void GenericCastsPass(ClassFile& unit, DecompilationContext& context) {
     GenericCasts::Decide(unit, context.hierarchy);
 }
@@ -279,6 +283,8 @@ const ClassPass kClassPasses[] = {
      kStructured, false, ReferencesPass},
     {"hiding-names", "a body variable named like a value its creation captures => the name with a number", kUnit,
      kStructured, false, HidingNamesPass},
+    {"local-classes", "a local class's creations and variables => its declaration before the first that needs it",
+     kUnit, kStructured, false, LocalClassesPass},
     {"generic-casts", "a value erasure left as Object where a T or List<T> is expected => ((T) value)", kUnit,
      kStructured, false, GenericCastsPass},
 };
