@@ -1,6 +1,8 @@
 // The local-variable analysis: one pass over the accesses the builder collected.
 #include "analysis/LocalVariableAnalysis.h"
 
+#include "analysis/GenericLocalTypes.h"
+
 #include "classfile/AccessFlags.h"
 #include "analysis/InstructionListBuilder.h"
 #include "classfile/LocalVariables.h"
@@ -9,6 +11,7 @@
 #include "classfile/ClassFile.h"
 #include "classfile/ClassHierarchy.h"
 #include "classfile/Descriptor.h"
+#include "classfile/Field.h"
 #include "classfile/ConstantPool.h"
 #include "classfile/Method.h"
 #include "util/Exception.h"
@@ -16,6 +19,7 @@
 #include <wx/arrstr.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -203,6 +207,15 @@ private:
     void TypeIntConstants();
     void TypeConditionalValues();
     void AssignExceptionSlots();
+    /// Gives a variable without a table the generic type every value stored in it has, when
+    /// that type erases to the variable's type and names only type variables in scope.
+    void TypeGenericLocals();
+    /// The generic type of value from the signatures of what produced it; empty when they do
+    /// not tell it.
+    wxString GenericTypeOf(Instruction* value, int depth = 0);
+    /// The descriptor a generic type erases to in this method; empty when unknown.
+    wxString ErasureOf(const wxString& type);
+    wxString OwnFieldType(uint32_t fieldIndex);
     void NameVariables();
 
     LocalVariable* AddRow(int32_t startPc, int32_t length, int32_t nameIndex, int32_t signatureIndex,
@@ -1528,6 +1541,247 @@ void Analysis::AssignExceptionSlots() {
     }
 }
 
+namespace {
+
+constexpr int kMaxGenericDepth = 32;
+
+} // namespace
+
+wxString Analysis::OwnFieldType(uint32_t fieldIndex) {
+    ConstantFieldref* reference = pool.GetConstantFieldref(fieldIndex);
+    if (reference == nullptr || pool.GetConstantClassName(reference->classIndex) != classFile->thisClassName)
+        return wxString();
+    const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(reference->nameAndTypeIndex);
+    if (nameAndType == nullptr)
+        return wxString();
+    for (Field* field : classFile->fields) {
+        if (field == nullptr || field->nameIndex != nameAndType->nameIndex ||
+            field->descriptorIndex != nameAndType->descriptorIndex)
+            continue;
+        const auto* signature = static_cast<const AttributeSignature*>(field->FindAttribute(Attribute::kSignature));
+        return pool.GetConstantUtf8Text(signature != nullptr ? signature->signatureIndex : field->descriptorIndex);
+    }
+    return wxString();
+}
+
+wxString Analysis::GenericTypeOf(Instruction* value, int depth) {
+    if (value == nullptr || depth > kMaxGenericDepth)
+        return wxString();
+    bool isStatic = (method->accessFlags & kAccStatic) != 0;
+    auto isThis = [&](Instruction* node) {
+        if (isStatic || node == nullptr || node->opcode != kAload || static_cast<IndexInstruction*>(node)->index != 0)
+            return false;
+        LocalVariable* row = FindForAccess(static_cast<IndexInstruction*>(node));
+        return row != nullptr && row->nameIndex > 0 &&
+               pool.GetConstantUtf8Text(uint32_t(row->nameIndex)) == wxS("this");
+    };
+    switch (value->opcode) {
+    case kAload: {
+        if (isThis(value)) {
+            // The class itself with its type parameters as arguments.
+            AttributeSignature* attribute = classFile->GetSignatureAttribute();
+            wxArrayString names;
+            wxArrayString bounds;
+            if (attribute == nullptr ||
+                !GenericLocalTypes::GetTypeParameters(pool.GetConstantUtf8Text(attribute->signatureIndex), names, bounds))
+                return classFile->thisClassSignature;
+            wxString type = wxS("L") + classFile->thisClassName + wxS("<");
+            for (const wxString& name : names)
+                type += wxS("T") + name + wxS(";");
+            return type + wxS(">;");
+        }
+        LocalVariable* row = FindForAccess(static_cast<IndexInstruction*>(value));
+        if (row == nullptr)
+            return wxString();
+        if (row->genericSignatureIndex > 0)
+            return pool.GetConstantUtf8Text(uint32_t(row->genericSignatureIndex));
+        return TypeOf(row);
+    }
+    case kGetfield:
+        if (!isThis(static_cast<GetField*>(value)->objectref))
+            return wxString();
+        return OwnFieldType(uint32_t(static_cast<IndexInstruction*>(value)->index));
+    case kGetstatic:
+        return OwnFieldType(uint32_t(static_cast<IndexInstruction*>(value)->index));
+    case kInvokevirtual:
+    case kInvokeinterface:
+    case kInvokespecial:
+    case kInvokestatic: {
+        auto* invoke = static_cast<InvokeInstruction*>(value);
+        ConstantMethodref* reference = pool.GetConstantMethodref(uint32_t(invoke->index));
+        if (reference == nullptr)
+            return wxString();
+        const ConstantNameAndType* nameAndType = pool.GetConstantNameAndType(reference->nameAndTypeIndex);
+        if (nameAndType == nullptr)
+            return wxString();
+        wxString name = pool.GetConstantUtf8Text(nameAndType->nameIndex);
+        wxString descriptor = pool.GetConstantUtf8Text(nameAndType->descriptorIndex);
+        if (name == wxS("<init>"))
+            return wxString();
+        if (value->opcode == kInvokestatic)
+            return GenericLocalTypes::GetStaticReturnType(*hierarchy, pool.GetConstantClassName(reference->classIndex),
+                                                          name, descriptor);
+        wxString receiver = GenericTypeOf(static_cast<InvokeNoStaticInstruction*>(value)->objectref, depth + 1);
+        if (receiver.IsEmpty())
+            return wxString();
+        return GenericLocalTypes::GetReturnTypeOn(*hierarchy, receiver, name, descriptor);
+    }
+    case kCheckcast: {
+        // A cast to the class the value's generic type erases to only undoes erasure.
+        auto* cast = static_cast<CheckCast*>(value);
+        wxString target = pool.GetConstantClassName(uint32_t(cast->index));
+        if (target.IsEmpty() || target.StartsWith(wxS("[")))
+            return wxString();
+        wxString descriptor = wxS("L") + target + wxS(";");
+        wxString inner = GenericTypeOf(cast->objectref, depth + 1);
+        return !inner.IsEmpty() && ErasureOf(inner) == descriptor ? inner : descriptor;
+    }
+    default:
+        return wxString();
+    }
+}
+
+wxString Analysis::ErasureOf(const wxString& type) {
+    wxString current = type;
+    AttributeSignature* methodAttribute = static_cast<AttributeSignature*>(method->FindAttribute(Attribute::kSignature));
+    AttributeSignature* classAttribute = classFile->GetSignatureAttribute();
+    for (uint32_t hop = 0; hop < 16; ++hop) {
+        if (current.StartsWith(wxS("L"))) {
+            wxString name;
+            wxArrayString arguments;
+            if (!GenericLocalTypes::SplitClassType(current, name, arguments))
+                return wxString();
+            return wxS("L") + name + wxS(";");
+        }
+        if (!current.StartsWith(wxS("T")) || current.Last() != wxS(';'))
+            return wxString();
+        wxString variable = current.Mid(1, current.length() - 2);
+        wxString bound;
+        for (AttributeSignature* attribute : {methodAttribute, classAttribute}) {
+            if (attribute == nullptr || !bound.IsEmpty())
+                continue;
+            // A static method sees no type variable of its class.
+            if (attribute == classAttribute && (method->accessFlags & kAccStatic) != 0)
+                continue;
+            wxArrayString names;
+            wxArrayString bounds;
+            if (!GenericLocalTypes::GetTypeParameters(pool.GetConstantUtf8Text(attribute->signatureIndex), names, bounds))
+                continue;
+            int index = names.Index(variable);
+            if (index != wxNOT_FOUND)
+                bound = bounds[size_t(index)];
+        }
+        if (bound.IsEmpty())
+            return wxString();
+        current = bound;
+    }
+    return wxString();
+}
+
+void Analysis::TypeGenericLocals() {
+    // The stores of the variables the analysis made, grouped by variable.
+    struct Store {
+        LocalVariable* row;
+        AStore* store;
+    };
+    List<Store> stores;
+    for (Instruction* node : *typed) {
+        if (node->opcode != kAstore)
+            continue;
+        auto* store = static_cast<AStore*>(node);
+        LocalVariable* row = FindForAccess(store);
+        if (row != nullptr && row->nameIndex == -1 && !row->exceptionOrReturnAddress)
+            stores.Add(Store{row, store});
+    }
+    std::stable_sort(stores.begin(), stores.end(),
+                     [](const Store& a, const Store& b) { return std::less<LocalVariable*>()(a.row, b.row); });
+    // A raw variable takes any argument to its methods and goes anywhere its class goes; a
+    // parameterised one does not (a raw Object argument no longer meets a parameter of type E).
+    // So a variable of a parameterised class is only given its arguments when its values are
+    // only receivers of calls without reference parameters and of field reads, and one of a
+    // type variable when no call on it takes a reference.
+    List<LocalVariable*> noClassArguments;
+    List<LocalVariable*> noVariable;
+    auto referenceParameters = [&](uint32_t methodIndex) {
+        for (const wxString& parameter : ParametersOf(methodIndex))
+            if (!IsSingleLetterPrimitive(parameter))
+                return true;
+        return false;
+    };
+    for (Instruction* statement : method->instructions)
+        ForEachNode(statement, [&](Instruction* node) {
+            List<Instruction**> operands(4);
+            node->CollectOperandSlots(operands);
+            for (Instruction** operand : operands) {
+                if (*operand == nullptr || (*operand)->opcode != kAload)
+                    continue;
+                LocalVariable* row = Find(static_cast<IndexInstruction*>(*operand));
+                if (row == nullptr || row->nameIndex != -1)
+                    continue;
+                bool receiver = false;
+                bool takesReference = false;
+                if (node->opcode == kInvokevirtual || node->opcode == kInvokeinterface) {
+                    receiver = static_cast<InvokeNoStaticInstruction*>(node)->objectref == *operand;
+                    takesReference = referenceParameters(uint32_t(static_cast<InvokeInstruction*>(node)->index));
+                } else if (node->opcode == kGetfield) {
+                    receiver = true;
+                }
+                if (!receiver || takesReference)
+                    noClassArguments.Add(row);
+                if (receiver && takesReference)
+                    noVariable.Add(row);
+            }
+        });
+    std::sort(noClassArguments.begin(), noClassArguments.end(), std::less<LocalVariable*>());
+    std::sort(noVariable.begin(), noVariable.end(), std::less<LocalVariable*>());
+    auto holds = [](const List<LocalVariable*>& rows, LocalVariable* row) {
+        return std::binary_search(rows.begin(), rows.end(), row, std::less<LocalVariable*>());
+    };
+    // A variable typed from another (an element from an iterator) waits for that one: each
+    // round types the variables whose stores all tell the same generic type.
+    for (int round = 0; round < 4; ++round) {
+        bool changed = false;
+        for (uint32_t first = 0; first < stores.GetCount();) {
+            LocalVariable* row = stores[first].row;
+            uint32_t end = first;
+            while (end < stores.GetCount() && stores[end].row == row)
+                ++end;
+            uint32_t begin = first;
+            first = end;
+            wxString descriptor = TypeOf(row);
+            if (row->genericSignatureIndex > 0 || !descriptor.StartsWith(wxS("L")))
+                continue;
+            wxString common;
+            bool agree = true;
+            for (uint32_t k = begin; k < end && agree; ++k) {
+                Instruction* value = stores[k].store->valueref;
+                if (value != nullptr && value->opcode == kAconstNull)
+                    continue;
+                wxString type = GenericTypeOf(value);
+                agree = !type.IsEmpty() && (common.IsEmpty() || type == common);
+                common = type;
+            }
+            if (!agree || common.IsEmpty() || common == descriptor || ErasureOf(common) != descriptor ||
+                holds(common.StartsWith(wxS("T")) ? noVariable : noClassArguments, row))
+                continue;
+            // Only type variables this method sees: its own and, unless it is static, its class's.
+            wxArrayString mentioned;
+            if (!GenericLocalTypes::CollectTypeVariables(common, mentioned))
+                continue;
+            bool inScope = true;
+            for (const wxString& variable : mentioned)
+                if (ErasureOf(wxS("T") + variable + wxS(";")).IsEmpty())
+                    inScope = false;
+            if (!inScope)
+                continue;
+            row->genericSignatureIndex = Utf8(common);
+            changed = true;
+        }
+        if (!changed)
+            return;
+    }
+}
+
 void Analysis::NameVariables() {
     uint32_t first = variables.indexOfFirstLocalVariable;
     // A generated name must not repeat a name the table gives, whatever the scopes: the
@@ -1605,6 +1859,8 @@ void Analysis::Run() {
         TypeIntConstants();
         TypeConditionalValues();
         AssignExceptionSlots();
+        if (!hasTable && hierarchy != nullptr)
+            TypeGenericLocals();
     }
     NameVariables();
 }

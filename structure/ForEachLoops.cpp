@@ -200,7 +200,12 @@ struct Rewriter {
         // Elements of a type of their own come only from an Iterable whose type says so: a
         // raw one gives Objects, and the loop would not compile.
         Instruction* iterable = iteratorCall->objectref;
-        if (type != wxS("Ljava/lang/Object;")) {
+        // An element of a type variable erases to Object too, and needs the Iterable's type
+        // just as well.
+        LocalVariable* element =
+            method.localVariables.SearchLocalVariableWithIndexAndOffset(variable->index, variable->offset);
+        bool typed = type != wxS("Ljava/lang/Object;") || (element != nullptr && element->genericSignatureIndex > 0);
+        if (typed) {
             if (iterable->opcode == kCheckcast) {
                 // javac casts an erased generic result before calling iterator() on it.
                 Instruction* inner = static_cast<CheckCast*>(iterable)->objectref;
@@ -219,7 +224,7 @@ struct Rewriter {
         if (!OnlyUses(slot, own, from, to))
             return -1;
         freedSlots.Add(slot);
-        if (iterable->opcode == kCheckcast && type != wxS("Ljava/lang/Object;")) {
+        if (iterable->opcode == kCheckcast && typed) {
             auto* castNode = static_cast<CheckCast*>(iterable);
             iterable = castNode->objectref;
             castNode->objectref = nullptr;

@@ -292,11 +292,32 @@ bool RunsBeforeEveryEntry(const PtrList<Instruction>& list, uint32_t loopIndex, 
     return true;
 }
 
+// Whether a branch of list, or of a condition list made of several, goes to target.
+bool BranchesTo(const PtrList<Instruction>& list, int32_t target) {
+    for (const Instruction* element : list) {
+        if (element->opcode == COMPLEXIF) {
+            for (const BranchInstruction* part : static_cast<const ComplexBranchList*>(element)->branches)
+                if (part != nullptr && GetBranchTarget(part) == target)
+                    return true;
+        } else if ((IsGoto(element) || IsConditionalBranch(element)) && GetBranchTarget(element) == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A for loop runs its update before every test but the first; a branch of the body that goes
+// straight to the test skips the last statement, so that statement cannot be the update.
+int KeepUpdateInBody(int decision) {
+    return decision == 3 ? 1 : decision == 2 ? 0 : decision;
+}
+
 // Builds the for or while node for a loop with test at the top. list[loopIndex] is where the
 // loop goes; the init candidate, when used, is at loopIndex - 1 and is taken over.
+// bodyBranchesToTest: the body had a branch back to the test.
 Instruction* MakeTopTestLoop(PtrList<Instruction>& list, uint32_t& loopIndex,
                              std::unique_ptr<PtrList<Instruction>> body, Instruction* test,
-                             int32_t loopOffset, int32_t loopStart) {
+                             int32_t loopOffset, int32_t loopStart, bool bodyBranchesToTest) {
     Instruction* init =
         loopIndex > 0 && RunsBeforeEveryEntry(list, loopIndex, loopStart) ? list[loopIndex - 1] : nullptr;
     Instruction* inc = body->IsEmpty() ? nullptr : body->GetLast();
@@ -304,6 +325,8 @@ Instruction* MakeTopTestLoop(PtrList<Instruction>& list, uint32_t& loopIndex,
     if (init != nullptr && inc != nullptr && IsForPart(init) && IsForPart(inc)) {
         uint16_t previousLine = body->GetCount() >= 2 ? (*body)[body->GetCount() - 2]->lineNumber : 0;
         decision = DecideForLoop(test, inc, init, previousLine);
+        if (bodyBranchesToTest)
+            decision = KeepUpdateInBody(decision);
     }
     Instruction* loop;
     if (decision == 0) {
@@ -345,9 +368,10 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     bounds.continueFrom = body->IsEmpty() ? gotoOffset - 1 : body->GetLast()->offset;
     bounds.continueTo = gotoOffset;
     bounds.loopStart = start;
+    bool branchesToTest = BranchesTo(*body, start);
     // A for loop's continue jumps to its increment, the body's last element: foresee it
     // when the raw body already has the shape of a counting loop.
-    if (body->GetCount() >= 2 && first > 0 && IsConditionalBranch((*body)[0]) && BranchOf((*body)[0]) > 0 &&
+    if (!branchesToTest && body->GetCount() >= 2 && first > 0 && IsConditionalBranch((*body)[0]) && BranchOf((*body)[0]) > 0 &&
         IsForPart(list[first - 1]) && IsForPart(body->GetLast()) && RunsBeforeEveryEntry(list, index, start)) {
         uint16_t previousLine = (*body)[body->GetCount() - 2]->lineNumber;
         int decision = DecideForLoop((*body)[0], body->GetLast(), list[first - 1], previousLine);
@@ -371,7 +395,7 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     Instruction* loop;
     if (exitTest >= 0) {
         Instruction* test = TakeExitTest(*body, static_cast<uint32_t>(exitTest));
-        loop = MakeTopTestLoop(list, index, std::move(body), test, gotoOffset, start);
+        loop = MakeTopTestLoop(list, index, std::move(body), test, gotoOffset, start, branchesToTest);
     } else {
         FastList* endless = new FastList(FAST_INFINITE_LOOP, 0, gotoOffset);
         MoveAll(*body, endless->instructions);
@@ -389,6 +413,7 @@ bool JumpsTo(const PtrList<Instruction>& list, int32_t target) {
             return true;
     return false;
 }
+
 
 // Backward conditional branch at index: a loop whose test is at the bottom.
 //   S: body; if (c) goto S => do { body } while (c);
@@ -432,6 +457,8 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
             // keeps: left in the body, the continue would skip it.
             if (decision == 1 && JumpsTo(*body, inc->offset))
                 decision = 3;
+            if (BranchesTo(*body, testOffset))
+                decision = JumpsTo(*body, inc->offset) ? 0 : KeepUpdateInBody(decision);
         }
         bounds.regionStart = gotoOffset;
         Instruction* loop;

@@ -35,7 +35,7 @@ TEST(SharedSlotTypes, VariablesTakeATypeEveryStoreAndUseAcceptsAndRecompile) {
     const Case cases[] = {
         // A slot reused by a later loop: the array and the iterator are variables of their own.
         {"reused slot", "String[] arrayOfString1 = \"a,bb,ccc\".split(\",\");"},
-        {"iterator loop", "Iterator localIterator = paramList.iterator();"},
+        {"iterator loop", "Iterator<Integer> localIterator = paramList.iterator();"},
         {"iterator slot reused", "StringBuilder localStringBuilder = new StringBuilder();"},
         // Two classes from the branches: the nearest supertype that has the calls.
         {"conditional classes", "AbstractList localAbstractList;"},

@@ -44,7 +44,11 @@ TEST(UntypedLocals, TypesFollowStoresAndUsesAndTheSourceRunsAsTheOriginal) {
         {"store of a later variable", "String str1 = null;"},
         {"counter after a for-each", "int k = 0;"},
         {"flag read after a loop", "boolean bool = false;"},
-        {"element cast back to the type variable", "this.predicate.test(((E)localObject))"},
+        {"element of the type variable", "for (E localObject : paramCollection)"},
+        {"iterator of an Iterable<T>", "Iterator<T> localIterator1 = paramIterable1.iterator();"},
+        {"entry of a field's map", "Map.Entry<K, List<V>> localEntry = "},
+        {"iterator a superclass declares", "Iterator<K> localIterator = paramLinkedHashSet.iterator();"},
+        {"raw where an Object meets a K parameter", "TreeSet localTreeSet = this.order;"},
     };
     const char* const configurations[] = {"--release 8 -g:none", "-g:none"};
     const std::string source =
