@@ -212,6 +212,16 @@ int32_t LdcFactory(FactoryContext& c, int32_t offset) {
     return op == kLdc ? 1 : 2;
 }
 
+// Whether a handler's range starts or ends at offset: the code before it and the code from it
+// are different statements (try { i++; } finally { f(i); } without line numbers).
+bool IsRangeBoundary(FactoryContext& c, int32_t offset) {
+    if (c.method->exceptionTable != nullptr)
+        for (const CodeException* row : *c.method->exceptionTable)
+            if (row != nullptr && (int64_t(row->startPc) == offset || int64_t(row->endPc) == offset))
+                return true;
+    return false;
+}
+
 /// iload: ++i and --i compile to iinc then iload on one line; the pair becomes one PREINC.
 /// Only an iinc right before the load is its half: one that came earlier, with values pushed
 /// since (++a; f(++a, a)), ran before those values were computed and stays a statement.
@@ -219,7 +229,7 @@ void PushIntLoad(FactoryContext& c, int32_t offset, int32_t slot) {
     auto load = std::make_unique<ILoad>(c.lineNumber, offset, slot);
     PtrList<Instruction>& statements = *c.statements;
     List<Instruction*>& typed = *c.typedInstructions;
-    if (!statements.IsEmpty() && !IsJumpTarget(c, offset)) {
+    if (!statements.IsEmpty() && !IsJumpTarget(c, offset) && !IsRangeBoundary(c, offset)) {
         Instruction* last = statements.GetLast();
         if (last->opcode == kIinc) {
             IInc* increment = static_cast<IInc*>(last);
@@ -626,8 +636,15 @@ bool IsCaseValueJump(FactoryContext& c, int32_t offset, int64_t target) {
     return true;
 }
 
+// A case value the builder cannot place; the method is decoded once more with values going to
+// locals, and fails when that does not place it either.
+class CaseValueException : public UnexpectedInstructionException {
+public:
+    using UnexpectedInstructionException::UnexpectedInstructionException;
+};
+
 [[noreturn]] void RejectCaseValue() {
-    throw new UnexpectedInstructionException(wxS("A switch case leaves a value on the stack"));
+    throw new CaseValueException(wxS("A switch case leaves a value on the stack"));
 }
 
 // The label of the case whose code holds offset.
@@ -662,6 +679,17 @@ void TakeJumpedCaseValue(FactoryContext& c, int32_t offset, int64_t target) {
     TakeCaseValue(c, open, offset);
 }
 
+// Index of the first statement after the open switch's own; rejects when it is not there.
+uint32_t StatementsAfterSwitch(FactoryContext& c, const OpenSwitch& open) {
+    PtrList<Instruction>& statements = *c.statements;
+    uint32_t at = statements.GetCount();
+    while (at > 0 && statements[at - 1] != open.node)
+        --at;
+    if (at == 0)
+        RejectCaseValue();
+    return at;
+}
+
 // At the join of a switch expression: the last case's value, then the switch and the jumps
 // of its cases (all there is when each case is one value) become one expression node.
 void CloseSwitchExpression(FactoryContext& c, int32_t offset) {
@@ -669,11 +697,7 @@ void CloseSwitchExpression(FactoryContext& c, int32_t offset) {
     if (c.stack->GetCount() > open.depth)
         TakeCaseValue(c, open, offset - 1);
     PtrList<Instruction>& statements = *c.statements;
-    uint32_t at = statements.GetCount();
-    while (at > 0 && statements[at - 1] != open.node)
-        --at;
-    if (at == 0)
-        RejectCaseValue();
+    uint32_t at = StatementsAfterSwitch(c, open);
     for (uint32_t i = at; i < statements.GetCount(); ++i) {
         Instruction* statement = statements[i];
         if (statement->opcode != kGoto ||
@@ -740,6 +764,252 @@ void CloseSwitchExpression(FactoryContext& c, int32_t offset) {
     Push(c, expression.release());
 }
 
+bool IsSwitchLabel(const OpenSwitch& open, uint32_t offset);
+
+// The kind of local a case value goes to: 0 int, 1 long, 2 float, 3 double, 4 reference, or -1
+// when the value does not say.
+int SpillKindOf(FactoryContext& c, Instruction* value) {
+    if (value->opcode == kAconstNull || value->opcode == kAload || dynamic_cast<AALoad*>(value) != nullptr)
+        return 4;
+    wxString signature = value->GetReturnedSignature(&Pool(c), nullptr);
+    if (signature.IsEmpty())
+        return value->opcode == kIload ? 0 : -1;
+    wxChar letter = signature[0];
+    if (letter == wxS('L') || letter == wxS('['))
+        return 4;
+    if (signature.length() != 1)
+        return -1;
+    switch (letter) {
+    case wxS('I'):
+    case wxS('Z'):
+    case wxS('B'):
+    case wxS('C'):
+    case wxS('S'):
+    case wxS('X'): // the guesses for an int constant that may be a boolean or a char
+    case wxS('Y'):
+        return 0;
+    case wxS('J'):
+        return 1;
+    case wxS('F'):
+        return 2;
+    case wxS('D'):
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The value on top of the stack goes to the switch's local.
+void SpillCaseValue(FactoryContext& c, OpenSwitch& open) {
+    Instruction* value = c.stack->Peek();
+    int kind = SpillKindOf(c, value);
+    if (kind < 0 || (open.spillKind >= 0 && open.spillKind != kind))
+        RejectCaseValue();
+    if (open.spillSlot < 0) {
+        open.spillSlot = c.nextSpillSlot;
+        open.spillKind = kind;
+        c.nextSpillSlot += 2;
+    }
+    std::unique_ptr<StoreInstruction> node;
+    if (kind == 0)
+        node.reset(new IStore(value->lineNumber, value->offset, open.spillSlot, nullptr));
+    else if (kind == 4)
+        node.reset(new AStore(value->lineNumber, value->offset, open.spillSlot, nullptr));
+    else
+        node.reset(new StoreInstruction(STORE, value->lineNumber, value->offset, open.spillSlot,
+                                        kTypeLetters[kind], nullptr));
+    node->valueref = PopValue(c);
+    open.spillStores.Add(node.get());
+    AddStatement(c, node, true);
+}
+
+// A jump that carries a case value to where the values meet: the value goes to the local of
+// the innermost switch it belongs to. A jump past the last label that leaves an earlier case
+// is one, as is a jump to the known join; a jump inside a case is a conditional's.
+bool SpillJumpedCaseValue(FactoryContext& c, int32_t offset, int64_t target) {
+    if (c.switches->IsEmpty() || c.stack->IsEmpty())
+        return false;
+    uint32_t count = c.stack->GetCount();
+    for (uint32_t i = c.switches->GetCount(); i > 0; --i) {
+        OpenSwitch& open = *(*c.switches)[i - 1];
+        if (open.depth + 1 != count || offset <= open.offset)
+            continue;
+        bool join = open.end >= 0 ? open.end == target : (target > open.lastLabel && offset < open.lastLabel);
+        if (!join)
+            continue;
+        open.end = int32_t(target);
+        SpillCaseValue(c, open);
+        open.spillJumps.Add(offset);
+        return true;
+    }
+    return false;
+}
+
+bool IsBranchStatement(const Instruction* statement) {
+    return statement->opcode == kGoto || statement->opcode == IF || statement->opcode == IFCMP ||
+           statement->opcode == IFXNULL;
+}
+
+// Whether a switch statement has a label at offset.
+bool SwitchLabelsReach(const Instruction* statement, int32_t offset) {
+    const Array<int32_t>* offsets;
+    int32_t defaultOffset;
+    if (statement->opcode == kTableswitch) {
+        offsets = &static_cast<const TableSwitch*>(statement)->offsets;
+        defaultOffset = static_cast<const TableSwitch*>(statement)->defaultOffset;
+    } else if (statement->opcode == kLookupswitch) {
+        offsets = &static_cast<const LookupSwitch*>(statement)->offsets;
+        defaultOffset = static_cast<const LookupSwitch*>(statement)->defaultOffset;
+    } else {
+        return false;
+    }
+    if (int64_t(statement->offset) + defaultOffset == offset)
+        return true;
+    for (uint32_t i = 0; i < offsets->GetSize(); ++i)
+        if (int64_t(statement->offset) + (*offsets)[i] == offset)
+            return true;
+    return false;
+}
+
+// Whether some instruction in [from, to) writes the local at slot (a long or double one takes
+// slot and the one after it).
+bool SlotWrittenIn(FactoryContext& c, int32_t slot, int32_t from, int32_t to) {
+    for (int32_t at = from; at >= 0 && at < to && uint32_t(at) < c.codeLength;) {
+        uint8_t op = c.code[at];
+        int32_t written = -1;
+        uint8_t kind = 0; // the opcode that says the width: a store or iinc
+        if (op >= kIstore && op <= kAstore && uint32_t(at) + 1 < c.codeLength) {
+            written = c.code[at + 1];
+            kind = op;
+        } else if (op >= kIstore0 && op <= kAstore3) {
+            written = (op - kIstore0) % 4;
+            kind = uint8_t(kIstore + (op - kIstore0) / 4);
+        } else if (op == kIinc && uint32_t(at) + 1 < c.codeLength) {
+            written = c.code[at + 1];
+            kind = op;
+        } else if (op == kWide && uint32_t(at) + 3 < c.codeLength) {
+            kind = c.code[at + 1];
+            if ((kind >= kIstore && kind <= kAstore) || kind == kIinc)
+                written = (c.code[at + 2] << 8) | c.code[at + 3];
+        } else if (op == kRet) {
+            return true;
+        }
+        if (written >= 0) {
+            int32_t width = (kind == kLstore || kind == kDstore) ? 2 : 1;
+            if (written <= slot + 1 && slot < written + width)
+                return true;
+        }
+        int32_t next = GetNextInstructionOffset(c.code, c.codeLength, at);
+        if (next <= at)
+            break;
+        at = next;
+    }
+    return false;
+}
+
+// Values below the switch were computed before it; they may wait for its end only when their
+// evaluation does not depend on it: constants, and locals no case writes.
+bool StableBelow(FactoryContext& c, const OpenSwitch& open) {
+    const List<Instruction*>& entries = c.stack->GetList();
+    for (uint32_t i = 0; i < open.depth && i < entries.GetCount(); ++i) {
+        Instruction* entry = entries[i];
+        uint16_t op = entry->opcode;
+        bool constant = op == ICONST || op == kBipush || op == kSipush || op == LCONST || op == FCONST ||
+                        op == DCONST || op == kLdc || op == kLdcW || op == kLdc2W || op == kAconstNull;
+        if (constant)
+            continue;
+        bool load = op == kIload || op == LOAD || op == kAload;
+        if (!load || SlotWrittenIn(c, static_cast<IndexInstruction*>(entry)->index, open.offset, open.end))
+            return false;
+    }
+    return true;
+}
+
+// Where the values of a switch whose cases went to its local meet: the last case's value, if it
+// falls in, goes there too, and the local's value takes the switch's place on the stack.
+void CloseSpilledSwitch(FactoryContext& c, uint32_t index, int32_t offset) {
+    PtrList<OpenSwitch>& switches = *c.switches;
+    // Switch statements inside the cases ended before here.
+    while (switches.GetCount() > index + 1) {
+        OpenSwitch* inner = switches.GetLast();
+        if (inner->spillSlot >= 0)
+            RejectCaseValue();
+        delete switches.RemoveAt(switches.GetCount() - 1);
+    }
+    OpenSwitch& open = *switches.GetLast();
+    if (c.stack->GetCount() == open.depth + 1)
+        SpillCaseValue(c, open);
+    if (c.stack->GetCount() != open.depth || open.spillSlot < 0 || !StableBelow(c, open))
+        RejectCaseValue();
+    // Nothing but the case values' jumps may come here from inside the switch.
+    PtrList<Instruction>& statements = *c.statements;
+    for (uint32_t i = StatementsAfterSwitch(c, open); i < statements.GetCount(); ++i) {
+        Instruction* statement = statements[i];
+        if (statement->opcode == kJsr || SwitchLabelsReach(statement, offset))
+            RejectCaseValue();
+        if (!IsBranchStatement(statement) ||
+            int64_t(statement->offset) + static_cast<BranchInstruction*>(statement)->branch != offset)
+            continue;
+        bool carried = false;
+        for (int32_t jump : open.spillJumps)
+            carried = carried || jump == statement->offset;
+        if (!carried)
+            RejectCaseValue();
+    }
+    Instruction* load;
+    if (open.spillKind == 0)
+        load = new ILoad(c.lineNumber, offset, open.spillSlot);
+    else if (open.spillKind == 4)
+        load = new ALoad(c.lineNumber, offset, open.spillSlot);
+    else
+        load = new LoadInstruction(LOAD, c.lineNumber, offset, open.spillSlot, kTypeLetters[open.spillKind]);
+    c.typedInstructions->Add(load);
+    Push(c, load);
+    delete switches.RemoveAt(switches.GetCount() - 1);
+}
+
+// A switch whose values meet beyond the next label of the switch around it gives that switch's
+// values (javac chains the jumps): both go to one local. Switches that end here close.
+void CloseSpilledSwitches(FactoryContext& c, int32_t offset) {
+    PtrList<OpenSwitch>& switches = *c.switches;
+    while (switches.GetCount() >= 2 && switches.GetLast()->spillSlot >= 0 && switches.GetLast()->end > offset) {
+        OpenSwitch& inner = *switches.GetLast();
+        OpenSwitch& outer = *switches[switches.GetCount() - 2];
+        if (offset <= outer.offset || !IsSwitchLabel(outer, uint32_t(offset)))
+            break;
+        if ((outer.end >= 0 && outer.end != inner.end) || inner.depth != outer.depth ||
+            c.stack->GetCount() != outer.depth)
+            RejectCaseValue();
+        if (outer.spillSlot < 0) {
+            outer.spillSlot = inner.spillSlot;
+            outer.spillKind = inner.spillKind;
+        } else if (outer.spillKind != inner.spillKind) {
+            RejectCaseValue();
+        }
+        for (StoreInstruction* store : inner.spillStores) {
+            store->index = outer.spillSlot;
+            outer.spillStores.Add(store);
+        }
+        for (int32_t jump : inner.spillJumps)
+            outer.spillJumps.Add(jump);
+        outer.end = inner.end;
+        delete switches.RemoveAt(switches.GetCount() - 1);
+    }
+    for (uint32_t i = switches.GetCount(); i > 0; --i) {
+        OpenSwitch& open = *switches[i - 1];
+        if (open.end == offset && open.spillSlot >= 0) {
+            CloseSpilledSwitch(c, i - 1, offset);
+            i = switches.GetCount() + 1;
+            continue;
+        }
+        // A label of a switch while one inside it still waits for its values beyond it.
+        if (open.spillSlot >= 0 && open.end > offset)
+            for (uint32_t k = 0; k + 1 < i; ++k)
+                if (offset > switches[k]->offset && IsSwitchLabel(*switches[k], uint32_t(offset)))
+                    RejectCaseValue();
+    }
+}
+
 bool IsSwitchLabel(const OpenSwitch& open, uint32_t offset) {
     if (open.labels.IsEmpty())
         return false;
@@ -793,12 +1063,16 @@ void OpenSwitchCases(FactoryContext& c, Instruction* node, int32_t offset, int32
 
 int32_t GotoFactory(FactoryContext& c, int32_t offset) {
     int32_t branch = S2(c, offset + 1);
-    TakeJumpedCaseValue(c, offset, int64_t(offset) + branch);
+    bool carried = false;
+    if (c.spillCaseValues)
+        carried = SpillJumpedCaseValue(c, offset, int64_t(offset) + branch);
+    else
+        TakeJumpedCaseValue(c, offset, int64_t(offset) + branch);
     // cond ? a : b leaves a on the stack before the goto over b; a is kept in a TernaryOpStore
     // that the expression passes later join with the condition and b.
     // Statements are only ever appended (an iinc is the one that can go again), so one flag
     // answers whether a conditional branch precedes, without a scan per goto.
-    if (!c.stack->IsEmpty() && !c.statements->IsEmpty() && c.conditionalSeen) {
+    if (!carried && !c.stack->IsEmpty() && !c.statements->IsEmpty() && c.conditionalSeen) {
         int64_t target = int64_t(offset) + branch;
         int32_t end = target > int64_t(c.codeLength) ? int32_t(c.codeLength) : int32_t(target);
         int32_t last = FindLastValueInstructionOffset(c.code, c.codeLength, offset, end);
@@ -813,7 +1087,10 @@ int32_t GotoFactory(FactoryContext& c, int32_t offset) {
 }
 
 int32_t GotoWFactory(FactoryContext& c, int32_t offset) {
-    TakeJumpedCaseValue(c, offset, int64_t(offset) + S4(c, offset + 1));
+    if (c.spillCaseValues)
+        SpillJumpedCaseValue(c, offset, int64_t(offset) + S4(c, offset + 1));
+    else
+        TakeJumpedCaseValue(c, offset, int64_t(offset) + S4(c, offset + 1));
     auto node = std::make_unique<Goto>(c.lineNumber, offset, S4(c, offset + 1));
     AddStatement(c, node, false);
     return 4;
@@ -1361,8 +1638,6 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
 
     SortExceptionTable(method->exceptionTable);
     uint32_t handlerCount = method->exceptionTable != nullptr ? method->exceptionTable->GetSize() : 0;
-    uint32_t handlerCursor = 0;
-    uint32_t jsrCursor = 0;
 
     // The line table in offset order; the first group's line holds until the next start.
     struct LineRow {
@@ -1376,6 +1651,33 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                 lines.Add(LineRow{row->startPc, row->lineNumber});
     std::stable_sort(lines.begin(), lines.end(),
                      [](const LineRow& a, const LineRow& b) { return a.startPc < b.startPc; });
+    // Locals of switch values come after every slot the code names, whatever max_locals says.
+    AttributeCode* codeAttribute = method->GetCodeAttribute();
+    int32_t firstFreeSlot = codeAttribute != nullptr ? int32_t(codeAttribute->maxLocals) : 0;
+    for (int32_t at = 0; uint32_t(at) < codeLength;) {
+        uint8_t op = code[at];
+        int32_t slot = -1;
+        if (((op >= kIload && op <= kAload) || (op >= kIstore && op <= kAstore) || op == kIinc || op == kRet) &&
+            uint32_t(at) + 1 < codeLength)
+            slot = code[at + 1];
+        else if (op >= kIload0 && op <= kAload3)
+            slot = (op - kIload0) % 4;
+        else if (op >= kIstore0 && op <= kAstore3)
+            slot = (op - kIstore0) % 4;
+        else if (op == kWide && uint32_t(at) + 3 < codeLength)
+            slot = (code[at + 2] << 8) | code[at + 3];
+        firstFreeSlot = std::max(firstFreeSlot, slot + 2);
+        int32_t next = GetNextInstructionOffset(code, codeLength, at);
+        if (next <= at)
+            break;
+        at = next;
+    }
+
+    // Decodes the whole method; with spill, the values of switches whose cases hold statements
+    // go to locals of their own.
+    auto decode = [&](bool spill) {
+    uint32_t handlerCursor = 0;
+    uint32_t jsrCursor = 0;
     uint16_t lineNumber = 0;
     uint32_t lineCursor = 0;
     if (!lines.IsEmpty()) {
@@ -1391,6 +1693,8 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
         classFile,  method, &method->instructions, typedInstructions, &stack, &widened, code,
         codeLength, 0,      jumpTargets.GetData()};
     context.switches = &switches;
+    context.spillCaseValues = spill;
+    context.nextSpillSlot = firstFreeSlot;
     ConstantPool& constants = classFile->constantPool;
     try {
         for (uint32_t offset = 0; offset < codeLength;) {
@@ -1431,7 +1735,10 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
                     lineNumber = lines[lineCursor++].line;
             }
             context.lineNumber = lineNumber;
-            CloseSwitchExpressions(context, int32_t(offset));
+            if (spill)
+                CloseSpilledSwitches(context, int32_t(offset));
+            else
+                CloseSwitchExpressions(context, int32_t(offset));
             // Falling into the next case with a value would lose the value.
             if (!switches.IsEmpty() && stack.GetCount() > switches.GetLast()->depth &&
                 int32_t(offset) > switches.GetLast()->offset && IsSwitchLabel(*switches.GetLast(), offset))
@@ -1448,7 +1755,7 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
         }
         // A case value whose switch never reaches the join would be lost with the switch.
         for (const OpenSwitch* open : switches)
-            if (!open->values.IsEmpty())
+            if (!open->values.IsEmpty() || open->spillSlot >= 0)
                 RejectCaseValue();
     } catch (Exception*) {
         while (!stack.IsEmpty())
@@ -1457,4 +1764,12 @@ void BuildInstructionList(ClassFile* classFile, Method* method, List<Instruction
         throw;
     }
     DropStack(stack, *typedInstructions);
+    };
+    try {
+        decode(false);
+    } catch (CaseValueException* e) {
+        delete e;
+        method->instructions.Clear();
+        decode(true);
+    }
 }

@@ -22,6 +22,12 @@ struct OpenSwitch {
     int32_t end = -1;            ///< Where the values of a switch expression meet, once known
     PtrList<Instruction> values; ///< The cases' values so far, owned until the expression takes them
     List<int32_t> valueLabels;   ///< Per value: the label of its case
+    // When cases hold statements, each value goes to a local of its own instead, read where
+    // the values meet: the switch becomes a statement.
+    int32_t spillSlot = -1;             ///< The local that receives the values, once one is stored
+    int spillKind = -1;                 ///< Its kind: 0 int, 1 long, 2 float, 3 double, 4 reference
+    List<StoreInstruction*> spillStores; ///< The stores of the values, among the statements
+    List<int32_t> spillJumps;           ///< Offsets of the jumps that carry them to the join
 };
 
 /// What a factory works on while one method is decoded.
@@ -38,6 +44,8 @@ struct FactoryContext {
     const uint8_t* jumpTargets;   ///< 1 at each branch target, codeLength entries
     bool conditionalSeen = false; ///< A conditional branch is among the statements
     PtrList<OpenSwitch>* switches = nullptr; ///< Switches decoded so far, the innermost last
+    bool spillCaseValues = false;            ///< Case values go to locals (see OpenSwitch)
+    int32_t nextSpillSlot = 0;               ///< The next free slot past the method's own locals
 };
 
 /// Decodes the instruction whose opcode byte is at offset and returns the number of bytes it

@@ -6,6 +6,8 @@
 #include "classfile/Method.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
+#include "structure/SlotAccesses.h"
+#include "structure/ByteCodeFlow.h"
 #include "structure/StatementListUtil.h"
 #include "util/Exception.h"
 #include "util/NumericToValueMap.h"
@@ -235,24 +237,130 @@ void WalkLastHandler(PtrList<Instruction>& list, PtrList<FastCodeException>& rec
 
 void RemoveLast(PtrList<Instruction>& list);
 
-// Where a copy and the finally block stand: a jump inside one lands at the same distance
-// from its start in the other; a jump past the end of a copy (javac joins the jump over the
-// rest of the copy with the exit after it, and may go straight to that exit's target)
-// matches one past the end of the block.
+// The pc of a statement's first instruction: the lowest offset in its tree, a try statement's
+// that of its first statement, a synchronized statement's that of its lock; -1 for another
+// compound statement or one that shares a value with another (dup).
+int32_t StartPc(Instruction* statement) {
+    for (int depth = 0; statement != nullptr && (statement->opcode == FAST_TRY || statement->opcode == FAST_SYNCHRONIZED);
+         ++depth) {
+        if (depth > kMaxStatementWalkDepth)
+            return -1;
+        if (auto* synchronizedStatement = dynamic_cast<FastSynchronized*>(statement)) {
+            statement = synchronizedStatement->monitor;
+            continue;
+        }
+        auto* tryStatement = dynamic_cast<FastTry*>(statement);
+        if (tryStatement == nullptr || dynamic_cast<FastTryWithResources*>(statement) != nullptr ||
+            tryStatement->instructions.IsEmpty())
+            return -1;
+        statement = tryStatement->instructions[0];
+    }
+    if (statement == nullptr || IsFastOpcode(statement->opcode))
+        return -1;
+    int32_t lowest = statement->offset;
+    bool shared = false;
+    ForEachNode(statement, [&](Instruction* node) {
+        lowest = std::min(lowest, node->offset);
+        shared = shared || Is(node, DUPLOAD) || Is(node, DUPSTORE);
+    });
+    return shared ? -1 : lowest;
+}
+
+// Local slots a copy uses in place of the finally block's own: javac gives the locals the
+// block declares (its catch variables too) other slots in each copy. Pairs of block slot and
+// copy slot, identical pairs included, so that no other slot of the block maps onto one.
+struct SlotRenaming {
+    List<int32_t> block{8};
+    List<int32_t> copy{8};
+};
+
+// Whether copy slot a stands for block slot b: a pair met before, the same slot, or (with a
+// renaming, at a store) a new pair. Whether each new pair's slot is dead before and after the
+// copy is checked once the code matched.
+bool SameSlot(SlotRenaming* renaming, int32_t a, int32_t b, bool store) {
+    if (renaming == nullptr)
+        return a == b;
+    for (uint32_t k = 0; k < renaming->block.GetCount(); ++k)
+        if (renaming->block[k] == b || renaming->copy[k] == a)
+            return renaming->block[k] == b && renaming->copy[k] == a;
+    if (a != b && !store)
+        return false;
+    renaming->block.Add(b);
+    renaming->copy.Add(a);
+    return true;
+}
+
+// Where a copy and the finally block stand: a jump inside one lands on the same statement of
+// the other, as far from its end (the copies differ in their offsets and in the length of the
+// loads and stores of renamed slots); a jump past the end of a copy (javac joins the jump
+// over the rest of the copy with the exit after it, and may go straight to that exit's
+// target) matches one past the end of the block.
 struct CodeSpans {
+    const PtrList<Instruction>& listA; ///< The copy is listA[firstIndexA, firstIndexA + n)
+    uint32_t firstIndexA;
+    const PtrList<Instruction>& listB; ///< The finally block
     int32_t firstA, lastA, firstB, lastB;
     int32_t exitTarget; ///< Where the exit after the copy jumps, -1 for none
+    SlotRenaming* renaming;
 };
+
+// Where target lies in list: the indexes of the statements that hold it, down through the
+// lists of compound statements, and its distance to the innermost one's end (or, in a
+// compound statement but in none of its lists, from its start). False when list ends before.
+bool LocateTarget(const PtrList<Instruction>& list, uint32_t from, int32_t target, List<int32_t>& path,
+                  int32_t* distance, int depth) {
+    if (depth > kMaxStatementWalkDepth)
+        return false;
+    uint32_t at = LowerBoundOffset(list, from, list.GetCount(), target);
+    if (at >= list.GetCount())
+        return false;
+    Instruction* statement = list[at];
+    path.Add(int32_t(at - from));
+    if (!IsFastOpcode(statement->opcode)) {
+        *distance = statement->offset - target;
+        return true;
+    }
+    List<NestedList> lists(4);
+    statement->CollectStatementLists(lists);
+    for (uint32_t k = 0; k < lists.GetCount(); ++k) {
+        const PtrList<Instruction>& nested = *lists[k].list;
+        if (nested.IsEmpty())
+            continue;
+        int32_t start = StartPc(nested[0]);
+        if (start >= 0 && start <= target && target <= nested[nested.GetCount() - 1]->offset) {
+            path.Add(int32_t(k));
+            return LocateTarget(nested, 0, target, path, distance, depth + 1);
+        }
+    }
+    int32_t start = StartPc(statement);
+    path.Add(-1);
+    *distance = target - start;
+    return start >= 0;
+}
 
 bool SameTarget(const CodeSpans& spans, int32_t a, int32_t b) {
     bool insideA = a >= spans.firstA && a <= spans.lastA;
     bool insideB = b >= spans.firstB && b <= spans.lastB;
-    if (insideA && insideB)
-        return a - spans.firstA == b - spans.firstB;
+    if (insideA && insideB) {
+        List<int32_t> pathA(4);
+        List<int32_t> pathB(4);
+        int32_t distanceA = 0;
+        int32_t distanceB = 0;
+        if (!LocateTarget(spans.listA, spans.firstIndexA, a, pathA, &distanceA, 0) ||
+            !LocateTarget(spans.listB, 0, b, pathB, &distanceB, 0) || pathA.GetCount() != pathB.GetCount() ||
+            distanceA != distanceB)
+            return false;
+        for (uint32_t k = 0; k < pathA.GetCount(); ++k)
+            if (pathA[k] != pathB[k])
+                return false;
+        return true;
+    }
     return !insideA && !insideB && (a > spans.lastA || a == spans.exitTarget) && b > spans.lastB;
 }
 
 bool SameTry(Instruction* a, Instruction* b, const CodeSpans& spans, int depth);
+bool SameList(const PtrList<Instruction>& a, const PtrList<Instruction>& b, const CodeSpans& spans,
+              int depth);
 
 // Whether two nodes are the same code apart from where it stands: javac's copies of a
 // finally block differ from the block only in their offsets and lines, and in where a jump
@@ -268,12 +376,30 @@ bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth)
     // A try statement in the finally block, built before the block was cut out.
     if (a->opcode == FAST_TRY)
         return SameTry(a, b, spans, depth);
+    // A synchronized statement in the finally block: its lock's slot went with the monitorexits.
+    if (a->opcode == FAST_SYNCHRONIZED) {
+        auto* x = dynamic_cast<FastSynchronized*>(a);
+        auto* y = dynamic_cast<FastSynchronized*>(b);
+        return x != nullptr && y != nullptr && SameCode(x->monitor, y->monitor, spans, depth + 1) &&
+               SameList(x->instructions, y->instructions, spans, depth);
+    }
     if (IsFastOpcode(a->opcode))
         return false;
-    if (Is(a, kTableswitch) || Is(a, kLookupswitch) || Is(a, SWITCHEXPRESSION) || Is(a, TERNARYOPSTORE) ||
-        Is(a, kJsr) || Is(a, kRet))
+    if (Is(a, kTableswitch) || Is(a, kLookupswitch) || Is(a, SWITCHEXPRESSION) || Is(a, kJsr) || Is(a, kRet))
         return false;
-    if (auto* x = dynamic_cast<IndexInstruction*>(a)) {
+    // The first value of a conditional: its second value stands at the same place.
+    if (Is(a, TERNARYOPSTORE)) {
+        int32_t x = static_cast<TernaryOpStore*>(a)->ternaryOp2ndValueOffset;
+        int32_t y = static_cast<TernaryOpStore*>(b)->ternaryOp2ndValueOffset;
+        if (x < spans.firstA || x > spans.lastA || y < spans.firstB || y > spans.lastB || !SameTarget(spans, x, y))
+            return false;
+    }
+    bool local = AccessedSlot(a) >= 0;
+    if (local) {
+        // A store pairs its slot after its value, which is read first.
+        if (AccessedSlot(b) < 0 || (!IsStore(a) && !SameSlot(spans.renaming, AccessedSlot(a), AccessedSlot(b), false)))
+            return false;
+    } else if (auto* x = dynamic_cast<IndexInstruction*>(a)) {
         auto* y = dynamic_cast<IndexInstruction*>(b);
         if (y == nullptr || x->index != y->index)
             return false;
@@ -337,7 +463,7 @@ bool SameCode(Instruction* a, Instruction* b, const CodeSpans& spans, int depth)
     for (uint32_t k = 0; k < left.GetCount(); ++k)
         if (!SameCode(*left[k], *right[k], spans, depth + 1))
             return false;
-    return true;
+    return !local || !IsStore(a) || SameSlot(spans.renaming, AccessedSlot(a), AccessedSlot(b), true);
 }
 
 bool SameList(const PtrList<Instruction>& a, const PtrList<Instruction>& b, const CodeSpans& spans,
@@ -363,8 +489,9 @@ bool SameTry(Instruction* a, Instruction* b, const CodeSpans& spans, int depth) 
     for (uint32_t c = 0; c < x->catches.GetCount(); ++c) {
         FastCatch* left = x->catches[c];
         FastCatch* right = y->catches[c];
-        if (left->exceptionNameIndex != right->exceptionNameIndex || left->index != right->index ||
+        if (left->exceptionNameIndex != right->exceptionNameIndex ||
             left->otherExceptionNameIndexes.GetCount() != right->otherExceptionNameIndexes.GetCount() ||
+            !SameSlot(spans.renaming, left->index, right->index, true) ||
             !SameList(left->instructions, right->instructions, spans, depth))
             return false;
         for (uint32_t t = 0; t < left->otherExceptionNameIndexes.GetCount(); ++t)
@@ -374,42 +501,6 @@ bool SameTry(Instruction* a, Instruction* b, const CodeSpans& spans, int depth) 
     return true;
 }
 
-// Whether the n elements of list ending just before index end repeat the finally block.
-bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const PtrList<Instruction>& finallyList,
-              int32_t exitTarget) {
-    uint32_t n = finallyList.GetCount();
-    if (end < n)
-        return false;
-    if (n == 0)
-        return true;
-    CodeSpans spans{list[end - n]->offset, list[end - 1]->offset, finallyList[0]->offset,
-                    finallyList[n - 1]->offset, exitTarget};
-    for (uint32_t k = 0; k < n; ++k)
-        if (!SameCode(list[end - n + k], finallyList[k], spans, 0))
-            return false;
-    return true;
-}
-
-// The copy belonging to an exit at index exit: javac puts it right before the exit, but
-// the copies of enclosing finally blocks come after it (try { try { return; } finally { A }
-// } finally { B } => A; B; return), so the nearest copy before the exit is taken. An exit
-// without one is code this cannot take apart soundly: the method fails rather than print
-// the finally code twice.
-void RemoveCopyBefore(PtrList<Instruction>& list, uint32_t exit, const PtrList<Instruction>& finallyList,
-                      uint32_t* at) {
-    uint32_t n = finallyList.GetCount();
-    int32_t exitTarget = Is(list[exit], kGoto) ? Target(list[exit]) : -1;
-    for (uint32_t end = exit; end >= n; --end) {
-        if (!IsCopyAt(list, end, finallyList, exitTarget))
-            continue;
-        for (uint32_t k = end; k > end - n; --k)
-            delete list.RemoveAt(k - 1);
-        *at = end - n;
-        return;
-    }
-    throw new Exception(wxS("Unexpected structure for finally block"));
-}
-
 // The try statement whose finally copies are being removed.
 struct CopyScope {
     const PtrList<Instruction>& finallyList;
@@ -417,6 +508,8 @@ struct CopyScope {
     int32_t to;
     int32_t handler;                      ///< The finally handler's offset
     const PtrArray<CodeException>* table; ///< The method's exception table, or null
+    const AttributeCode::Code* code;      ///< The method's byte code, or null
+    bool* copyAfter; ///< Set when an exit jumps to a copy that follows the statement
 };
 
 // Whether the finally handler guards the code at offset: javac leaves its copies and the
@@ -428,6 +521,76 @@ bool Guarded(const CopyScope& scope, int32_t offset) {
         if (entry->catchType == 0 && int64_t(entry->handlerPc) == scope.handler &&
             int64_t(entry->startPc) <= offset && offset < int64_t(entry->endPc))
             return true;
+    return false;
+}
+
+// Whether the n elements of list ending just before index end repeat the finally block.
+// The code goes on at continuation after the copy (-1 when unknown). A slot the copy uses
+// for one of the block's own must be dead where the copy starts and where the code goes on,
+// and the block's slot where the block starts: the copy's stores then change nothing that
+// the code after it reads.
+bool IsCopyAt(const PtrList<Instruction>& list, uint32_t end, const CopyScope& scope, int32_t exitTarget,
+              int32_t continuation) {
+    const PtrList<Instruction>& finallyList = scope.finallyList;
+    uint32_t n = finallyList.GetCount();
+    if (end < n)
+        return false;
+    if (n == 0)
+        return true;
+    SlotRenaming renaming;
+    int32_t startA = StartPc(list[end - n]);
+    int32_t startB = StartPc(finallyList[0]);
+    if (startA < 0 || startB < 0) {
+        startA = list[end - n]->offset;
+        startB = finallyList[0]->offset;
+    }
+    CodeSpans spans{list,
+                    end - n,
+                    finallyList,
+                    startA,
+                    list[end - 1]->offset,
+                    startB,
+                    finallyList[n - 1]->offset,
+                    exitTarget,
+                    scope.code != nullptr ? &renaming : nullptr};
+    // The compilers leave their copies out of the handler's ranges.
+    if (scope.table != nullptr)
+        for (uint32_t k = 0; k < n; ++k)
+            if (Guarded(scope, list[end - n + k]->offset))
+                return false;
+    for (uint32_t k = 0; k < n; ++k)
+        if (!SameCode(list[end - n + k], finallyList[k], spans, 0))
+            return false;
+    int32_t start = StartPc(list[end - n]);
+    for (uint32_t k = 0; k < renaming.block.GetCount(); ++k) {
+        int32_t copySlot = renaming.copy[k];
+        int32_t blockSlot = renaming.block[k];
+        if (copySlot == blockSlot)
+            continue;
+        if (start < 0 || continuation < 0 || SlotLiveAt(*scope.code, scope.table, start, copySlot) ||
+            SlotLiveAt(*scope.code, scope.table, continuation, copySlot) ||
+            SlotLiveAt(*scope.code, scope.table, scope.handler, blockSlot))
+            return false;
+    }
+    return true;
+}
+
+// The copy belonging to an exit at index exit: javac puts it right before the exit, but
+// the copies of enclosing finally blocks come after it (try { try { return; } finally { A }
+// } finally { B } => A; B; return), so the nearest copy before the exit is taken. An exit
+// without one is code this cannot take apart soundly: the method fails rather than print
+// the finally code twice.
+bool RemoveCopyBefore(PtrList<Instruction>& list, uint32_t exit, const CopyScope& scope, uint32_t* at) {
+    uint32_t n = scope.finallyList.GetCount();
+    int32_t exitTarget = Is(list[exit], kGoto) ? Target(list[exit]) : -1;
+    for (uint32_t end = exit; end >= n; --end) {
+        if (!IsCopyAt(list, end, scope, exitTarget, StartPc(list[end])))
+            continue;
+        for (uint32_t k = end; k > end - n; --k)
+            delete list.RemoveAt(k - 1);
+        *at = end - n;
+        return true;
+    }
     return false;
 }
 
@@ -470,25 +633,57 @@ void RemoveNestedCopies(PtrList<Instruction>& list, const CopyScope& scope, int 
     while (at > 0) {
         --at;
         Instruction* element = list[at];
-        if (IsReturn(element) || Leaves(scope, element))
-            RemoveCopyBefore(list, at, scope.finallyList, &at);
-        else
+        if (IsReturn(element) || Leaves(scope, element)) {
+            if (RemoveCopyBefore(list, at, scope, &at))
+                continue;
+            // The Eclipse compiler's jump to the copy that follows the statement.
+            if (Is(element, kGoto) && Target(element) == scope.to && scope.copyAfter != nullptr &&
+                scope.code != nullptr)
+                *scope.copyAfter = true;
+            else
+                throw new Exception(wxS("Unexpected structure for finally block"));
+        } else
             RemoveCopiesInside(element, scope, depth);
     }
+}
+
+// Whether list ends with a copy whose last statement (a try or synchronized statement built
+// before) holds the list's normal exit: every jump out of the copy's code, which runs up to
+// next, goes to where the statement ends.
+bool EndsWithCopyHoldingExit(const PtrList<Instruction>& list, const CopyScope& scope, int32_t next) {
+    uint32_t n = scope.finallyList.GetCount();
+    if (scope.code == nullptr || next < 0 || list.GetCount() < n || !IsFastOpcode(list[list.GetCount() - 1]->opcode) ||
+        !IsCopyAt(list, list.GetCount(), scope, scope.to, scope.to))
+        return false;
+    int32_t first = StartPc(list[list.GetCount() - n]);
+    List<int32_t> sources(4);
+    List<int32_t> targets(4);
+    if (first < 0 || first >= next || !CollectBranchesOut(*scope.code, first, next, sources, targets, true) ||
+        targets.IsEmpty())
+        return false;
+    for (int32_t target : targets)
+        if (target != scope.to)
+            return false;
+    return true;
 }
 
 // Removes the inlined copies of the finally block from list: at its end, and before each
 // return and each jump out of the statement's code, nested ones included.
 // A list that ended with a jump (removed before) has its copy at its end; one that ends with
-// a return has it before the return; one that ends with a throw has none there.
-void RemoveCopies(const CopyScope& scope, bool endedWithJump, int32_t sharedCopy,
+// a return has it before the return; one that ends with a throw has none there. The list's
+// code runs up to next (-1 when unknown).
+void RemoveCopies(const CopyScope& scope, bool endedWithJump, int32_t sharedCopy, int32_t next,
                   PtrList<Instruction>& list) {
     const PtrList<Instruction>& finallyList = scope.finallyList;
     if (finallyList.IsEmpty())
         return;
-    if (endedWithJump && IsCopyAt(list, list.GetCount(), finallyList, sharedCopy)) {
+    if ((endedWithJump && IsCopyAt(list, list.GetCount(), scope, sharedCopy, sharedCopy)) ||
+        (!endedWithJump && EndsWithCopyHoldingExit(list, scope, next))) {
         for (uint32_t k = finallyList.GetCount(); k > 0; --k)
             RemoveLast(list);
+    } else if (endedWithJump && sharedCopy == scope.to && scope.code != nullptr && scope.copyAfter != nullptr) {
+        // The Eclipse compiler's normal exit: a jump past the handler to a copy there.
+        *scope.copyAfter = true;
     } else if (endedWithJump && (sharedCopy < finallyList[0]->offset || sharedCopy >= scope.to)) {
         // The Eclipse compiler lets the exits jump to one copy of its own, which the finally
         // block's code took in; any other jump needs its copy here.
@@ -766,7 +961,8 @@ void RemoveSubroutineScaffolding(FastTry* tryStatement, FastCodeException& recor
 //   try { A; F; goto E } catch (X e) { e = ex; B; F; goto E } ex = any; F; throw ex
 //   => try { A } catch (X e) { B } finally { F }
 void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record,
-                              const PtrArray<CodeException>* table) {
+                              const PtrArray<CodeException>* table, const AttributeCode::Code* code,
+                              bool* copyAfter) {
     if (IsJsrType(record.type)) {
         RemoveSubroutineScaffolding(tryStatement, record);
         return;
@@ -787,13 +983,35 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record,
         delete finallyList.RemoveAt(finallyList.GetCount() - 1);
     if (!finallyList.IsEmpty() && HoldsExceptionLoad(finallyList[0]))
         delete finallyList.RemoveAt(0);
-    CopyScope scope{finallyList, record.tryFromOffset, record.afterOffset, record.finallyFromOffset, table};
+    CopyScope scope{finallyList, record.tryFromOffset, record.afterOffset, record.finallyFromOffset, table, code,
+                    copyAfter};
+    if (record.finallyFromOffset != 0 && code != nullptr) {
+        // A conditional jump out of the guarded code skips the finally block unless it lands
+        // on the Eclipse compiler's copy after the statement (one out of a copy goes on
+        // where the exit after the copy does).
+        List<int32_t> sources(4);
+        List<int32_t> exits(4);
+        if (!CollectBranchesOut(*code, record.tryFromOffset, record.afterOffset, sources, exits))
+            throw new Exception(wxS("Unexpected structure for finally block"));
+        for (uint32_t k = 0; k < exits.GetCount(); ++k) {
+            if (!Guarded(scope, sources[k]))
+                continue;
+            if (exits[k] != record.afterOffset)
+                throw new Exception(wxS("Unexpected structure for finally block"));
+            *copyAfter = true;
+        }
+    }
     if (record.finallyFromOffset != 0)
-        RemoveCopies(scope, bodyJumped, join, body);
-    for (FastCatch* handler : tryStatement->catches) {
+        RemoveCopies(scope, bodyJumped, join,
+                     record.catches.IsEmpty() ? record.finallyFromOffset : record.catches[0]->fromOffset, body);
+    for (uint32_t c = 0; c < tryStatement->catches.GetCount(); ++c) {
+        FastCatch* handler = tryStatement->catches[c];
         PtrList<Instruction>& list = handler->instructions;
         if (list.IsEmpty())
             continue;
+        int32_t next = c + 1 < record.catches.GetCount() ? record.catches[c + 1]->fromOffset : record.finallyFromOffset;
+        if (tryStatement->catches.GetCount() != record.catches.GetCount())
+            next = -1;
         if (HoldsExceptionLoad(list[0]))
             delete list.RemoveAt(0);
         bool jumped = false;
@@ -808,8 +1026,23 @@ void RemoveFinallyScaffolding(FastTry* tryStatement, FastCodeException& record,
             }
         }
         if (record.finallyFromOffset != 0)
-            RemoveCopies(scope, jumped, jumped ? join : -1, list);
+            RemoveCopies(scope, jumped, jumped ? join : -1, next, list);
     }
+}
+
+// The copy that the normal exits of a statement jump to, at list[at] right after it: it goes
+// when it starts where they jump and nothing else enters it (the exits that jump there are
+// the statement's, whose finally block runs the same code once).
+void RemoveCopyAfter(PtrList<Instruction>& list, uint32_t at, const CopyScope& scope) {
+    uint32_t n = scope.finallyList.GetCount();
+    if (n == 0 || at + n > list.GetCount() || StartPc(list[at]) != scope.to)
+        throw new Exception(wxS("Unexpected structure for finally block"));
+    int32_t continuation = at + n < list.GetCount() ? StartPc(list[at + n]) : -1;
+    if (!IsCopyAt(list, at + n, scope, -1, continuation) ||
+        CodeEntersRange(*scope.code, scope.table, scope.to, list[at + n - 1]->offset, scope.from, scope.to))
+        throw new Exception(wxS("Unexpected structure for finally block"));
+    for (uint32_t k = 0; k < n; ++k)
+        delete list.RemoveAt(at);
 }
 
 std::unique_ptr<PtrList<Instruction>> Cut(PtrList<Instruction>& list, uint32_t from, uint32_t to) {
@@ -1204,7 +1437,13 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
         tryStatement->catches.Add(catches.RemoveAt(0));
     if (finallyList)
         MoveAll(*finallyList, tryStatement->finallyInstructions);
-    RemoveFinallyScaffolding(tryStatement.get(), record, method->exceptionTable);
+    bool copyAfter = false;
+    RemoveFinallyScaffolding(tryStatement.get(), record, method->exceptionTable, method->code, &copyAfter);
+    if (copyAfter) {
+        CopyScope scope{tryStatement->finallyInstructions, record.tryFromOffset, record.afterOffset,
+                        record.finallyFromOffset, method->exceptionTable, method->code, nullptr};
+        RemoveCopyAfter(list, start, scope);
+    }
     // The blocks are structured later, with the region around the statement. They are
     // prepared now, as they are cut out: the finally blocks of the statements around this one
     // are recognised in prepared code.

@@ -206,15 +206,30 @@ TEST(InstructionListBuilder, CaseValuesMakeASwitchExpressionOrFailAndALabelEndsA
     EXPECT_EQ(expression->keyValues[0], 0u);
     EXPECT_EQ(expression->defaultValue, 1);
 
-    // A case with a statement of its own before its value, one value left by two
-    // instructions, a value running into the next label: all would lose or misplace a value.
+    // A case with a statement of its own before its value: each value goes to one new local,
+    // which is read where they meet.
+    // case 1: iinc 0 1; bipush 10; goto 30; default: bipush 20; 30: istore_1; return
+    Built spilled(SwitchOnSlot0(28, {0x84, 0, 1, 0x10, 10, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}));
+    ASSERT_EQ(spilled.raised, "") << spilled.message;
+    ASSERT_EQ(Opcodes(spilled.Statements()),
+              (std::vector<int>{kLookupswitch, kIinc, kIstore, kGoto, kIstore, kIstore, kReturn}));
+    auto* first = static_cast<StoreInstruction*>(spilled.At(2));
+    auto* second = static_cast<StoreInstruction*>(spilled.At(4));
+    auto* joinLoad = static_cast<StoreInstruction*>(spilled.At(5))->valueref;
+    EXPECT_EQ(static_cast<IConst*>(first->valueref)->value, 10);
+    EXPECT_EQ(static_cast<IConst*>(second->valueref)->value, 20);
+    ASSERT_EQ(joinLoad->opcode, kIload);
+    EXPECT_EQ(static_cast<IndexInstruction*>(joinLoad)->index, first->index);
+    EXPECT_EQ(second->index, first->index);
+    EXPECT_GT(first->index, 1);
+
+    // One value left by two instructions, a value running into the next label: both would
+    // lose or misplace a value.
     struct Case {
         const char* name;
         uint8_t defaultLabel;
         std::vector<uint8_t> cases;
     } rejected[] = {
-        // case 1: iinc 0 1; bipush 10; goto 30; default: bipush 20; 30: istore_1; return
-        {"statement in a case", 28, {0x84, 0, 1, 0x10, 10, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}},
         // case 1: bipush 10; bipush 11; goto 29; default: bipush 20; 29: istore_1; return
         {"two values", 27, {0x10, 10, 0x10, 11, 0xa7, 0, 5, 0x10, 20, 0x3c, 0xb1}},
         // case 1: bipush 10; default: istore_1; return

@@ -64,15 +64,31 @@ TEST(SwitchExpressions, SwitchExpressionsOfValuesAreRebuilt) {
     }
 }
 
-// The value each case leaves on the stack must never be dropped: a switch expression that is
-// not rebuilt (a case with statements, a conditional value, an enum's throwing default,
-// fall-through between cases) fails its method, which then shows its byte code.
-TEST(SwitchExpressions, OtherSwitchExpressionsFailTheirMethods) {
+// Cases with statements, a throwing default (enums), a conditional value or fall-through set
+// one local in a switch statement; where the values meet, the local is read.
+TEST(SwitchExpressions, CasesWithStatementsSetALocalReadAtTheJoin) {
     for (const char* variant : {"g", "gnone"}) {
         std::string text = DecompileFixture(variant, "fixtures/java14/BlockSwitchExpressions.class");
-        for (const char* header :
-             {"static int block(int ", "static int onEnum(BlockSwitchExpressions.Colour ",
-              "static int conditionalCase(int ", "static int oldStyle(int "}) {
+        EXPECT_EQ(std::string::npos, text.find("ERROR")) << variant << "\n" << text;
+        std::string spaced = Spaced(text);
+        EXPECT_NE(std::string::npos, spaced.find("default: throw new IncompatibleClassChangeError();"))
+            << variant << "\n" << text;
+        EXPECT_NE(std::string::npos, spaced.find("++; case 2:")) << variant << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(
+                         variant, "fixtures/java14/BlockSwitchExpressions.java", text, log))
+            << variant << "\n"
+            << log << "\n"
+            << text;
+    }
+}
+
+// The value each case leaves on the stack must never be dropped, and what was computed before
+// the switch must not move behind its cases: such methods show their byte code.
+TEST(SwitchExpressions, OperandsTheCasesCouldChangeFailTheirMethods) {
+    for (const char* variant : {"g", "gnone"}) {
+        std::string text = DecompileFixture(variant, "fixtures/java14/SwitchOperands.class");
+        for (const char* header : {"static int afterCall(int ", "static int afterWrittenLocal(int "}) {
             std::string method = MethodAndMarker(text, header);
             ASSERT_FALSE(method.empty()) << variant << ": " << header << "\n" << text;
             EXPECT_EQ(0u, method.find("\n  // ERROR //")) << variant << ": " << header << "\n" << text;
