@@ -269,60 +269,74 @@ struct Concatenation {
 
     // An append's argument. append(int) of a char value (javac needs no instruction for
     // (int) c) writes its code, where the + of a char writes the character: the conversion
-    // is kept.
+    // is kept. Everything that reads the constant pool (and may throw on a damaged one) is
+    // looked at while the argument still belongs to the append.
     Instruction* TakeAppended(Invokevirtual* append) {
-        Instruction* argument = append->args.RemoveAt(0);
+        Instruction* argument = append->args[0];
         // So is the widening of append(double) and its kind: the text of 65.0 is not A's.
         if (argument->widenedTo != 0) {
             wxChar type = wxChar(argument->widenedTo);
+            std::unique_ptr<ConvertInstruction> converted(
+                new ConvertInstruction(argument->lineNumber, argument->offset, wxString(type), nullptr));
             argument->widenedTo = 0;
-            return new ConvertInstruction(argument->lineNumber, argument->offset, wxString(type), argument);
+            converted->value = append->args.RemoveAt(0);
+            return converted.release();
         }
-        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(Z)")))
+        const wxString& descriptor = MemberDescriptor(constants, append->index);
+        const bool asBoolean = descriptor.StartsWith(wxS("(Z)"));
+        const bool charAsInt = descriptor.StartsWith(wxS("(I)")) &&
+                               argument->GetReturnedSignature(&constants, variables) == wxS("C");
+        std::unique_ptr<ConvertInstruction> converted;
+        if (charAsInt)
+            converted.reset(new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), nullptr));
+        append->args.RemoveAt(0);
+        if (asBoolean)
             argument->asBoolean = true;
-        if (MemberDescriptor(constants, append->index).StartsWith(wxS("(I)")) &&
-            argument->GetReturnedSignature(&constants, variables) == wxS("C"))
-            argument = new ConvertInstruction(argument->lineNumber, argument->offset, wxS("I"), argument);
-        return argument;
+        if (!converted)
+            return argument;
+        converted->value = argument;
+        return converted.release();
     }
 
     // The text a builder was created with: new StringBuilder(String.valueOf(x)) holds x.
     Instruction* TakeInitialText(InvokeNew* creation) {
-        Instruction* value = creation->args.RemoveAt(0);
+        Instruction* value = creation->args[0];
         if (value->opcode == kInvokestatic) {
             Invokestatic* call = static_cast<Invokestatic*>(value);
             if (call->args.GetCount() == 1 && MemberName(constants, call->index) == wxS("valueOf") &&
                 MemberClass(constants, call->index) == wxS("java/lang/String")) {
                 Instruction* inner = call->args.RemoveAt(0);
-                delete call;
+                delete creation->args.RemoveAt(0);
                 return inner;
             }
         }
-        return value;
+        return creation->args.RemoveAt(0);
     }
 
     // Takes the text of a recognised builder out of its chain (the chain's nodes are left for
     // the caller to delete), as a left-leaning + of the parts in append order. A concatenation
     // binds like the + it is made of: (a + "s").length() keeps its parentheses, and so does a
     // numeric sum on its right. A builder of one value is that value's text, a + with no left
-    // operand, which the writer prints as "" + value.
+    // operand, which the writer prints as "" + value. When a part cannot be read (a damaged
+    // constant pool) the parts taken so far are deleted and the chain keeps the rest.
     Instruction* Take(InvokeNew* creation, List<Invokevirtual*>& appends) {
         uint32_t next = appends.GetCount();
-        Instruction* text;
+        std::unique_ptr<Instruction> text;
         if (!IsCreationWithText(creation))
-            text = TakeAppended(appends[--next]);
+            text.reset(TakeAppended(appends[--next]));
         else
-            text = TakeInitialText(creation);
+            text.reset(TakeInitialText(creation));
         if (next == 0)
             return new BinaryOperatorInstruction(creation->lineNumber, creation->offset, kPriorityAdditive,
-                                                 wxS("Ljava/lang/String;"), wxS("+"), nullptr, text);
+                                                 wxS("Ljava/lang/String;"), wxS("+"), nullptr, text.release());
         while (next > 0) {
             Invokevirtual* append = appends[--next];
-            Instruction* argument = TakeAppended(append);
-            text = new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityAdditive,
-                                                 wxS("Ljava/lang/String;"), wxS("+"), text, argument);
+            std::unique_ptr<Instruction> argument(TakeAppended(append));
+            text.reset(new BinaryOperatorInstruction(append->lineNumber, append->offset, kPriorityAdditive,
+                                                     wxS("Ljava/lang/String;"), wxS("+"), text.release(),
+                                                     argument.release()));
         }
-        return text;
+        return text.release();
     }
 };
 

@@ -5,7 +5,7 @@
 // the search, then a second search that finds the texts in the cache; first the same loop
 // while the window is idle, which is what the machine's other load alone costs.
 //   xvfb-run -a build/bench/SearchDialogGaps
-#include "app/VkApp.h"
+#include "GuiBench.h"
 #include "app/VkFrame.h"
 #include "gui/VkSearchDialog.h"
 
@@ -21,13 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-
-/// The application without its start-up: the benchmark makes its own frame.
-class BenchApp : public VkApp {
-public:
-    bool OnInit() override { return true; }
-    int OnExit() override { return 0; }
-};
 
 namespace {
 
@@ -46,13 +39,7 @@ double LongestGap(const std::function<bool()>& done, double& seconds) {
         last = now;
     });
     timer.Start(5);
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    while (!done()) {
-        while (loop->Pending())
-            loop->Dispatch();
-        loop->DispatchTimeout(5);
-        wxTheApp->ProcessIdle();
-    }
+    gui_bench::RunUntil(done);
     timer.Stop();
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return longest;

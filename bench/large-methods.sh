@@ -7,12 +7,13 @@
 # the number of anonymous classes a method creates.
 # Each size is double the one before; the last column is the time's ratio to the size
 # before, which stays near 2 while the work is linear in the size.
-# Usage: bench/large-methods.sh [BUILD_DIR]
+# Usage: bench/large-methods.sh [BUILD_DIR]   or   bench/large-methods.sh --inputs DIR
 # Each figure is the best of RUNS runs (default 3); the sources are generated and compiled
 # with javac here, so the first run takes a while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+[ "$build" = --inputs ] && build=build
 runs=${RUNS:-3}
 cli="$build/vorlek-cli"
 out=$(mktemp -d)
@@ -98,6 +99,16 @@ data = (u4(0xCAFEBABE) + u2(0) + u2(52) + u2(len(pool) + 1) + b"".join(pool) + u
 open(name + ".class", "wb").write(data)
 PY
 }
+
+# --inputs DIR: only writes the largest two inputs into DIR (Declared60000.class and the
+# classes of Anonymous3200.java, compiled with -g), for bench/class-page-gaps.sh.
+if [ "${1:-}" = --inputs ]; then
+  mkdir -p "$2"
+  (cd "$2" && assemble 60000)
+  generate Anonymous 3200 > "$2/Anonymous3200.java"
+  javac -nowarn -g -d "$2" "$2/Anonymous3200.java"
+  exit 0
+fi
 
 printf '%-10s %-6s %7s %8s %9s %6s\n' kind debug size seconds "RSS MiB" ratio
 run() { # KIND DEBUG SIZES...

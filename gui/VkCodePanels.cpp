@@ -2,6 +2,7 @@
 #include "gui/VkCodePanels.h"
 
 #include "gui/VkByteCodeView.h"
+#include "gui/VkJavaSourcePage.h"
 #include "gui/VkOutlinePanel.h"
 #include "gui/VkRootNotebook.h"
 #include "gui/VkTextWithLinksPage.h"
@@ -80,8 +81,10 @@ void VkCodePanels::Synchronise() {
     if (notebook == nullptr)
         return;
     VkTextWithLinksPage* page = notebook->GetCurrentInnermostClassPage();
-    // A page whose text is still coming is shown again once its length settles.
-    int length = page != nullptr ? page->GetLength() : -1;
+    // A page whose text is still coming is shown again once its length settles, and a source
+    // page once it is all in (its links come last).
+    VkJavaSourcePage* source = dynamic_cast<VkJavaSourcePage*>(page);
+    int length = page == nullptr ? -1 : source != nullptr && source->IsDecompiling() ? -2 : page->GetLength();
     wxString location = page != nullptr ? page->GetLocation() : wxString();
     if (page == shownPage && location == shownLocation && length == shownLength)
         return;

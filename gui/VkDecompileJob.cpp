@@ -12,6 +12,7 @@
 #include <wx/log.h>
 #include <wx/time.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <sys/stat.h>
@@ -161,16 +162,72 @@ void VkRecordedSource::SetLineNumberMargin(const wxString& widest) {
     widestLabel = Copy(widest);
 }
 
-void VkRecordedSource::ReplayInto(RenderTarget& target) const {
-    target.AppendText(static_cast<const char*>(text.GetData()), static_cast<uint32_t>(text.GetDataLen()));
-    for (uint32_t i = 0; i < labels.GetCount(); ++i)
-        target.LabelLine(labels.Get(i).sourceLine, labels.Get(i).position);
-    for (uint32_t i = 0; i < styles.GetCount(); ++i)
-        target.SetStyle(styles.Get(i).start, styles.Get(i).length, styles.Get(i).style);
-    if (finished) {
-        target.SetLineNumberMargin(widestLabel);
-        target.Finish();
+namespace {
+const uint32_t kTextBytesPerUnit = 32;
+const uint32_t kUnitsPerLabel = 8;
+} // namespace
+
+uint32_t VkRecordedSource::GetWork() const {
+    const uint64_t work = text.GetDataLen() / kTextBytesPerUnit + uint64_t(labels.GetCount()) * kUnitsPerLabel +
+                          styles.GetCount();
+    return work > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(work);
+}
+
+void VkRecordedSource::ReplayInto(RenderTarget& target) {
+    while (!ReplaySome(target, 0xFFFFFFFFu)) {
     }
+}
+
+bool VkRecordedSource::ReplaySome(RenderTarget& target, uint32_t work) {
+    uint64_t left = work == 0 ? 1 : work;
+    if (phase == kText) {
+        const char* bytes = static_cast<const char*>(text.GetData());
+        const uint32_t size = static_cast<uint32_t>(text.GetDataLen());
+        uint64_t end = std::min<uint64_t>(size, next + left * kTextBytesPerUnit);
+        if (end < size) {
+            // A piece ends after a line where it can, and never inside a character.
+            uint32_t cut = static_cast<uint32_t>(end);
+            while (cut > next && bytes[cut - 1] != '\n')
+                --cut;
+            if (cut == next) {
+                cut = static_cast<uint32_t>(end);
+                while (cut > next + 1 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+                    --cut;
+            }
+            end = cut;
+        }
+        if (end > next)
+            target.AppendText(bytes + next, static_cast<uint32_t>(end) - next);
+        left -= std::min<uint64_t>(left, (end - next) / kTextBytesPerUnit);
+        next = static_cast<uint32_t>(end);
+        if (next < size)
+            return false;
+        phase = kLabels;
+        next = 0;
+    }
+    if (phase == kLabels) {
+        for (; next < labels.GetCount() && left > 0; ++next, left -= std::min<uint64_t>(left, kUnitsPerLabel))
+            target.LabelLine(labels.Get(next).sourceLine, labels.Get(next).position);
+        if (next < labels.GetCount())
+            return false;
+        phase = kStyles;
+        next = 0;
+    }
+    if (phase == kStyles) {
+        for (; next < styles.GetCount() && left > 0; ++next, --left)
+            target.SetStyle(styles.Get(next).start, styles.Get(next).length, styles.Get(next).style);
+        if (next < styles.GetCount())
+            return false;
+        phase = kEnd;
+    }
+    if (phase == kEnd) {
+        if (finished) {
+            target.SetLineNumberMargin(widestLabel);
+            target.Finish();
+        }
+        phase = kDone;
+    }
+    return true;
 }
 
 /// The thread that runs one job; it deletes itself when done.
@@ -225,7 +282,7 @@ void VkDecompileJob::Run() {
     try {
         loader = Pool().Borrow(loaderKind, loaderLocation);
         platform = BorrowPlatformImage();
-        JavaSourcePrinter printer(&source, &source.links);
+        JavaSourcePrinter printer(source.get(), &source->links);
         printer.SetLinePlacement(alignLines);
         Decompiler::DecompileClass(*loader, printer, entry, &stop, nullptr, platform);
         major = printer.GetMajorVersion();

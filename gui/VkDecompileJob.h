@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include <atomic>
+#include <memory>
 
 class Loader;
 
@@ -29,11 +30,20 @@ public:
 
     /// Renders the recorded document into target (an empty one): the whole text, then the
     /// line labels, the styles, the margin and the end, as the printer sent them.
-    void ReplayInto(RenderTarget& target) const;
+    void ReplayInto(RenderTarget& target);
+    /// Renders the next part of the document into target, in the same order as ReplayInto,
+    /// doing about `work` units (a style run is one, a line label 8, 32 bytes of text one);
+    /// true once everything is in. Calls on one target, until true, give what ReplayInto
+    /// gives.
+    bool ReplaySome(RenderTarget& target, uint32_t work);
+    /// The units of work of the whole document, as ReplaySome counts them.
+    uint32_t GetWork() const;
 
     PtrList<VkLinkInfo> links; ///< The printer's links, with starts in the recorded text
 
 private:
+    /// Where a replay in parts stands.
+    enum Phase { kText, kLabels, kStyles, kEnd, kDone };
     struct StyleRun {
         uint32_t start;
         uint32_t length;
@@ -48,6 +58,8 @@ private:
     List<Label> labels;    ///< Line labels in the order they came
     wxString widestLabel;  ///< What SetLineNumberMargin was given
     bool finished = false; ///< Finish was called
+    Phase phase = kText;   ///< What ReplaySome renders next
+    uint32_t next = 0;     ///< Byte, label or style run it starts at
 };
 
 /// One decompilation of a class for a source page. The worker reads the class through a
@@ -78,7 +90,8 @@ public:
     static void ReleaseLoaders();
 
     // Written by the worker before it finishes; read by the GUI thread after.
-    VkRecordedSource source; ///< The rendered document
+    /// The rendered document; the page takes it over to put it in place
+    std::unique_ptr<VkRecordedSource> source{new VkRecordedSource};
     bool failed = false;     ///< The class could not be shown
     wxString error;          ///< Why, when failed
     unsigned major = 0;      ///< Class file version the printer recorded

@@ -53,7 +53,11 @@ const int kJumpMarker = 1;
 
 } // namespace
 
-long VkJavaSourcePage::placeholderDelay = 80;
+// Short: the wait is time the window does not answer.
+long VkJavaSourcePage::placeholderDelay = 20;
+// About 15 ms of the editor's work on a loaded machine: 24,000 style runs, 3,000 line labels
+// or 768 KB of text.
+uint32_t VkJavaSourcePage::handOverWork = 24000;
 
 VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderManager,
                                    VkRootNotebook* rootNotebook, const wxString& location, VkFrame* frame)
@@ -63,6 +67,7 @@ VkJavaSourcePage::VkJavaSourcePage(wxWindow* notebook, LoaderManager* loaderMana
     Bind(wxEVT_LEFT_DOWN, &VkJavaSourcePage::OnLeftDown, this);
     Bind(wxEVT_STC_ZOOM, &VkJavaSourcePage::OnZoom, this);
     Bind(wxEVT_TIMER, &VkJavaSourcePage::OnBudgetTimer, this);
+    Bind(wxEVT_IDLE, &VkJavaSourcePage::OnIdle, this);
 }
 
 VkJavaSourcePage::~VkJavaSourcePage() {
@@ -126,8 +131,12 @@ VkJavaSourcePage::Outcome VkJavaSourcePage::StartDecompile(Loader* loader, const
             break;
         }
     }
-    if (ended)
-        return TakeResult(*started);
+    if (ended) {
+        outcome = TakeResult(*started);
+        if (outcome.state == Outcome::kRunning)
+            finished = done; // told when the rest of the source is in
+        return outcome;
+    }
     job = started;
     finished = done;
     const long left = budgetMs - (wxGetLocalTimeMillis() - start).ToLong();
@@ -145,10 +154,16 @@ void VkJavaSourcePage::ShowPlaceholder(const wxString& entry) {
     const wxString text = wxString::Format("Decompiling %s ...", VkLocation::QualifiedName(entry));
     SetText(text);
     SetReadOnly(true);
-    busy = new wxActivityIndicator(this, wxID_ANY);
-    const wxSize size = busy->GetBestSize();
-    busy->SetSize(TextWidth(0, text) + 16, 2, size.x, size.y);
-    busy->Start();
+    // The indicator comes in an event of its own: the first one a program makes costs as much
+    // as the rest of the opening.
+    CallAfter([this, text] {
+        if (job == nullptr || busy != nullptr)
+            return;
+        busy = new wxActivityIndicator(this, wxID_ANY);
+        const wxSize size = busy->GetBestSize();
+        busy->SetSize(TextWidth(0, text) + 16, 2, size.x, size.y);
+        busy->Start();
+    });
 }
 
 void VkJavaSourcePage::OnBudgetTimer(wxTimerEvent&) {
@@ -157,7 +172,7 @@ void VkJavaSourcePage::OnBudgetTimer(wxTimerEvent&) {
 }
 
 void VkJavaSourcePage::GoToSourceLine(uint16_t line) {
-    if (job != nullptr) {
+    if (IsDecompiling()) {
         pendingLine = line;
         return;
     }
@@ -177,9 +192,54 @@ VkJavaSourcePage::Outcome VkJavaSourcePage::TakeResult(VkDecompileJob& finishedJ
     outcome.minor = finishedJob.minor;
     SetReadOnly(false);
     ClearAll();
-    pendingLinks.MoveAllFrom(finishedJob.source.links);
-    finishedJob.source.ReplayInto(*this);
+    // A read-only page needs no copy of its text for undoing.
+    SetUndoCollection(false);
+    handOver = std::move(finishedJob.source);
+    handedOver = outcome;
+    if (HandOverSome())
+        return outcome;
+    outcome.state = Outcome::kRunning;
     return outcome;
+}
+
+bool VkJavaSourcePage::HandOverSome() {
+    SetReadOnly(false);
+    if (!handOver->ReplaySome(*this, handOverWork)) {
+        SetReadOnly(true); // nothing is typed in between the pieces
+        return false;
+    }
+    // The links come last: styled as links before the styles of their text are in, the
+    // styles would undo them. A link check made meanwhile found none, so the next one checks
+    // them all.
+    pendingLinks.MoveAllFrom(handOver->links);
+    checkedLoaderCount = 0;
+    handOver.reset();
+    return true;
+}
+
+void VkJavaSourcePage::EndHandOver() {
+    RefreshLinks();
+    if (pendingLine != 0) {
+        const uint16_t line = pendingLine;
+        pendingLine = 0;
+        GoToSourceLine(line);
+    }
+    Finished done = finished;
+    finished = nullptr;
+    // May destroy the page.
+    if (done)
+        done(this, handedOver);
+}
+
+void VkJavaSourcePage::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    if (handOver == nullptr)
+        return;
+    if (!HandOverSome()) {
+        event.RequestMore();
+        return;
+    }
+    EndHandOver();
 }
 
 void VkJavaSourcePage::DecompileJobEnded(VkDecompileJob* endedJob) {
@@ -193,17 +253,15 @@ void VkJavaSourcePage::DecompileJobEnded(VkDecompileJob* endedJob) {
         page->busy->Destroy();
         page->busy = nullptr;
     }
+    const Outcome outcome = page->TakeResult(*endedJob);
+    if (outcome.state == Outcome::kRunning)
+        return; // the page goes on putting the source in, and ends it
+    if (outcome.state == Outcome::kDone) {
+        page->EndHandOver();
+        return;
+    }
     Finished done = page->finished;
     page->finished = nullptr;
-    const Outcome outcome = page->TakeResult(*endedJob);
-    if (outcome.state == Outcome::kDone) {
-        page->RefreshLinks();
-        if (page->pendingLine != 0) {
-            const uint16_t line = page->pendingLine;
-            page->pendingLine = 0;
-            page->GoToSourceLine(line);
-        }
-    }
     // May destroy the page.
     if (done)
         done(page, outcome);

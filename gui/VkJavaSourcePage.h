@@ -7,10 +7,12 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 
 class Loader;
 class JavaSourcePrinter;
 class VkDecompileJob;
+class VkRecordedSource;
 class wxActivityIndicator;
 class wxConfigBase;
 
@@ -50,8 +52,15 @@ public:
     /// outcome later. The time budget comes from the frame's configuration: methods not
     /// analysed when it runs out are written as marked listings.
     Outcome StartDecompile(Loader* loader, const wxString& entry, const Finished& finished);
-    /// Whether the decompilation is still running (the placeholder is shown).
-    bool IsDecompiling() const { return job != nullptr; }
+    /// Whether the source is not all in the page yet: the decompilation still runs (the
+    /// placeholder is shown), or its result is being put into the page.
+    bool IsDecompiling() const { return job != nullptr || handOver != nullptr; }
+    /// Whether the result is being put into the page, a piece per idle event.
+    bool IsHandingOver() const { return handOver != nullptr; }
+    /// Units of work (see VkRecordedSource::ReplaySome) the page puts in per event; a result
+    /// of no more than that is put in place at once.
+    static void SetHandOverWork(uint32_t units) { handOverWork = units; }
+    static uint32_t GetHandOverWork() { return handOverWork; }
     /// The busy indicator shown with the placeholder, null when none is shown.
     wxActivityIndicator* GetBusyIndicator() const { return busy; }
     /// A line to go to is kept until the source is there.
@@ -89,8 +98,16 @@ private:
     wxConfigBase* GetConfig() const;
     /// Whether the printer places statements at their source lines ("Decompilation/AlignLines").
     bool AlignsLines() const;
-    /// Puts a finished job's result in place of the placeholder; the outcome.
+    /// Starts putting a finished job's result in place of the placeholder; the outcome:
+    /// kRunning while the result is too large to go in at once (the hand-over goes on in idle
+    /// events, and then ends as a decompilation that ran long).
     Outcome TakeResult(VkDecompileJob& finishedJob);
+    /// Puts the next piece of the result in; true once it is all in.
+    bool HandOverSome();
+    /// The result is all in: the links, the line asked for meanwhile, and the outcome to
+    /// `finished`, when the page waited for one. May destroy the page.
+    void EndHandOver();
+    void OnIdle(wxIdleEvent& event);
     void ShowPlaceholder(const wxString& entry);
     void OnBudgetTimer(wxTimerEvent& event);
     void DefineStyles();
@@ -105,5 +122,8 @@ private:
     wxActivityIndicator* busy = nullptr; ///< Shown with the placeholder; a child window
     wxTimer budgetTimer;                 ///< Stops the running decompilation at its time budget
     uint16_t pendingLine = 0;            ///< Line to go to once the source is there, 0 for none
+    std::unique_ptr<VkRecordedSource> handOver; ///< The result being put in, null when none
+    Outcome handedOver;                  ///< The outcome once it is all in
     static long placeholderDelay;        ///< See SetPlaceholderDelay
+    static uint32_t handOverWork;        ///< See SetHandOverWork
 };

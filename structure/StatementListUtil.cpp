@@ -66,12 +66,20 @@ bool InsertLoopLabel(PtrList<Instruction>& list, int32_t loopOffset, int32_t lab
         throw new Exception(wxS("InsertLoopLabel: statements nested too deeply"));
     for (uint32_t i = 0; i < list.GetCount(); ++i) {
         Instruction* statement = list[i];
-        // Labels already on the loop stay outermost-first: labelA: labelB: while ...
+        // Labels already on the loop stay outermost-first: labelA: labelB: while ... A label
+        // continued to (a target inside the loop, up to its closing jump) must label the loop
+        // itself, so it goes innermost; a label broken to (after the loop) outermost.
         Instruction* target = statement;
-        while (target->opcode == FAST_LABEL && static_cast<FastLabel*>(target)->instruction != nullptr)
-            target = static_cast<FastLabel*>(target)->instruction;
+        FastLabel* innermost = nullptr;
+        while (target->opcode == FAST_LABEL && static_cast<FastLabel*>(target)->instruction != nullptr) {
+            innermost = static_cast<FastLabel*>(target);
+            target = innermost->instruction;
+        }
         if (IsLoop(target->opcode) && target->offset == loopOffset) {
-            list.Set(i, new FastLabel(FAST_LABEL, statement->lineNumber, label, statement));
+            if (innermost != nullptr && label <= loopOffset)
+                innermost->instruction = new FastLabel(FAST_LABEL, target->lineNumber, label, target);
+            else
+                list.Set(i, new FastLabel(FAST_LABEL, statement->lineNumber, label, statement));
             return true;
         }
         if (InsertLoopLabelInside(statement, loopOffset, label, depth + 1))

@@ -360,6 +360,13 @@ uint32_t MakeLoopFromGoto(PtrList<Instruction>& list, uint32_t index, Context& c
     int32_t start = GetBranchTarget(jump);
     uint32_t first = RunStart(list, index, start, ordered);
     int32_t gotoOffset = jump->offset;
+    // A jump from just before the loop into its body enters it in the middle (ecj's loop
+    // whose test ends in a constant: goto T; S: body; T: if (!c) break; goto S): taken as a
+    // loop from S, the body would run once before the first test.
+    Instruction* before = first > 0 ? list[first - 1] : nullptr;
+    if (before != nullptr && IsGoto(before) && GotoBranch(before) > 0 && GetBranchTarget(before) > start &&
+        GetBranchTarget(before) < gotoOffset)
+        throw new UnexpectedInstructionException(wxS("MakeLoopFromGoto: jump into the loop body"));
     std::unique_ptr<PtrList<Instruction>> body = Cut(list, first, index);
     index = first;
 

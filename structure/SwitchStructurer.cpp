@@ -69,8 +69,10 @@ void MoveBelow(PtrList<Instruction>& list, uint32_t from, int32_t limit, PtrList
 // Each case must be entered only at its label: a jump from one case into the code of another
 // (the Eclipse compiler's string switch tests the strings in the cases and jumps to bodies
 // placed after the last label) has no switch form, so the method fails instead of printing
-// cases that do not match the code. A case may still leave to the exit or to an enclosing loop.
-void CheckCaseJumps(const PtrList<FastSwitchPair>& pairs, int32_t exitOffset) {
+// cases that do not match the code. A case may still leave to the exit or to an enclosing loop,
+// or jump to the label of the case that follows its code, which is where it falls through to
+// (`case 1: if (c) x(); case 2:`): such a case is marked in fallsThrough.
+void CheckCaseJumps(const PtrList<FastSwitchPair>& pairs, int32_t exitOffset, List<uint8_t>& fallsThrough) {
     // The code span of each case with statements, in offset order; the pairs are sorted by
     // offset, so the spans do not overlap and a jump's span is found by binary search.
     struct Span {
@@ -90,6 +92,9 @@ void CheckCaseJumps(const PtrList<FastSwitchPair>& pairs, int32_t exitOffset) {
             end = exitOffset - 1;
         spans.Add(Span{pairs[j]->offset, end, j});
     }
+    fallsThrough.Clear();
+    for (uint32_t i = 0; i < count; ++i)
+        fallsThrough.Add(0);
     for (uint32_t i = 0; i < count; ++i) {
         for (const Instruction* statement : pairs[i]->instructions) {
             if (statement->opcode != kGoto && !IsConditionalBranch(statement))
@@ -100,9 +105,14 @@ void CheckCaseJumps(const PtrList<FastSwitchPair>& pairs, int32_t exitOffset) {
             if (after == spans.begin())
                 continue;
             const Span& span = *(after - 1);
-            if (span.pair != i && target <= span.end)
+            if (span.pair == i || target > span.end)
+                continue;
+            // The label of the next case with code, right after this case's own.
+            bool next = target == span.start && after - 1 != spans.begin() && (after - 2)->pair == i;
+            if (!next)
                 throw new UnexpectedInstructionException(
                     wxS("MakeSwitch: a case jumps into the code of another case"));
+            fallsThrough[i] = 1;
         }
     }
 }
@@ -166,7 +176,8 @@ void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, Labe
         if (!pair->instructions.IsEmpty())
             lastMoved = pair->instructions.GetLast()->offset;
     }
-    CheckCaseJumps(pairs, exitOffset);
+    List<uint8_t> fallsThrough;
+    CheckCaseJumps(pairs, exitOffset, fallsThrough);
     for (FastSwitchPair* pair : pairs)
         ReplaceClosingGoto(pair, exitOffset);
 
@@ -176,7 +187,8 @@ void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, Labe
     LoopScope scope{bounds.continueFrom, bounds.continueTo, bounds.loopStart, switchOffset,
                     exitOffset,          switchOffset,      bounds.loop};
     int32_t previous = selector != nullptr ? selector->offset : switchOffset;
-    for (FastSwitchPair* pair : pairs) {
+    for (uint32_t p = 0; p < pairs.GetCount(); ++p) {
+        FastSwitchPair* pair = pairs[p];
         StructureRegionBounds inner = bounds;
         inner.regionStart = previous;
         inner.regionEnd = regionEnd;
@@ -189,8 +201,11 @@ void MakeSwitch(PtrList<Instruction>& list, uint32_t index, Method* method, Labe
             inner.breakTo = exitOffset;
             inner.loop = &scope;
         }
+        // The closing break of a case that also jumps to the next case is one of its branches
+        // and stays among its statements.
         Instruction* closing = nullptr;
-        if (!pair->instructions.IsEmpty() && pair->instructions.GetLast()->opcode == FAST_GOTO_BREAK)
+        if (!pair->instructions.IsEmpty() && pair->instructions.GetLast()->opcode == FAST_GOTO_BREAK &&
+            fallsThrough[p] == 0)
             closing = pair->instructions.RemoveAt(pair->instructions.GetCount() - 1);
         std::unique_ptr<Instruction> closingOwner(closing);
         if (!pair->instructions.IsEmpty()) {

@@ -235,6 +235,22 @@ def peak_rss_run(argv, limit_seconds):
     return process.returncode, text, time.monotonic() - start, usage.ru_maxrss, timed_out
 
 
+# A package-info or module-info source has no braces by nature. The exporter keeps a second
+# entry of one name as NAME.N.EXT (package-info.2.java), so those are excused alike; and since
+# it names a source after its entry, a package-info class under another entry name is known
+# by its text: a package declaration with no brace at all.
+INFO_SOURCE = re.compile(r"(?:^|/)(?:package|module)-info(?:\.[0-9]+)?\.java$")
+COMMENT = re.compile(r"/\*.*?\*/|//[^\n]*", re.S)
+
+
+def is_info_source(name, text=""):
+    if INFO_SOURCE.search(name) is not None:
+        return True
+    code = COMMENT.sub("", text)
+    return "{" not in code and re.search(r"^\s*package\s", code, re.M) is not None and \
+        code.rstrip().endswith(";")
+
+
 def check_export(path):
     """Output findings of an exported archive (empty list when it is sound)."""
     findings = []
@@ -251,7 +267,7 @@ def check_export(path):
                     if not text.strip():
                         findings.append("empty %s" % name)
                     elif not text.rstrip().endswith("}") and "// ERROR //" not in text and \
-                            not name.endswith(("package-info.java", "module-info.java")):
+                            not is_info_source(name, text):
                         findings.append("unclosed %s" % name)
                     elif "// Byte code:" in text and text.count("{") < text.count("}"):
                         findings.append("unbalanced listing %s" % name)

@@ -1142,6 +1142,20 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
         uint8_t priority = node->GetPriority();
         if (IsBuilderConcatenation(node)) {
             PrintBuilderConcatenation(node);
+        } else if (IsBitwise(node->operator_) && IsBooleanBitwise(node)) {
+            // A boolean operand makes the operator boolean: its constants are true and false
+            // (javac folds true || false to the constant 1). A chain of them keeps its
+            // priorities: a | b | c.
+            auto operand = [&](Instruction* value, bool right) {
+                if (value != nullptr && value->opcode == BINARYOP &&
+                    IsBitwise(static_cast<BinaryOperatorInstruction*>(value)->operator_))
+                    VisitOperand(value, priority, right);
+                else
+                    PrintBooleanOperand(value, priority, right);
+            };
+            operand(node->value1, false);
+            Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
+            operand(node->value2, true);
         } else if (IsBitwise(node->operator_)) {
             PrintBitwiseOperand(node->value1, priority, false);
             Print(lastLine, wxS(" ") + node->operator_ + wxS(" "));
@@ -1242,7 +1256,7 @@ void ByteCodeSourceWriterVisitor::WriteControl(Instruction* instruction) {
         VisitOperand(static_cast<AThrow*>(instruction)->value, kPriorityPrimary);
         break;
     case kPop:
-        VisitOperand(static_cast<Pop*>(instruction)->objectref, kPriorityPrimary);
+        PrintDiscardedValue(static_cast<Pop*>(instruction));
         break;
     case IF:
     case IFCMP:
@@ -1788,6 +1802,14 @@ bool ByteCodeSourceWriterVisitor::IsBooleanStore(Instruction* value, const wxStr
            value->GetReturnedSignature(constants, localVariables) != wxS("Z") && PrintBooleanValue(value);
 }
 
+bool ByteCodeSourceWriterVisitor::IsBooleanBitwise(BinaryOperatorInstruction* node) const {
+    auto isBoolean = [this](Instruction* operand) {
+        return operand != nullptr && !IsIntConstant(operand) &&
+               operand->GetReturnedSignature(constants, localVariables) == wxS("Z");
+    };
+    return IsBooleanValued(node) && (isBoolean(node->value1) || isBoolean(node->value2));
+}
+
 void ByteCodeSourceWriterVisitor::PrintBooleanOperand(Instruction* operand, uint8_t containerPriority,
                                                       bool rightOfBinary) {
     if (!PrintBooleanValue(operand))
@@ -2050,6 +2072,35 @@ bool IsExpressionStatement(const Instruction* statement) {
 }
 
 } // namespace
+
+// A value the byte code computes and drops (ecj keeps the computation of a local it never
+// reads): Java takes only calls, assignments, increments and creations as statements, so any
+// other value is declared into a local of its own.
+bool ByteCodeSourceWriterVisitor::IsDeclaredDiscardedValue(const Instruction* statement) {
+    if (statement == nullptr || statement->opcode != kPop)
+        return false;
+    const Instruction* value = static_cast<const Pop*>(statement)->objectref;
+    return value != nullptr && !IsExpressionStatement(value) &&
+           !(value->opcode >= kIstore && value->opcode <= kSastore) && value->opcode != DUPSTORE;
+}
+
+void ByteCodeSourceWriterVisitor::PrintDiscardedValue(Pop* pop) {
+    Instruction* value = pop->objectref;
+    if (!IsDeclaredDiscardedValue(pop)) {
+        VisitOperand(value, kPriorityPrimary);
+        return;
+    }
+    uint16_t line = value->lineNumber;
+    wxString type = value->GetReturnedSignature(constants, localVariables);
+    if (type == wxS("X") || type == wxS("Y") || type.empty())
+        type = wxS("I");
+    else if (type.length() > 1 && type[0] != wxS('L') && type[0] != wxS('['))
+        type = wxS("Ljava/lang/Object;");
+    PrintTypeName(line, type);
+    Print(line, wxString::Format(wxS(" discarded%d = "), int(pop->offset)));
+    lastLine = line;
+    VisitOperand(value, kPriorityAssignment);
+}
 
 bool ByteCodeSourceWriterVisitor::PrintCapturedValue(Instruction* load) {
     if (load->opcode != kIload && load->opcode != kAload && load->opcode != LOAD)

@@ -28,6 +28,8 @@ class ReferenceMap;
 /// the caller falls back to the byte code listing of the method.
 class ByteCodeSourceWriterVisitor {
 public:
+    /// Whether a statement is a dropped value that is written as a declaration.
+    static bool IsDeclaredDiscardedValue(const Instruction* statement);
     /// Nothing is owned; localVariables may be null (names then print as "???"). context is
     /// the writing of the unit the code belongs to; without one (code printed on its own) the
     /// visitor keeps a context of its own.
@@ -170,6 +172,11 @@ private:
     /// Prints value as a boolean and answers true when it is stored into a boolean target
     /// (a local or field of type "Z") and is an int the byte code computes it as.
     bool IsBooleanStore(Instruction* value, const wxString& target);
+    /// Whether a bitwise operator joins booleans: both operands boolean-valued, one of them
+    /// typed boolean.
+    bool IsBooleanBitwise(BinaryOperatorInstruction* node) const;
+    /// A dropped value: as a statement where Java takes it as one, else declared.
+    void PrintDiscardedValue(Pop* pop);
     /// Prints an operand of a boolean &, | or ^ as a boolean.
     void PrintBooleanOperand(Instruction* operand, uint8_t containerPriority, bool rightOfBinary);
     void PrintLambda(InvokeDynamic* node);

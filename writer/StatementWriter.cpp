@@ -338,7 +338,9 @@ void StatementWriter::WriteBlock(BasePrinter& printer, FastSourceWriterVisitor& 
         printer.Print(0, wxS(";"));
         return;
     }
-    bool single = list.GetCount() == 1 && optional;
+    // A declaration cannot stand as the only statement of an if or a loop either.
+    bool single = list.GetCount() == 1 && optional && list[0] != nullptr && list[0]->opcode != FAST_DECLARE &&
+                  !ByteCodeSourceWriterVisitor::IsDeclaredDiscardedValue(list[0]);
     if (single) {
         // A class declaration cannot stand as the only statement of an if or a loop.
         List<ClassFile*> locals(2);

@@ -28,13 +28,19 @@ struct BrokenCode {
     std::vector<ClassAssembler::Handler> handlers;
     /// Makes the code instead when set, for code that refers to the constant pool.
     std::function<std::vector<uint8_t>(ClassAssembler&)> make = nullptr;
+    /// A LocalVariableTable for the code when set, made after the code.
+    std::function<ClassAssembler::RawAttribute(ClassAssembler&, uint16_t codeLength)> variables = nullptr;
 };
 
 std::string DecompileWithBrokenMethod(const BrokenCode& broken) {
     ClassAssembler out;
     uint16_t self = out.Class("Broken");
     out.Method(0x0009, "fine", "()I", 1, 0, {0x04, 0xAC}); // iconst_1; ireturn
-    out.Method(0x0009, "bad", "(I)I", 2, 1, broken.make ? broken.make(out) : broken.code, broken.handlers);
+    const std::vector<uint8_t> code = broken.make ? broken.make(out) : broken.code;
+    std::vector<ClassAssembler::RawAttribute> attributes;
+    if (broken.variables)
+        attributes.push_back(broken.variables(out, uint16_t(code.size())));
+    out.Method(0x0009, "bad", "(I)I", 2, 1, code, broken.handlers, attributes);
     std::string dir = testing_support::MakeTempDir();
     out.Write(dir + "/Broken.class", self);
     DirectoryLoader loader(wxString::FromUTF8(dir));
@@ -72,6 +78,32 @@ TEST(MalformedCode, MethodWithoutJavaFormIsListedUnderTheErrorMark) {
              code.insert(code.end(), 2100, 0x74);
              code.push_back(0xAC);
              return code;
+         }},
+        // return ("x" + p).length(), built with a StringBuilder, where the variable table
+        // gives p a type that is no constant: the concatenation rewrite fails on its second
+        // part, and the part it had already taken is freed.
+        {"concatenation whose part has a broken type", {}, {},
+         [](ClassAssembler& out) {
+             uint16_t builder = out.Class("java/lang/StringBuilder");
+             uint16_t init = out.Methodref(builder, "<init>", "()V");
+             uint16_t x = out.String("x");
+             uint16_t appendText = out.Methodref(builder, "append", "(Ljava/lang/String;)Ljava/lang/StringBuilder;");
+             uint16_t appendInt = out.Methodref(builder, "append", "(I)Ljava/lang/StringBuilder;");
+             uint16_t toString = out.Methodref(builder, "toString", "()Ljava/lang/String;");
+             uint16_t length = out.Methodref(out.Class("java/lang/String"), "length", "()I");
+             return std::vector<uint8_t>{0xBB, uint8_t(builder >> 8), uint8_t(builder), 0x59, 0xB7,
+                                         uint8_t(init >> 8), uint8_t(init), 0x13, uint8_t(x >> 8), uint8_t(x),
+                                         0xB6, uint8_t(appendText >> 8), uint8_t(appendText), 0x1A, 0xB6,
+                                         uint8_t(appendInt >> 8), uint8_t(appendInt), 0xB6,
+                                         uint8_t(toString >> 8), uint8_t(toString), 0xB6, uint8_t(length >> 8),
+                                         uint8_t(length), 0xAC};
+         },
+         [](ClassAssembler& out, uint16_t codeLength) {
+             ClassAssembler::Bytes table;
+             ClassAssembler::U2(table, 1);
+             for (uint16_t value : {uint16_t(0), codeLength, out.Utf8("p"), uint16_t(0xFFF0), uint16_t(0)})
+                 ClassAssembler::U2(table, value);
+             return ClassAssembler::RawAttribute{"LocalVariableTable", table};
          }},
         // iload_0; ifeq L; iconst_1; goto J; L: iinc 0 1; iconst_2; J: ireturn: the first
         // node after the goto is the whole iinc statement, no operand of one.

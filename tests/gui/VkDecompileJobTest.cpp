@@ -7,7 +7,9 @@
 #include "gui/VkJarNotebook.h"
 #include "gui/VkJarPage.h"
 #include "gui/VkJarPageTestArchive.h"
+#include "gui/VkCodePanels.h"
 #include "gui/VkJavaSourcePage.h"
+#include "gui/VkOutlinePanel.h"
 #include "gui/VkRootNotebook.h"
 #include "gui/VkTree.h"
 #include "support/ClassAssembler.h"
@@ -24,6 +26,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using gui_testing::DialogCapture;
 using gui_testing::Pump;
@@ -51,6 +55,46 @@ void WriteBigClass(const std::string& path, int methods, int statements) {
         assembler.Method(0x0009, "m" + std::to_string(m), "(II)I", 2, 202, code);
     }
     assembler.Write(path, self);
+}
+
+/// A class big/Many of `methods` static methods `static Other mK(Other o) { return o; }`
+/// on source lines 10, 13, 16, ..., and the class big/Other they name, in dir/big.
+void WriteManyMethods(const std::string& dir, int methods) {
+    wxFileName::Mkdir(wxString::FromUTF8(dir + "/big"), 0700, wxPATH_MKDIR_FULL);
+    ClassAssembler other;
+    other.Write(dir + "/big/Other.class", other.Class("big/Other"));
+    ClassAssembler assembler;
+    const uint16_t self = assembler.Class("big/Many");
+    for (int m = 0; m < methods; ++m) {
+        ClassAssembler::Bytes lines;
+        ClassAssembler::U2(lines, 1);
+        ClassAssembler::U2(lines, 0);
+        ClassAssembler::U2(lines, uint16_t(10 + 3 * m));
+        assembler.Method(0x0009, "m" + std::to_string(m), "(Lbig/Other;)Lbig/Other;", 1, 1, {0x2A, 0xB0}, {},
+                         {{"LineNumberTable", lines}}); // aload_0; areturn
+    }
+    assembler.Write(dir + "/big/Many.class", self);
+}
+
+/// What a source page shows: text and styles, the margin's labels, the active links.
+struct PageContent {
+    std::string styledText;
+    std::vector<std::string> margin;
+    std::vector<std::pair<uint32_t, std::string>> links;
+    int readOnly = 0;
+};
+
+PageContent ContentOf(VkJavaSourcePage* page) {
+    PageContent content;
+    const wxMemoryBuffer styled = page->GetStyledText(0, page->GetLength());
+    content.styledText.assign(static_cast<const char*>(styled.GetData()), styled.GetDataLen());
+    for (int line = 0; line < page->GetLineCount(); ++line)
+        content.margin.push_back(Utf8(page->MarginGetText(line)));
+    for (uint32_t at = 0; at < uint32_t(page->GetLength()); ++at)
+        if (const VkLinkInfo* link = page->GetActiveLink(at))
+            content.links.emplace_back(at, Utf8(link->target));
+    content.readOnly = page->GetReadOnly();
+    return content;
 }
 
 class DecompileJobTest : public testing::Test {
@@ -104,6 +148,7 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->IsDecompiling()) << "the big class was done at once";
     EXPECT_EQ(Utf8(page->GetText()), "Decompiling slow.Big ...");
+    ASSERT_TRUE(PumpUntil([&] { return page->GetBusyIndicator() != nullptr || !page->IsDecompiling(); }, 60000));
     ASSERT_NE(page->GetBusyIndicator(), nullptr);
     EXPECT_TRUE(page->GetBusyIndicator()->IsRunning());
 
@@ -143,6 +188,86 @@ TEST_F(DecompileJobTest, APageShowsThePlaceholderThenTheSourceWhileTheWindowKeep
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A large source goes into the page in pieces, an idle event each, whether the class was
+// done within the placeholder's delay or after it; meanwhile the page is read-only and a line
+// asked for is gone to at the end. Once all is in, the page holds what it holds when the
+// source goes in at once: text, styles, margin labels and active links, and the outline lists
+// every method.
+TEST_F(DecompileJobTest, ALargeSourceGoesInInPiecesAndEndsAsItWouldAtOnce) {
+    DialogCapture dialogs;
+    const int kMethods = 1500;
+    WriteManyMethods(dir, kMethods);
+    const std::string path = dir + "/big/Many.class";
+    const uint32_t savedWork = VkJavaSourcePage::GetHandOverWork();
+    struct Case {
+        const char* name;
+        long delay;     ///< Placeholder delay
+        uint32_t work;  ///< Work per piece
+    };
+    const Case cases[] = {
+        {"at once", 600000, 0xFFFFFFFFu},
+        {"in pieces, done within the delay", 600000, 1000},
+        {"in pieces, after the placeholder", 0, 1000},
+    };
+    frame->GetCodePanels()->ShowOutline(true);
+    VkOutlinePanel* outline = frame->GetCodePanels()->GetOutline();
+    PageContent reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VkJavaSourcePage::SetPlaceholderDelay(c.delay);
+        VkJavaSourcePage::SetHandOverWork(c.work);
+        ASSERT_EQ(frame->OpenFile(path), 0);
+        VkJavaSourcePage* page = CurrentSource();
+        ASSERT_NE(page, nullptr);
+        const uint16_t lastLine = uint16_t(10 + 3 * (kMethods - 1));
+        if (c.work != 0xFFFFFFFFu) {
+            ASSERT_TRUE(page->IsDecompiling()) << "the source went in at once";
+            ASSERT_TRUE(PumpUntil([&] { return page->IsHandingOver(); }, 60000));
+            // The first piece is in, not the whole text; the page is read-only between pieces.
+            const int firstLength = page->GetLength();
+            EXPECT_TRUE(page->GetReadOnly());
+            page->GoToSourceLine(lastLine);
+            bool writable = false;
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    writable = writable || !page->GetReadOnly();
+                    return !page->IsDecompiling();
+                },
+                60000));
+            EXPECT_LT(firstLength, page->GetLength());
+            EXPECT_FALSE(writable);
+            EXPECT_EQ(page->GetCurrentLine(), page->FindLabelledLine(lastLine)) << "the line asked for meanwhile";
+        }
+        ASSERT_FALSE(page->IsDecompiling());
+        const PageContent content = ContentOf(page);
+        if (c.work == 0xFFFFFFFFu) {
+            reference = content;
+            // The reference itself is whole: every method, both links of each, its label.
+            const std::string text = Utf8(page->GetText());
+            EXPECT_NE(text.find("public static Other m" + std::to_string(kMethods - 1) + "(Other"),
+                      std::string::npos);
+            EXPECT_EQ(content.links.size(), size_t(2 * kMethods));
+            EXPECT_GT(page->FindLabelledLine(lastLine), kMethods);
+            EXPECT_TRUE(content.readOnly);
+        } else {
+            EXPECT_TRUE(content.styledText == reference.styledText) << "text or styles differ";
+            EXPECT_EQ(content.margin, reference.margin);
+            EXPECT_EQ(content.links, reference.links);
+            EXPECT_EQ(content.readOnly, reference.readOnly);
+        }
+        // The class and its methods.
+        EXPECT_TRUE(PumpUntil([&] { return outline->GetCount() == unsigned(kMethods + 1); }, 10000))
+            << outline->GetCount();
+        const int index = root->GetPageIndex(page);
+        ASSERT_NE(index, wxNOT_FOUND);
+        EXPECT_NE(root->GetPageToolTip(static_cast<size_t>(index)).Find("Java Class Version: 1.4"), wxNOT_FOUND);
+        root->DeletePage(static_cast<size_t>(index));
+        Pump();
+    }
+    VkJavaSourcePage::SetHandOverWork(savedWork);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(DecompileJobTest, ClosingAPageWhileItsClassIsDecompiledDropsTheResult) {
     DialogCapture dialogs;
     VkJavaSourcePage::SetPlaceholderDelay(0);
@@ -156,11 +281,12 @@ TEST_F(DecompileJobTest, ClosingAPageWhileItsClassIsDecompiledDropsTheResult) {
     EXPECT_TRUE(VkDecompileJob::WaitForAll(60000)) << "the worker ended";
     Pump();
     EXPECT_EQ(root->GetPageCount(), 0u);
-    // The window goes on: the same class opens again, here at once.
+    // The window goes on: the same class opens again, decompiled at once and put in place
+    // in pieces.
     VkJavaSourcePage::SetPlaceholderDelay(600000);
     ASSERT_EQ(frame->OpenFile(path), 0);
     ASSERT_NE(CurrentSource(), nullptr);
-    EXPECT_FALSE(CurrentSource()->IsDecompiling());
+    ASSERT_TRUE(PumpUntil([&] { return !CurrentSource()->IsDecompiling(); }, 60000));
     EXPECT_NE(Utf8(CurrentSource()->GetText()).find("public class Big"), std::string::npos);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -184,7 +310,7 @@ TEST_F(DecompileJobTest, MethodsLeftWhenTheTimeBudgetRunsOutAreMarkedListings) {
         ASSERT_EQ(frame->OpenFile(path), 0);
         VkJavaSourcePage* page = CurrentSource();
         ASSERT_NE(page, nullptr);
-        ASSERT_FALSE(page->IsDecompiling());
+        ASSERT_TRUE(PumpUntil([&] { return !page->IsDecompiling(); }, 60000));
         const std::string text = Utf8(page->GetText());
         size_t listings = 0;
         for (size_t at = text.find("// ERROR //"); at != std::string::npos;

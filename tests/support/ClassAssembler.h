@@ -114,14 +114,19 @@ public:
         uint16_t start, end, handler, catchType;
     };
 
+    /// codeAttributes go into the Code attribute (a LocalVariableTable, say).
     void Method(uint16_t flags, const std::string& name, const std::string& descriptor, uint16_t maxStack,
-                uint16_t maxLocals, const Bytes& code, const std::vector<Handler>& handlers = {}) {
+                uint16_t maxLocals, const Bytes& code, const std::vector<Handler>& handlers = {},
+                const std::vector<RawAttribute>& codeAttributes = {}) {
         U2(methods, flags);
         U2(methods, Utf8(name));
         U2(methods, Utf8(descriptor));
         U2(methods, 1);
         U2(methods, Utf8("Code"));
-        U4(methods, uint32_t(12 + code.size() + 8 * handlers.size()));
+        uint32_t attributesSize = 0;
+        for (const RawAttribute& attribute : codeAttributes)
+            attributesSize += uint32_t(6 + attribute.body.size());
+        U4(methods, uint32_t(12 + code.size() + 8 * handlers.size() + attributesSize));
         U2(methods, maxStack);
         U2(methods, maxLocals);
         U4(methods, uint32_t(code.size()));
@@ -133,7 +138,12 @@ public:
             U2(methods, row.handler);
             U2(methods, row.catchType);
         }
-        U2(methods, 0); // attributes
+        U2(methods, uint16_t(codeAttributes.size()));
+        for (const RawAttribute& attribute : codeAttributes) {
+            U2(methods, Utf8(attribute.name));
+            U4(methods, uint32_t(attribute.body.size()));
+            methods.insert(methods.end(), attribute.body.begin(), attribute.body.end());
+        }
         ++methodCount;
     }
 
