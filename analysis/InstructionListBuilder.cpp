@@ -850,6 +850,12 @@ bool IsBranchStatement(const Instruction* statement) {
            statement->opcode == IFXNULL;
 }
 
+// The displacement of a branch statement: a goto is no BranchInstruction.
+int32_t BranchDisplacement(const Instruction* statement) {
+    return statement->opcode == kGoto ? static_cast<const Goto*>(statement)->branch
+                                      : static_cast<const BranchInstruction*>(statement)->branch;
+}
+
 // Whether a switch statement has a label at offset.
 bool SwitchLabelsReach(const Instruction* statement, int32_t offset) {
     const Array<int32_t>* offsets;
@@ -947,8 +953,7 @@ void CloseSpilledSwitch(FactoryContext& c, uint32_t index, int32_t offset) {
         Instruction* statement = statements[i];
         if (statement->opcode == kJsr || SwitchLabelsReach(statement, offset))
             RejectCaseValue();
-        if (!IsBranchStatement(statement) ||
-            int64_t(statement->offset) + static_cast<BranchInstruction*>(statement)->branch != offset)
+        if (!IsBranchStatement(statement) || int64_t(statement->offset) + BranchDisplacement(statement) != offset)
             continue;
         bool carried = false;
         for (int32_t jump : open.spillJumps)

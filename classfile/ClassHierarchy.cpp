@@ -161,12 +161,29 @@ ClassHierarchy::TypeInfo* ClassHierarchy::Read(const wxString& internalName) {
     return nullptr;
 }
 
+void ClassHierarchy::UseShared(Shared* headers, const wxString& view, const wxString& name) {
+    // Past this many headers the table starts afresh, so that a worker's memory stays bounded
+    // whatever the archive (the answers are the same, only read again).
+    constexpr uint32_t kMaxSharedHeaders = 8192;
+    if (headers->view != view || headers->known.GetCount() > kMaxSharedHeaders) {
+        headers->known.Clear();
+        headers->view = view;
+    }
+    shared = headers;
+    ownName = name;
+}
+
 const ClassHierarchy::TypeInfo* ClassHierarchy::Find(const wxString& internalName) {
-    auto* entry = known.GetEntry(internalName);
-    if (entry != nullptr)
-        return entry->GetValue();
-    TypeInfo* info = internalName.empty() ? nullptr : Read(internalName);
-    known.Put(internalName, info);
+    StringToPtrMap<TypeInfo>& table = shared != nullptr && internalName != ownName ? shared->known : known;
+    TypeInfo* info = nullptr;
+    if (auto* entry = table.GetEntry(internalName)) {
+        info = entry->GetValue();
+    } else {
+        info = internalName.empty() ? nullptr : Read(internalName);
+        table.Put(internalName, info);
+    }
+    if (info == nullptr && shared != nullptr && !internalName.empty())
+        missing.Put(internalName, true);
     return info;
 }
 
@@ -228,11 +245,15 @@ void ClassHierarchy::CollectSupertypes(const wxString& name, wxArrayString& supe
 }
 
 wxArrayString ClassHierarchy::GetMissing() const {
-    wxArrayString missing;
-    known.ForEach([&](const StringToValueMap_MapEntry<TypeInfo*>& entry) {
-        if (entry.GetValue() == nullptr && !entry.GetKey().empty())
-            missing.Add(entry.GetKey());
-    });
-    missing.Sort();
-    return missing;
+    wxArrayString names;
+    if (shared != nullptr) {
+        missing.CopyKeysTo(names);
+    } else {
+        known.ForEach([&](const StringToValueMap_MapEntry<TypeInfo*>& entry) {
+            if (entry.GetValue() == nullptr && !entry.GetKey().empty())
+                names.Add(entry.GetKey());
+        });
+    }
+    names.Sort();
+    return names;
 }

@@ -38,7 +38,28 @@ public:
         bool IsInterface() const { return (accessFlags & kAccInterface) != 0; }
     };
 
+    /// Headers that hierarchies made one after another over the same view of the same loaders
+    /// hand on to each other (an export decompiles thousands of classes that ask about the
+    /// same few hundred). Used by one thread at a time.
+    class Shared {
+    public:
+        Shared() { known.SetBucketCount(4096); }
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+
+    private:
+        friend class ClassHierarchy;
+        StringToPtrMap<TypeInfo> known; ///< As ClassHierarchy::known
+        wxString view;                  ///< What the headers were read through
+    };
+
     ClassHierarchy() { known.SetBucketCount(4096); }
+
+    /// Takes the headers of shared and leaves the ones read here in it. view names what the
+    /// loaders show (headers read through another view are dropped first); ownName is the
+    /// class being decompiled, which its loader may show differently and is read for this
+    /// hierarchy alone. shared must outlive the hierarchy.
+    void UseShared(Shared* shared, const wxString& view, const wxString& ownName);
     ClassHierarchy(const ClassHierarchy&) = delete;
     ClassHierarchy& operator=(const ClassHierarchy&) = delete;
 
@@ -80,4 +101,7 @@ private:
 
     List<Loader*> loaders;          ///< Searched in order; not owned
     StringToPtrMap<TypeInfo> known; ///< Name to its header, null for unknown names
+    Shared* shared = nullptr;       ///< Headers of the hierarchies before this one, or null
+    wxString ownName;               ///< The one name looked up in known while shared is set
+    StringToValueMap<bool> missing; ///< Names asked for and not found, while shared is set
 };

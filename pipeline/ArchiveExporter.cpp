@@ -134,6 +134,7 @@ struct ArchiveExporter::JobTools {
     z_stream deflater{};
     bool deflaterReady = false;
     ByteBuffer text; ///< The document being compressed, reused
+    ClassHierarchy::Shared headers; ///< Supertypes the worker's decompilations read
 };
 
 namespace {
@@ -493,6 +494,9 @@ void ArchiveExporter::RunJob(Job& job, JobTools& tools) {
             options.failures = &job.failures;
             options.missingTypes = &job.missingTypes;
             options.platformLoader = platform.get();
+            // Every job of a prefix sees the same classes, its own entry aside.
+            options.sharedHeaders = &tools.headers;
+            options.sharedView = job.prefix;
             Decompiler::DecompileClass(jobLoader, printer, job.entryPath, options);
             for (const Failure* failure : job.failures)
                 if (failure->listing)

@@ -204,6 +204,9 @@ void Decompiler::DecompileClass(Loader& loader, Printer& printer, const wxString
     context.platformLoader = options.platformLoader;
     if (options.platformLoader != nullptr)
         hierarchy.AddLoader(options.platformLoader);
+    if (options.sharedHeaders != nullptr)
+        hierarchy.UseShared(options.sharedHeaders, options.sharedView,
+                            entryPath.EndsWith(wxS(".class")) ? entryPath.Left(entryPath.length() - 6) : entryPath);
     context.hierarchy = &hierarchy;
     context.stopRequest = options.stopRequest;
     if (options.afterMethodPass)

@@ -1,6 +1,7 @@
 // The decompiler driver: one class of a class source turned into Java text.
 #pragma once
 
+#include "classfile/ClassHierarchy.h"
 #include "util/Failure.h"
 
 #include <wx/arrstr.h>
@@ -36,6 +37,10 @@ struct DecompileOptions {
     /// Called after each method pass with the class, the method and the pass's name (for
     /// tests and tracing); may be empty.
     std::function<void(const ClassFile&, const Method&, const char*)> afterMethodPass;
+    /// Class headers kept from the decompilations before this one over the same loader's
+    /// view, named by sharedView (not owned, may be null; one thread at a time).
+    ClassHierarchy::Shared* sharedHeaders = nullptr;
+    wxString sharedView;
 };
 
 /// Loads a class with its member classes, runs the passes of Passes.cpp on it, and writes

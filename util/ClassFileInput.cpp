@@ -136,29 +136,43 @@ uint32_t DecodeUnit(const uint8_t* bytes, uint32_t length, uint32_t i, uint32_t&
     return 0;
 }
 
-void AppendCodePoint(wxString& text, uint32_t codePoint) {
+// Stores codePoint at out as one or (beside 16-bit wchar_t) two units; returns the units stored.
+uint32_t StoreCodePoint(wchar_t* out, uint32_t codePoint) {
 #if SIZEOF_WCHAR_T == 2
     if (codePoint > 0xFFFF) {
         codePoint -= 0x10000;
-        text.append(1, wchar_t(0xD800 + (codePoint >> 10)));
-        text.append(1, wchar_t(0xDC00 + (codePoint & 0x3FF)));
-        return;
+        out[0] = wchar_t(0xD800 + (codePoint >> 10));
+        out[1] = wchar_t(0xDC00 + (codePoint & 0x3FF));
+        return 2;
     }
 #endif
-    text.append(1, wchar_t(codePoint));
+    out[0] = wchar_t(codePoint);
+    return 1;
 }
 
 } // namespace
 
 wxString ClassFileInput::DecodeModifiedUtf8(const uint8_t* bytes, uint32_t length) {
-    wxString text;
-    text.reserve(length);
+    // Each byte gives at most one unit (a four-byte sequence at most two), so the text is
+    // decoded into a buffer of length units and made into a string once.
+    wchar_t small[256];
+    std::unique_ptr<wchar_t[]> large;
+    wchar_t* out = small;
+    if (length > sizeof(small) / sizeof(small[0])) {
+        large.reset(new wchar_t[length]);
+        out = large.get();
+    }
+    uint32_t n = 0;
     uint32_t i = 0;
     while (i < length) {
+        if (bytes[i] < 0x80) {
+            out[n++] = wchar_t(bytes[i++]);
+            continue;
+        }
         uint32_t unit = 0;
         uint32_t used = DecodeUnit(bytes, length, i, unit);
         if (used == 0) {
-            text.append(1, wchar_t(0xFFFD));
+            out[n++] = wchar_t(0xFFFD);
             ++i;
             continue;
         }
@@ -167,14 +181,14 @@ wxString ClassFileInput::DecodeModifiedUtf8(const uint8_t* bytes, uint32_t lengt
             uint32_t low = 0;
             uint32_t lowUsed = DecodeUnit(bytes, length, i, low);
             if (lowUsed == 3 && low >= 0xDC00 && low <= 0xDFFF) {
-                AppendCodePoint(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                n += StoreCodePoint(out + n, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 i += lowUsed;
                 continue;
             }
         }
         // A lone surrogate stays as it is: string constants may hold one, and the writers
         // escape it.
-        AppendCodePoint(text, unit);
+        n += StoreCodePoint(out + n, unit);
     }
-    return text;
+    return wxString(out, size_t(n));
 }

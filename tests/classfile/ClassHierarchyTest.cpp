@@ -115,3 +115,42 @@ TEST_F(ClassHierarchyTest, HeadersAreReadAndMissingNamesReported) {
     EXPECT_EQ(Utf8(missing[0]), "h/Liar");
     EXPECT_EQ(Utf8(missing[1]), "no/Such");
 }
+
+// Hierarchies made one after another hand their headers on: the second answers from what the
+// first read (the file is gone by then), reports only the names it asked for itself, reads its
+// own class afresh, and starts over when the loaders' view changes.
+TEST_F(ClassHierarchyTest, SharedHeadersServeLaterHierarchiesOfTheSameView) {
+    ClassHierarchy::Shared shared;
+    {
+        ClassHierarchy first;
+        first.AddLoader(archive.get());
+        first.UseShared(&shared, wxS(""), wxS("h/Unrelated"));
+        ASSERT_NE(first.Find(wxS("h/MyList")), nullptr);
+        ASSERT_NE(first.Find(wxS("h/Other")), nullptr);
+        EXPECT_EQ(first.Find(wxS("no/Such")), nullptr);
+        EXPECT_EQ(first.GetMissing().size(), 1u);
+    }
+    ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(dir.path + "/h/MyList.class")));
+    WriteClass(dir.path, "h/Other", "java/lang/Exception");
+    {
+        ClassHierarchy second;
+        second.AddLoader(archive.get());
+        second.UseShared(&shared, wxS(""), wxS("h/Other"));
+        const ClassHierarchy::TypeInfo* list = second.Find(wxS("h/MyList"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Utf8(list->superName), "java/util/ArrayList");
+        const ClassHierarchy::TypeInfo* own = second.Find(wxS("h/Other"));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(Utf8(own->superName), "java/lang/Exception");
+        EXPECT_TRUE(second.GetMissing().IsEmpty());
+    }
+    {
+        ClassHierarchy other;
+        other.AddLoader(archive.get());
+        other.UseShared(&shared, wxS("META-INF/versions/9/"), wxS("h/Unrelated"));
+        EXPECT_EQ(other.Find(wxS("h/MyList")), nullptr);
+        wxArrayString missing = other.GetMissing();
+        ASSERT_EQ(missing.size(), 1u);
+        EXPECT_EQ(Utf8(missing[0]), "h/MyList");
+    }
+}
