@@ -2,6 +2,7 @@
 #include "structure/StatementListExpressions.h"
 
 #include "analysis/ExpressionReconstruction.h"
+#include "structure/ComplexBranchList.h"
 #include "structure/Conditions.h"
 #include "structure/FastInstructions.h"
 #include "util/Exception.h"
@@ -36,6 +37,21 @@ Instruction** FindIn(Instruction** slot, const Match& match, int depth) {
         return nullptr;
     if (match(node))
         return slot;
+    // The parts of a compound condition are its operands here: a temporary or an assignment
+    // may be read in any of them.
+    if (node->opcode == COMPLEXIF) {
+        PtrList<BranchInstruction>& parts = static_cast<ComplexBranchList*>(node)->branches;
+        for (uint32_t i = 0; i < parts.GetCount(); ++i) {
+            Instruction* part = parts[i];
+            Instruction** found = FindIn(&part, match, depth + 1);
+            // A part itself is never replaced, only what it reads.
+            if (found == &part)
+                return nullptr;
+            if (found != nullptr)
+                return found;
+        }
+        return nullptr;
+    }
     List<Instruction**> slots(4);
     node->CollectOperandSlots(slots);
     for (Instruction** child : slots) {
@@ -337,6 +353,18 @@ bool IsIntConstant(const Instruction* node) {
 // Zeros the code skipped between two stored indices; a wider gap ends the initialiser.
 constexpr int32_t kMaxSkippedElements = 256;
 
+// The value of an element an initialiser leaves out (ecj stores only the others): null in an
+// array of references, false in a boolean array, 0 otherwise.
+Instruction* DefaultElement(const Instruction* creation, const Instruction* element) {
+    if (creation->opcode == kAnewarray)
+        return new AConstNull(element->lineNumber, element->offset);
+    IConst* zero = new IConst(element->lineNumber, element->offset, 0);
+    zero->signature = NewArray::ElementLetter(static_cast<const NewArray*>(creation)->type) == wxS('Z')
+                          ? wxS("Z")
+                          : wxS("X");
+    return zero;
+}
+
 // d = new T[n]; d[0] = a; d' = d; d'[1] = b; ... x = d' => x = new T[] { a, b }
 // From the last creation to the first: the element initialisers of a nested array stand
 // between the outer creation and its first element store, and are built before it.
@@ -373,6 +401,16 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) 
         }
         if (end == a + 1 || list[end - 1]->opcode == DUPSTORE)
             continue;
+        // The initialiser's length is its count of values: the elements after the last stored
+        // one (left out by ecj when they are default values) are written too.
+        Instruction* dimension = first->objectref->opcode == kNewarray
+                                     ? static_cast<NewArray*>(first->objectref)->dimension
+                                     : static_cast<ANewArray*>(first->objectref)->dimension;
+        if (!IsIntConstant(dimension))
+            continue;
+        int32_t length = static_cast<IConst*>(dimension)->value;
+        if (length < nextIndex || length - nextIndex > kMaxSkippedElements)
+            continue;
         if (beforeConditionals && end < list.GetCount() && list[end]->opcode == DUPSTORE &&
             IsLoadOf(static_cast<DupStore*>(list[end])->objectref, current))
             continue;
@@ -387,14 +425,13 @@ void MakeArrayInitialisers(PtrList<Instruction>& list, bool beforeConditionals) 
                 continue;
             ArrayStoreInstruction* element = static_cast<ArrayStoreInstruction*>(list[i]);
             int32_t index = static_cast<IConst*>(element->indexref)->value;
-            while (static_cast<int32_t>(init->values.GetCount()) < index) {
-                IConst* zero = new IConst(element->lineNumber, element->offset, 0);
-                zero->signature = wxS("X");
-                init->values.Add(zero);
-            }
+            while (static_cast<int32_t>(init->values.GetCount()) < index)
+                init->values.Add(DefaultElement(init->newArray, element));
             init->values.Add(element->valueref);
             element->valueref = nullptr;
         }
+        while (static_cast<int32_t>(init->values.GetCount()) < length)
+            init->values.Add(DefaultElement(init->newArray, list[end - 1]));
         delete *other;
         *other = init;
         for (uint32_t i = end; i > a; --i)
@@ -457,7 +494,57 @@ bool HasNoEffect(const Instruction* node) {
     }
 }
 
+// A value read without effect, or through fields of such values: reading it a little
+// later, inside the branch that uses it, gives the same value.
+bool IsPlainRead(const Instruction* node, int depth) {
+    CheckDepth(depth);
+    if (HasNoEffect(node) || node->opcode == kGetstatic || node->opcode == DUPLOAD)
+        return true;
+    if (node->opcode == kGetfield)
+        return IsPlainRead(static_cast<const GetField*>(node)->objectref, depth + 1);
+    return false;
+}
+
+// The temporaries just before a branch that only the branch reads go into it, the nearest
+// first, up to the first that stays:
+//   d1 = c; d2 = i; if ((d1[d2] += 1) == 0) => if ((c[i] += 1) == 0)
+// Only plain reads move past other temporaries; a single one moves whatever it computes,
+// since nothing runs between it and its read.
+void FoldTemporariesIntoBranch(PtrList<Instruction>& list, uint32_t& b) {
+    uint32_t run = 0;
+    while (run < b && list[b - 1 - run]->opcode == DUPSTORE)
+        ++run;
+    uint32_t folded = 0;
+    for (; folded < run; ++folded) {
+        DupStore* store = static_cast<DupStore*>(list[b - 1 - folded]);
+        if (store->objectref == nullptr || (run > 1 && !IsPlainRead(store->objectref, 0)))
+            break;
+        auto isLoad = [store](Instruction* node) { return IsLoadOf(node, store); };
+        Instruction** load = FindIn(&list[b], isLoad, 0);
+        if (load == nullptr)
+            break;
+        Instruction* only = *load;
+        auto isOtherLoad = [&](Instruction* node) { return isLoad(node) && node != only; };
+        if (FindInList(list, b, isOtherLoad, 0) != nullptr)
+            break;
+        delete only;
+        *load = store->objectref;
+        store->objectref = nullptr;
+    }
+    for (; folded > 0; --folded) {
+        delete list.RemoveAt(b - 1);
+        --b;
+    }
+}
+
 } // namespace
+
+void MakeConditionOperands(PtrList<Instruction>& statements) {
+    MakeAssignmentExpressions(statements);
+    for (uint32_t b = 0; b < statements.GetCount(); ++b)
+        if (IsSimpleBranch(statements[b]))
+            FoldTemporariesIntoBranch(statements, b);
+}
 
 void ReconstructStatementListExpressions(PtrList<Instruction>& statements) {
     MakeAssignmentExpressions(statements);

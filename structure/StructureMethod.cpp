@@ -493,6 +493,9 @@ uint32_t MakeLoopFromBranch(PtrList<Instruction>& list, uint32_t index, Context&
             bounds.continueFrom = body->IsEmpty() ? gotoOffset : body->GetLast()->offset;
             bounds.continueTo = branchOffset;
             bounds.regionEnd = branchOffset;
+            // The test after the body belongs to the loop's header: a variable it assigns first,
+            // while ((x = f()) != null && ...), is declared around the loop.
+            bounds.declarationEnd = testOffset - 1;
             LoopScope scope{bounds.continueFrom, bounds.continueTo, -1,        bounds.breakFrom,
                             bounds.breakTo,      branchOffset,      outer.loop};
             bounds.loop = &scope;
@@ -1188,6 +1191,7 @@ void PrepareList(PtrList<Instruction>& list, ClassFile* classFile, int depth) {
     MakeEmptySynchronizedBlocks(list);
     RewriteTryClassLiterals(list, classFile);
     FoldBranchesOverGotos(list);
+    MakeConditionOperands(list);
     AggregateConditions(list);
     ReconstructStatementListExpressions(list);
     // A conditional expression the expression passes could not rebuild would be taken

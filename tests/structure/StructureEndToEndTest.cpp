@@ -89,6 +89,31 @@ TEST(StructureEndToEnd, ControlFlowShapesPrintAsJavaStatements) {
         EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
 }
 
+// The assignments and temporaries of a && / || chain belong to its parts: the chain stays one
+// condition of an if or a loop (it used to split into nested ifs, or the loop fell back to
+// its byte code).
+TEST(StructureEndToEnd, ConditionsThatAssignStayOneCondition) {
+    for (const char* variant : {"g", "gnone", "r8"}) {
+        std::string text = DecompileFixture(variant, "fixtures/structure/AssigningConditions.class");
+        EXPECT_FALSE(Contains(text, "// ERROR //")) << variant << "\n" << text;
+        EXPECT_FALSE(Contains(text, "tmp")) << variant << "\n" << text;
+        std::string log;
+        EXPECT_EQ(0, Javac("fixtures/structure/AssigningConditions.java", text, log)) << variant << "\n"
+                                                                                      << log << "\n"
+                                                                                      << text;
+    }
+    std::string text = DecompileFixture("g", "fixtures/structure/AssigningConditions.class");
+    for (const char* part : {
+             "    if ((tab = this.table) != null && (n = tab.length) > 0 &&"
+             " (first = tab[(n - 1 & h)]) != 0)\n      return first;\n",
+             "    while ((tab = this.table) != null && n < tab.length)\n      n += 2;\n",
+             "    for (int i = c.length - 1; (c[i] += 1) == 0 && i > 0; i--)\n",
+             "    if (k >= names.length || (s = names[k]) == null || s.isEmpty())\n",
+             "    while ((p = p.next) != null && d < 100);\n",
+         })
+        EXPECT_TRUE(Contains(text, part)) << part << "\n---\n" << text;
+}
+
 TEST(StructureEndToEnd, StatementsLandOnTheLinesOfTheirSource) {
     RecordingTarget target;
     PtrList<VkLinkInfo> links;
