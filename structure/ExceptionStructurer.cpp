@@ -12,6 +12,7 @@
 #include "util/Exception.h"
 #include "util/NumericToValueMap.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -305,8 +306,9 @@ struct CodeSpans {
 };
 
 // Where target lies in list: the indexes of the statements that hold it, down through the
-// lists of compound statements, and its distance to the innermost one's end (or, in a
-// compound statement but in none of its lists, from its start). False when list ends before.
+// lists of compound statements, and whether it is the innermost one's start or its distance
+// to that one's end (or, in a compound statement but in none of its lists, from its start).
+// False when list ends before.
 bool LocateTarget(const PtrList<Instruction>& list, uint32_t from, int32_t target, List<int32_t>& path,
                   int32_t* distance, int depth) {
     if (depth > kMaxStatementWalkDepth)
@@ -317,7 +319,8 @@ bool LocateTarget(const PtrList<Instruction>& list, uint32_t from, int32_t targe
     Instruction* statement = list[at];
     path.Add(int32_t(at - from));
     if (!IsFastOpcode(statement->opcode)) {
-        *distance = statement->offset - target;
+        // A jump to a statement's start, else one into it measured from its end.
+        *distance = StartPc(statement) == target ? INT32_MIN : statement->offset - target;
         return true;
     }
     List<NestedList> lists(4);

@@ -147,6 +147,30 @@ public class FinallyShapes {
         }
     }
 
+    // The finally block's if has a try in its else; the copy's then-branch jumps out of the
+    // statement directly, and the try's catch variable has another slot in each copy.
+    static void suppressed(int a, int b) {
+        Throwable first = null;
+        try {
+            work(a);
+        } catch (Throwable e) {
+            first = e;
+            throw e;
+        } finally {
+            if (first == null) {
+                work(b);
+            } else {
+                try {
+                    work(b);
+                } catch (Throwable second) {
+                    if (first != second)
+                        second.addSuppressed(first);
+                    throw second;
+                }
+            }
+        }
+    }
+
     public static void main(String[] args) {
         for (int a : new int[] {1, 3, 7, 9}) {
             try { System.out.println(conditionalArgument(a)); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
@@ -158,6 +182,9 @@ public class FinallyShapes {
             try { System.out.println(doWhileInTry(a, a != 9)); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
             try { emptyCatchInFinally(a); System.out.println("ok"); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
             try { synchronizedInFinally(a); } catch (RuntimeException e) { System.out.println("E " + e.getMessage()); }
+            for (int b : new int[] {1, 7}) {
+                try { suppressed(a, b); System.out.println("ok"); } catch (RuntimeException e) { System.out.println("E " + e.getMessage() + " " + e.getSuppressed().length); }
+            }
         }
     }
 }
