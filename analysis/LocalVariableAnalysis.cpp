@@ -120,6 +120,13 @@ bool ReadsSlot(Instruction* value, int32_t slot) {
     return reads;
 }
 
+// The class a reference-type descriptor names; empty for arrays and primitives.
+wxString ClassOfDescriptor(const wxString& descriptor) {
+    if (descriptor.length() < 3 || descriptor[0] != wxS('L') || descriptor.Last() != wxS(';'))
+        return wxString();
+    return descriptor.Mid(1, descriptor.length() - 2);
+}
+
 bool IsIntLikeLetter(const wxString& signature) {
     return signature.length() == 1 && wxString(wxS("BCISZ")).Find(signature[0]) != wxNOT_FOUND;
 }
@@ -168,6 +175,10 @@ public:
 private:
     void LoadTable();
     void AddThisAndParameters(bool withThis, uint32_t codeLengthForRows);
+    /// The type of this in a generic class, its type parameters as the arguments ("LC<TE;>;");
+    /// empty for a class without type parameters and for an inner class, whose type also
+    /// holds the enclosing class's arguments.
+    wxString ThisGenericType() const;
     void RecomputeRanges();
     void MergeRows();
     /// Whether typed holds an access of slot at an offset in (after, before).
@@ -192,6 +203,12 @@ private:
     void PropagateStores();
     /// Gives the stores that were handled before the variable they copy had a type that type.
     void RetypeReferenceStores();
+    /// The first value of the conditional whose second value is at offset; null when no
+    /// conditional's second value is there.
+    Instruction* ConditionalFirstValue(int32_t offset);
+    /// A variable stored from c ? a : b takes b's type at its store; where a's class is not
+    /// one of b's, it holds values of two classes and takes their common type.
+    void MarkConditionalStores();
     void SettleTypes();
     /// The class type for a variable that holds values of several reference types: the most
     /// specific accessible supertype of every stored value that every use accepts; empty
@@ -259,6 +276,9 @@ private:
     bool accessesIndexed = false;
     /// Every slot access as slot << 48 | offset << 1 | is a store, sorted.
     List<uint64_t> slotAccesses;
+    bool conditionalsIndexed = false;
+    /// The conditional stores of the first values, sorted by their second value's offset.
+    List<TernaryOpStore*> conditionals;
     /// Offsets of the instructions after which the code does not run straight on (branches,
     /// switches, returns, throws, and the ends of protected ranges), sorted.
     List<int32_t> sortedSources;
@@ -353,12 +373,41 @@ void Analysis::LoadTable() {
     }
 }
 
+wxString Analysis::ThisGenericType() const {
+    AttributeSignature* attribute = classFile->GetSignatureAttribute();
+    wxArrayString names;
+    wxArrayString bounds;
+    if (attribute == nullptr ||
+        !GenericLocalTypes::GetTypeParameters(pool.GetConstantUtf8Text(attribute->signatureIndex), names, bounds))
+        return wxString();
+    if (classFile->thisClassName.Find(wxS('$')) != wxNOT_FOUND) {
+        // Only a static member class is named by its own arguments alone.
+        AttributeInnerClasses* inner = classFile->GetInnerClassesAttribute();
+        bool isStatic = false;
+        if (inner != nullptr)
+            for (const Classes* row : inner->classes)
+                if (row != nullptr && row->outerClassInfoIndex != 0 &&
+                    pool.GetConstantClassName(row->innerClassInfoIndex) == classFile->thisClassName)
+                    isStatic = (row->innerAccessFlags & kAccStatic) != 0;
+        if (!isStatic)
+            return wxString();
+    }
+    wxString type = wxS("L") + classFile->thisClassName + wxS("<");
+    for (const wxString& name : names)
+        type += wxS("T") + name + wxS(";");
+    return type + wxS(">;");
+}
+
 void Analysis::AddThisAndParameters(bool withThis, uint32_t codeLengthForRows) {
     int32_t length = int32_t(codeLengthForRows);
     int32_t slot = 0;
     if (withThis) {
-        if (variables.SearchLocalVariableWithIndexAndOffset(0, 0) == nullptr)
-            AddRow(0, length, Utf8(wxS("this")), Utf8(classFile->thisClassSignature), 0);
+        if (variables.SearchLocalVariableWithIndexAndOffset(0, 0) == nullptr) {
+            LocalVariable* row = AddRow(0, length, Utf8(wxS("this")), Utf8(classFile->thisClassSignature), 0);
+            wxString generic = ThisGenericType();
+            if (!generic.IsEmpty())
+                row->genericSignatureIndex = Utf8(generic);
+        }
         slot = 1;
     }
     // The parameters of a record's canonical constructor are named after the components:
@@ -413,6 +462,7 @@ void Analysis::RecomputeRanges() {
     }
     for (uint32_t i = variables.indexOfFirstLocalVariable; i < variables.GetCount(); ++i)
         variables.Get(i)->length = 1;
+    variables.RangesChanged();
     for (uint32_t i = 0; i < owners.GetCount(); ++i)
         variables.Extend(owners[i], offsets[i]);
 }
@@ -1075,6 +1125,7 @@ void Analysis::CreateAndTypeVariables() {
     }
     PropagateStores();
     RetypeReferenceStores();
+    MarkConditionalStores();
     SettleTypes();
 }
 
@@ -1105,6 +1156,47 @@ void Analysis::RetypeReferenceStores() {
         }
         if (!changed)
             return;
+    }
+}
+
+Instruction* Analysis::ConditionalFirstValue(int32_t offset) {
+    if (!conditionalsIndexed) {
+        conditionalsIndexed = true;
+        for (Instruction* statement : method->instructions)
+            if (statement->opcode == TERNARYOPSTORE)
+                conditionals.Add(static_cast<TernaryOpStore*>(statement));
+        std::stable_sort(conditionals.begin(), conditionals.end(), [](TernaryOpStore* a, TernaryOpStore* b) {
+            return a->ternaryOp2ndValueOffset < b->ternaryOp2ndValueOffset;
+        });
+    }
+    TernaryOpStore* const* found = std::lower_bound(
+        conditionals.begin(), conditionals.end(), offset,
+        [](TernaryOpStore* a, int32_t wanted) { return a->ternaryOp2ndValueOffset < wanted; });
+    return found != conditionals.end() && (*found)->ternaryOp2ndValueOffset == offset ? (*found)->objectref
+                                                                                        : nullptr;
+}
+
+void Analysis::MarkConditionalStores() {
+    if (hierarchy == nullptr)
+        return;
+    for (Instruction* node : *typed) {
+        if (node->opcode != kAstore)
+            continue;
+        auto* store = static_cast<AStore*>(node);
+        Instruction* second = store->valueref;
+        Instruction* first = second != nullptr ? ConditionalFirstValue(second->offset) : nullptr;
+        if (first == nullptr || first->opcode == kAconstNull)
+            continue;
+        LocalVariable* row = FindForAccess(store);
+        if (row == nullptr || row->nameIndex != -1 || row->exceptionOrReturnAddress || row->signatureIndex <= 0)
+            continue;
+        wxString held = ClassOfDescriptor(TypeOf(row));
+        wxString firstClass = ClassOfDescriptor(first->GetReturnedSignature(&pool, &variables));
+        // Only classes the hierarchy knows: of unknown ones it cannot tell the common type.
+        if (held.IsEmpty() || firstClass.IsEmpty() || firstClass == held || hierarchy->Find(held) == nullptr ||
+            hierarchy->Find(firstClass) == nullptr || hierarchy->IsSubtype(firstClass, held))
+            continue;
+        row->signatureIndex = kTypeMixedReference;
     }
 }
 
@@ -1163,17 +1255,6 @@ bool Analysis::IsLoadOf(Instruction* node, const LocalVariable* row) const {
            static_cast<IndexInstruction*>(node)->index == row->index &&
            Find(static_cast<IndexInstruction*>(node)) == row;
 }
-
-namespace {
-
-// The class a reference-type descriptor names; empty for arrays and primitives.
-wxString ClassOfDescriptor(const wxString& descriptor) {
-    if (descriptor.length() < 3 || descriptor[0] != wxS('L') || descriptor.Last() != wxS(';'))
-        return wxString();
-    return descriptor.Mid(1, descriptor.length() - 2);
-}
-
-} // namespace
 
 bool Analysis::CollectUses(Instruction* node, const LocalVariable* row, wxArrayString& required) {
     // A value whose use needs a descriptor: a class type is a requirement, and an array or
@@ -1314,6 +1395,15 @@ wxString Analysis::InferReferenceType(const LocalVariable* row) {
             return wxString();
         if (stored.Index(name) == wxNOT_FOUND)
             stored.Add(name);
+        // c ? a : b stores a too.
+        Instruction* first = value != nullptr ? ConditionalFirstValue(value->offset) : nullptr;
+        if (first == nullptr || first->opcode == kAconstNull)
+            continue;
+        wxString firstName = ClassOfDescriptor(first->GetReturnedSignature(&pool, &variables));
+        if (firstName.IsEmpty())
+            return wxString();
+        if (stored.Index(firstName) == wxNOT_FOUND)
+            stored.Add(firstName);
     }
     if (stored.IsEmpty())
         return wxString();
@@ -1577,19 +1667,6 @@ wxString Analysis::GenericTypeOf(Instruction* value, int depth) {
     };
     switch (value->opcode) {
     case kAload: {
-        if (isThis(value)) {
-            // The class itself with its type parameters as arguments.
-            AttributeSignature* attribute = classFile->GetSignatureAttribute();
-            wxArrayString names;
-            wxArrayString bounds;
-            if (attribute == nullptr ||
-                !GenericLocalTypes::GetTypeParameters(pool.GetConstantUtf8Text(attribute->signatureIndex), names, bounds))
-                return classFile->thisClassSignature;
-            wxString type = wxS("L") + classFile->thisClassName + wxS("<");
-            for (const wxString& name : names)
-                type += wxS("T") + name + wxS(";");
-            return type + wxS(">;");
-        }
         LocalVariable* row = FindForAccess(static_cast<IndexInstruction*>(value));
         if (row == nullptr)
             return wxString();

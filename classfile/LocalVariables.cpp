@@ -32,6 +32,31 @@ uint32_t LocalVariables::UpperBound(int32_t slot, int32_t startPc) const {
 void LocalVariables::Add(LocalVariable* row) {
     uint32_t position = UpperBound(row->index, row->startPc);
     localVariables.Insert(position, row);
+    reach.Insert(position, 0);
+    UpdateReach(position);
+}
+
+void LocalVariables::UpdateReach(uint32_t position) {
+    for (uint32_t i = position; i < localVariables.GetCount(); ++i) {
+        const LocalVariable* row = localVariables.Get(i);
+        int64_t end = int64_t(row->startPc) + int64_t(row->length);
+        if (i > 0 && static_cast<uint16_t>(localVariables.Get(i - 1)->index) == static_cast<uint16_t>(row->index))
+            end = std::max(end, reach[i - 1]);
+        // Past the changed row, an unchanged reach leaves every later one as it is.
+        if (i > position && reach[i] == end)
+            return;
+        reach[i] = end;
+    }
+}
+
+void LocalVariables::RangesChanged() {
+    for (uint32_t i = 0; i < localVariables.GetCount(); ++i) {
+        const LocalVariable* row = localVariables.Get(i);
+        int64_t end = int64_t(row->startPc) + int64_t(row->length);
+        if (i > 0 && static_cast<uint16_t>(localVariables.Get(i - 1)->index) == static_cast<uint16_t>(row->index))
+            end = std::max(end, reach[i - 1]);
+        reach[i] = end;
+    }
 }
 
 LocalVariable* LocalVariables::SearchLocalVariableWithIndexAndOffset(int32_t slot, int32_t offset) const {
@@ -40,7 +65,7 @@ LocalVariable* LocalVariables::SearchLocalVariableWithIndexAndOffset(int32_t slo
     uint16_t wanted = static_cast<uint16_t>(slot);
     for (uint32_t i = UpperBound(slot, offset); i > 0; --i) {
         LocalVariable* row = localVariables.Get(i - 1);
-        if (static_cast<uint16_t>(row->index) != wanted)
+        if (static_cast<uint16_t>(row->index) != wanted || reach[i - 1] <= int64_t(offset))
             break;
         if (row->index == slot && row->startPc <= offset &&
             int64_t(offset) < int64_t(row->startPc) + int64_t(row->length))
@@ -72,6 +97,9 @@ void LocalVariables::RemoveLocalVariableWithIndexAndOffset(int32_t slot, int32_t
 
 void LocalVariables::RemoveAt(uint32_t i) {
     delete localVariables.RemoveAt(i);
+    reach.RemoveAt(i);
+    if (i < reach.GetCount())
+        UpdateReach(i);
 }
 
 void LocalVariables::Extend(LocalVariable* row, int32_t offset) {
@@ -81,10 +109,23 @@ void LocalVariables::Extend(LocalVariable* row, int32_t offset) {
         row->startPc = offset;
         if (position >= 0) {
             localVariables.RemoveAt(static_cast<uint32_t>(position));
+            reach.RemoveAt(static_cast<uint32_t>(position));
+            if (static_cast<uint32_t>(position) < reach.GetCount())
+                UpdateReach(static_cast<uint32_t>(position));
             Add(row);
         }
     } else if (int64_t(offset) >= int64_t(row->startPc) + int64_t(row->length)) {
         row->length = offset - row->startPc + 1;
+        // The row's position: among the rows of its slot and start, found from the search.
+        for (uint32_t i = UpperBound(row->index, row->startPc); i > 0; --i) {
+            if (localVariables.Get(i - 1) == row) {
+                UpdateReach(i - 1);
+                return;
+            }
+            if (localVariables.Get(i - 1)->startPc != row->startPc)
+                break;
+        }
+        RangesChanged();
     }
 }
 

@@ -26,7 +26,7 @@ enum IntLikeType : uint16_t {
 /// The table of a method's local variables. Owns its rows.
 class LocalVariables {
 public:
-    explicit LocalVariables(uint32_t initialCapacity = 1) : localVariables(initialCapacity) {}
+    explicit LocalVariables(uint32_t initialCapacity = 1) : localVariables(initialCapacity), reach(initialCapacity) {}
     LocalVariables(const LocalVariables&) = delete;
     LocalVariables& operator=(const LocalVariables&) = delete;
     virtual ~LocalVariables() = default;
@@ -59,6 +59,8 @@ public:
     /// Grows row's range so that it covers offset; a row whose start moves back is moved to
     /// its sorted position.
     void Extend(LocalVariable* row, int32_t offset);
+    /// Tells the table that ranges of its rows were set directly, not through Extend.
+    void RangesChanged();
 
     uint32_t indexOfFirstLocalVariable = 0; ///< Number of leading rows that are this and the parameters
 
@@ -66,5 +68,12 @@ private:
     /// Position of the first row whose (slot, start) sorts after (slot, startPc).
     uint32_t UpperBound(int32_t slot, int32_t startPc) const;
 
+    /// Recomputes reach from position on, up to where it no longer changes.
+    void UpdateReach(uint32_t position);
+
     PtrList<LocalVariable> localVariables; ///< Rows sorted by slot (as u16), then start offset
+    /// Per row, the furthest end (start + length) of the rows of its slot up to it: a search
+    /// back through a slot stops at the first row whose reach ends at or before the offset,
+    /// as no row before it covers the offset either.
+    List<int64_t> reach;
 };

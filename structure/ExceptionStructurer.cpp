@@ -1089,7 +1089,7 @@ void CoverCatchBlock(LocalVariables& variables, int32_t slot, int32_t storeOffse
     }
     if (variable != nullptr && variable->startPc <= lastOffset &&
         int64_t(variable->startPc) + variable->length <= lastOffset)
-        variable->length = lastOffset - variable->startPc + 1;
+        variables.Extend(variable, lastOffset);
 }
 
 // A caught exception the code drops (pop) still needs a name in the catch clause: a

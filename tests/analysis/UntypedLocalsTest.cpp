@@ -49,6 +49,9 @@ TEST(UntypedLocals, TypesFollowStoresAndUsesAndTheSourceRunsAsTheOriginal) {
         {"entry of a field's map", "Map.Entry<K, List<V>> localEntry = "},
         {"iterator a superclass declares", "Iterator<K> localIterator = paramLinkedHashSet.iterator();"},
         {"raw where an Object meets a K parameter", "TreeSet localTreeSet = this.order;"},
+        {"cast of this that erasure removed", "return ((UntypedLocals.Weights<K1, V>)this);"},
+        {"conditional of two classes",
+         "CharSequence localCharSequence = (paramBoolean) ? localStringBuilder.append(paramCharSequence) : \"plain\";"},
     };
     const char* const configurations[] = {"--release 8 -g:none", "-g:none"};
     const std::string source =
