@@ -102,6 +102,13 @@ public:
     /// then describe them); the writer declares it where the method first needs it.
     wxString localClassName;
     bool localClassDeclarable = false;
+    /// For a declarable local class: the statement of its outer class's code right before
+    /// which it is declared, or null (see declaredBefore). Not owned; set by the
+    /// local-class-declarations pass.
+    const Instruction* declarationSite = nullptr;
+    /// For a declarable local class that only another local class's body creates: that other
+    /// class, whose declaration this one's comes right before; else null.
+    const ClassFile* declaredBefore = nullptr;
     List<uint32_t> anonymousSuperArguments;
     List<uint32_t> capturedFieldNames;
     List<uint32_t> capturedFieldArguments;

@@ -38,7 +38,7 @@ struct NestedList {
 class Instruction {
 public:
     Instruction(uint16_t opcode, uint16_t lineNumber, int32_t offset)
-        : opcode(opcode), lineNumber(lineNumber), offset(offset) {}
+        : opcode(opcode), lineNumber(lineNumber), offset(offset), genericCast(0), genericCastOfOperand(0) {}
     Instruction(const Instruction&) = delete;
     Instruction& operator=(const Instruction&) = delete;
     virtual ~Instruction() = default;
@@ -74,11 +74,14 @@ public:
     /// c ? 1 : 0, of a & b): the writer prints it as a boolean expression.
     bool asBoolean = false;
     /// The generic cast the writer prints the value with where it is stored, returned or
-    /// passed: with genericCastOfOperand, the node is a checkcast written as the cast to
-    /// the generic type instead. 1 + an index into the owning class's genericCastTypes, 0 for
-    /// none; set by the generic-casts pass before writing.
-    bool genericCastOfOperand = false;
-    uint32_t genericCast = 0;
+    /// passed: 1 + an index into the owning class's genericCastTypes, 0 for none; set by the
+    /// generic-casts pass before writing. With genericCastOfOperand the node is a checkcast
+    /// written as the cast to the generic type instead. Both fit in what the fields above
+    /// leave of the node's last word, where the derived nodes' first field would go.
+    uint16_t genericCast : 15;
+    uint16_t genericCastOfOperand : 1;
+    /// The most casts of distinct types the pass gives one class's code.
+    static constexpr uint32_t kMaxGenericCastTypes = 0x7FFF;
 
 protected:
     /// Deletes the operands without recursion: the trees below are taken apart level by level
@@ -546,6 +549,10 @@ public:
     wxString GetReturnedSignature(ConstantPool*, LocalVariables*, int = 0) override { return wxS("Z"); }
     void CollectOperandSlots(List<Instruction**>& slots) override { slots.Add(&objectref); }
     Instruction* objectref; ///< The tested value, owned
+    /// A pattern's variable (o instanceof T t): its slot and an offset inside its range, or
+    /// -1 for a plain type test.
+    int32_t bindingSlot = -1;
+    int32_t bindingOffset = -1;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "classfile/AccessFlags.h"
 #include "analysis/ExpressionReconstruction.h"
+#include "analysis/InstanceOfPatterns.h"
 #include "analysis/InstructionListBuilder.h"
 #include "analysis/LocalVariableAnalysis.h"
 #include "classfile/Opcodes.h"
@@ -59,16 +60,22 @@ void SyntheticAccessPass(Method& method, ClassFile& classFile, DecompilationCont
 
 void ExpressionsPass(Method& method, ClassFile& classFile, DecompilationContext&) {
     ReconstructExpressions(&classFile, &method);
+    MakeInstanceOfPatterns(&classFile, &method);
 }
+
+bool SkipsMethodPass(const DecompilationContext& context, const char* name);
 
 void TryBlocksPass(Method& method, ClassFile& classFile, DecompilationContext& context) {
     // A jump to the return that ends the code is a return; taken before the try blocks are
     // cut out, since one of them may end with it.
     context.method->returnOffset = MethodReturnOffset(method);
     context.method->returnOffsetKnown = true;
-    StructureExceptionBlocks(&classFile, &method);
+    // The blocks cut out are prepared by the list preparation's step as they are cut out, so
+    // that leaving out that step leaves every list of the method unprepared.
+    StructureExceptionBlocks(&classFile, &method, !SkipsMethodPass(context, "structuring.lists"));
 }
 
+// The lists nested in the top list were prepared by the step before, as it cut them out.
 void ListPreparationPass(Method& method, ClassFile& classFile, DecompilationContext&) {
     if (!method.instructions.IsEmpty())
         PrepareList(method.instructions, &classFile, 0);
@@ -79,9 +86,11 @@ void ControlFlowPass(Method& method, ClassFile&, DecompilationContext& context) 
     // A conditional expression the list preparation did not rebuild (it was skipped) would
     // be taken apart into statements that mean something else.
     if (scratch.afterSkip)
-        for (const Instruction* statement : method.instructions)
-            if (statement != nullptr && statement->opcode == TERNARYOPSTORE)
-                throw new UnexpectedInstructionException(wxT("Unresolved conditional expression"));
+        for (Instruction* statement : method.instructions)
+            ForEachNodeInStatement(statement, [](const Instruction* nested) {
+                if (nested->opcode == TERNARYOPSTORE)
+                    throw new UnexpectedInstructionException(wxT("Unresolved conditional expression"));
+            });
     if (!scratch.returnOffsetKnown)
         scratch.returnOffset = MethodReturnOffset(method);
     StructureMethodRegion(&method, scratch.labels, scratch.returnOffset);
@@ -148,6 +157,13 @@ const MethodPass kMethodPasses[] = {
     {"dup-store-declarations", "temporaries kept by a dup store => declared variables", kStructured,
      kStructured, false, DupStoreDeclarationsPass},
 };
+
+bool SkipsMethodPass(const DecompilationContext& context, const char* name) {
+    for (uint32_t i = 0; i < sizeof kMethodPasses / sizeof kMethodPasses[0]; ++i)
+        if (std::strcmp(kMethodPasses[i].name, name) == 0)
+            return context.SkipsMethodPass(i);
+    return false;
+}
 
 // ---- Class passes ----
 
@@ -243,6 +259,10 @@ void HidingNamesPass(ClassFile& unit, DecompilationContext&) {
     WritingPasses::RenameHidingVariables(unit);
 }
 
+void LocalClassesPass(ClassFile& unit, DecompilationContext&) {
+    WritingPasses::PlaceLocalClassDeclarations(unit);
+}
+
 void GenericCastsPass(ClassFile& unit, DecompilationContext& context) {
     GenericCasts::Decide(unit, context.hierarchy);
 }
@@ -279,6 +299,8 @@ const ClassPass kClassPasses[] = {
      kStructured, false, ReferencesPass},
     {"hiding-names", "a body variable named like a value its creation captures => the name with a number", kUnit,
      kStructured, false, HidingNamesPass},
+    {"local-classes", "a local class's creations and variables => its declaration before the first that needs it",
+     kUnit, kStructured, false, LocalClassesPass},
     {"generic-casts", "a value erasure left as Object where a T or List<T> is expected => ((T) value)", kUnit,
      kStructured, false, GenericCastsPass},
 };

@@ -9,5 +9,7 @@ wxString ComplexBranchList::GetReturnedSignature(ConstantPool*, LocalVariables*,
 }
 
 uint8_t ComplexBranchList::GetPriority() {
-    return cmp == kAnd ? 12 : 13;
+    if (cmp == kConditional)
+        return kPriorityTernary;
+    return cmp == kAnd ? kPriorityConditionalAnd : kPriorityConditionalOr;
 }

@@ -1370,7 +1370,7 @@ bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record)
 }
 
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
-              int depth) {
+              int depth, bool prepareBlocks) {
     RemoveCallAfter(list, record);
     uint32_t end = IndexAt(list, record.afterOffset);
     std::unique_ptr<PtrList<Instruction>> finallyList;
@@ -1447,17 +1447,21 @@ void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* met
                         record.finallyFromOffset, method->exceptionTable, method->code, nullptr};
         RemoveCopyAfter(list, start, scope);
     }
-    // The blocks are structured later, with the region around the statement.
-    PrepareList(tryStatement->instructions, classFile, depth + 1);
-    for (FastCatch* handler : tryStatement->catches)
-        PrepareList(handler->instructions, classFile, depth + 1);
-    PrepareList(tryStatement->finallyInstructions, classFile, depth + 1);
+    // The blocks are structured later, with the region around the statement. They are
+    // prepared now, as they are cut out: the finally blocks of the statements around this one
+    // are recognised in prepared code.
+    if (prepareBlocks) {
+        PrepareList(tryStatement->instructions, classFile, depth + 1);
+        for (FastCatch* handler : tryStatement->catches)
+            PrepareList(handler->instructions, classFile, depth + 1);
+        PrepareList(tryStatement->finallyInstructions, classFile, depth + 1);
+    }
     tryStatement->pendingEndOffset = record.afterOffset;
     list.Insert(start, tryStatement.release());
 }
 
 void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
-                       ClassFile* classFile, int depth) {
+                       ClassFile* classFile, int depth, bool prepareBlocks) {
     uint32_t start = IndexAt(list, record.tryFromOffset);
     uint32_t handler = IndexAt(list, record.finallyFromOffset);
     uint32_t end = IndexAt(list, record.afterOffset);
@@ -1520,7 +1524,8 @@ void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Me
     if (variable != nullptr)
         variables.RemoveLocalVariableWithIndexAndOffset(slot, variable->startPc);
 
-    PrepareList(*body, classFile, depth + 1);
+    if (prepareBlocks)
+        PrepareList(*body, classFile, depth + 1);
     FastSynchronized* node = new FastSynchronized(FAST_SYNCHRONIZED, line, offset, monitorOwner.release());
     node->pendingEndOffset = record.afterOffset;
     MoveAll(*body, node->instructions);

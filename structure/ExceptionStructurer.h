@@ -20,14 +20,14 @@ uint8_t ClassifyFinally(const FastCodeException& record, PtrList<Instruction>& l
 bool IsSynchronized(PtrList<Instruction>& list, const FastCodeException& record);
 
 /// Cuts the code of record out of list into a FastTry in its place; its blocks are prepared
-/// and left for the enclosing region to structure.
+/// (PrepareList, unless prepareBlocks is false) and left for the enclosing region to structure.
 void BuildTry(PtrList<Instruction>& list, FastCodeException& record, Method* method, ClassFile* classFile,
-              int depth);
+              int depth, bool prepareBlocks = true);
 
 /// Cuts the code of a synchronized record out of list into a FastSynchronized, its body left
 /// for the enclosing region to structure.
 void BuildSynchronized(PtrList<Instruction>& list, FastCodeException& record, Method* method,
-                       ClassFile* classFile, int depth);
+                       ClassFile* classFile, int depth, bool prepareBlocks = true);
 
 /// synchronized (x) {} compiled as monitorenter(d); monitorexit(d) right after it.
 void MakeEmptySynchronizedBlocks(PtrList<Instruction>& list);

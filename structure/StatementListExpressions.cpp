@@ -103,6 +103,30 @@ void FoldDuplicatesIntoFirstValue(PtrList<Instruction>& list, uint32_t& i) {
     }
 }
 
+// The same for the second value: a value duplicated while it was computed (the object of
+// est >>>= 1 in f(c ? null : g(est >>>= 1))) stands after the goto; its one use is further on
+// in the second value, which alone runs it:
+//   if (c) ..; p = v1; goto X; d = x; ... f(d) ... => if (c) ..; p = v1; goto X; ... f(x) ...
+void FoldDuplicatesIntoSecondValue(PtrList<Instruction>& list, uint32_t i, int32_t gotoOffset, int32_t second) {
+    while (i + 3 < list.GetCount() && list[i + 2]->opcode == DUPSTORE && list[i + 2]->offset <= second) {
+        DupStore* dup = static_cast<DupStore*>(list[i + 2]);
+        auto isLoad = [dup](Instruction* node) {
+            return node->opcode == DUPLOAD && static_cast<DupLoad*>(node)->dupStore == dup;
+        };
+        Instruction** load = FindInList(list, i + 3, isLoad, 0);
+        if (load == nullptr || (*load)->offset <= gotoOffset || (*load)->offset > second || dup->objectref == nullptr)
+            return;
+        Instruction* only = *load;
+        auto isOtherLoad = [&](Instruction* node) { return isLoad(node) && node != only; };
+        if (FindInList(list, 0, isOtherLoad, 0) != nullptr)
+            return;
+        delete only;
+        *load = dup->objectref;
+        dup->objectref = nullptr;
+        delete list.RemoveAt(i + 2);
+    }
+}
+
 // A jump from outside into the code of a conditional, after its test and up to its second
 // value, enters the middle of an expression (a condition such as (a ? b : c) ? x : y whose
 // parts jump straight to x or y): no statement structure keeps its meaning.
@@ -131,6 +155,7 @@ bool MakeConditional(PtrList<Instruction>& list, uint32_t i) {
         return false;
     int32_t gotoOffset = list[i + 1]->offset;
     int32_t second = store->ternaryOp2ndValueOffset;
+    FoldDuplicatesIntoSecondValue(list, i, gotoOffset, second);
     Instruction** slot = FindInList(
         list, i + 2, [&](Instruction* node) { return node->offset > gotoOffset && node->offset <= second; },
         0);

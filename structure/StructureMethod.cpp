@@ -1223,7 +1223,7 @@ int32_t MethodReturnOffset(const Method& method) {
     return IsReturn(last) ? last->offset : -1;
 }
 
-void StructureExceptionBlocks(ClassFile* classFile, Method* method) {
+void StructureExceptionBlocks(ClassFile* classFile, Method* method, bool prepareBlocks) {
     PtrList<Instruction>& list = method->instructions;
     if (list.IsEmpty())
         return;
@@ -1233,9 +1233,9 @@ void StructureExceptionBlocks(ClassFile* classFile, Method* method) {
     for (uint32_t i = records.GetCount(); i > 0; --i) {
         FastCodeException* record = records[i - 1];
         if (IsSynchronized(list, *record))
-            BuildSynchronized(list, *record, method, classFile, 0);
+            BuildSynchronized(list, *record, method, classFile, 0, prepareBlocks);
         else
-            BuildTry(list, *record, method, classFile, 0);
+            BuildTry(list, *record, method, classFile, 0, prepareBlocks);
     }
 }
 

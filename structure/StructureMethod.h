@@ -53,8 +53,10 @@ struct StructureRegionBounds {
 /// passes of their own.
 /// The offset of the return that ends the flat list, or -1: a jump to it is a return.
 int32_t MethodReturnOffset(const Method& method);
-/// try/catch/finally and synchronized blocks cut out of the flat list, their bodies structured.
-void StructureExceptionBlocks(ClassFile* classFile, Method* method);
+/// try/catch/finally and synchronized blocks cut out of the flat list, their blocks prepared
+/// as the list preparation prepares a list (as each is cut out, since the blocks around it
+/// are recognised in prepared code) unless prepareBlocks is false.
+void StructureExceptionBlocks(ClassFile* classFile, Method* method, bool prepareBlocks = true);
 /// The loops, ifs, switches, declarations and jumps of the method's prepared top list;
 /// labels receives the labels the jumps need.
 void StructureMethodRegion(Method* method, LabelSet& labels, int32_t returnOffset);

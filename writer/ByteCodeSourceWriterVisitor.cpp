@@ -20,6 +20,7 @@
 #include "writer/GenericTypes.h"
 #include "writer/SignatureWriter.h"
 #include "writer/KeywordSet.h"
+#include "writer/LocalClassUses.h"
 #include "writer/NumberFormat.h"
 #include "writer/ReferenceMap.h"
 #include "writer/ReferenceWriter.h"
@@ -718,11 +719,20 @@ uint16_t ByteCodeSourceWriterVisitor::VisitCondition(Instruction* condition) {
     case COMPLEXIF: {
         auto* node = static_cast<ComplexBranchList*>(condition);
         uint8_t priority = node->GetPriority();
+        bool conditional = node->cmp == ComplexBranchList::kConditional;
         for (uint32_t i = 0; i < node->branches.GetCount(); ++i) {
-            if (i > 0)
+            if (conditional && i > 0)
+                Print(lastLine, i == 1 ? wxS(" ? ") : wxS(" : "));
+            else if (i > 0)
                 Print(lastLine, node->cmp == ComplexBranchList::kAnd ? wxS(" && ") : wxS(" || "));
             BranchInstruction* branch = node->branches[i];
-            bool parenthesise = branch->GetPriority() > priority;
+            // A conditional binds looser than || and groups to the right: one among the
+            // parts of another condition, and a conditional or || as its own test, is
+            // parenthesised.
+            bool nestedConditional =
+                branch->opcode == COMPLEXIF && static_cast<ComplexBranchList*>(branch)->cmp == ComplexBranchList::kConditional;
+            bool parenthesise = branch->GetPriority() > priority || (nestedConditional && !conditional) ||
+                                (conditional && branch->GetPriority() >= kPriorityConditionalOr);
             if (parenthesise)
                 Print(branch->lineNumber, wxS("("));
             VisitCondition(branch);
@@ -1109,6 +1119,10 @@ void ByteCodeSourceWriterVisitor::WriteOperator(Instruction* instruction) {
         PrintKeyword(line, wxS("instanceof"));
         Print(line, wxS(" "));
         PrintTypeName(line, name.StartsWith(wxS("[")) ? name : wxS("L") + name + wxS(";"));
+        if (node->bindingSlot >= 0) {
+            Print(line, wxS(" "));
+            Print(line, GetLocalVariableName(node->bindingSlot, node->bindingOffset));
+        }
         break;
     }
     case CONVERT: {
@@ -2342,54 +2356,6 @@ void ByteCodeSourceWriterVisitor::VisitThrough(ByteCodeSourceWriterVisitor& crea
 // ---------------------------------------------------------------------------------------
 // Local classes
 
-namespace {
-
-
-// Whether statement's own expressions use the class: create it, or declare a variable of it.
-bool UsesOwn(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
-             LocalVariables* localVariables, InvokeNew** creation) {
-    bool uses = false;
-    ForEachNode(statement, [&](Instruction* node) {
-        if (node->opcode == INVOKENEW &&
-            pool.GetConstantClassName(uint32_t(static_cast<InvokeNew*>(node)->classIndex)) ==
-                local.thisClassName) {
-            uses = true;
-            if (creation != nullptr && *creation == nullptr)
-                *creation = static_cast<InvokeNew*>(node);
-        } else if (node->opcode == FAST_DECLARE && localVariables != nullptr) {
-            auto* declaration = static_cast<FastDeclaration*>(node);
-            LocalVariable* variable = localVariables->SearchLocalVariableWithIndexAndOffset(
-                declaration->index, declaration->offset);
-            if (variable != nullptr && variable->signatureIndex > 0 &&
-                pool.GetConstantUtf8Text(uint32_t(variable->signatureIndex))
-                    .Contains(local.thisClassSignature))
-                uses = true;
-        }
-    });
-    return uses;
-}
-
-// Whether statement uses the class anywhere, nested lists included; the first creation found
-// is stored in creation when that is still null.
-bool UsesDeep(Instruction* statement, const ClassFile& local, const ConstantPool& pool,
-              LocalVariables* localVariables, InvokeNew** creation, int depth) {
-    if (statement == nullptr || depth > kMaxStatementWalkDepth)
-        return false;
-    bool uses = UsesOwn(statement, local, pool, localVariables, creation);
-    if (statement->opcode == FAST_LABEL)
-        uses = UsesDeep(static_cast<FastLabel*>(statement)->instruction, local, pool, localVariables,
-                        creation, depth + 1) ||
-               uses;
-    List<PtrList<Instruction>*> lists(4);
-    CollectNestedLists(statement, lists, false);
-    for (PtrList<Instruction>* list : lists)
-        for (Instruction* nested : *list)
-            if (UsesDeep(nested, local, pool, localVariables, creation, depth + 1))
-                uses = true;
-    return uses;
-}
-
-} // namespace
 
 ClassFile* ByteCodeSourceWriterVisitor::FindLocalClass(const wxString& name) const {
     for (ClassFile* member : classFile->innerClasses)
@@ -2416,60 +2382,34 @@ bool ByteCodeSourceWriterVisitor::PrintLocalClassCreation(InvokeNew* node) {
 }
 
 void ByteCodeSourceWriterVisitor::CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index,
-                                                               List<ClassFile*>& classes, uint32_t first,
-                                                               uint32_t end) {
-    end = std::min(end, list.GetCount());
-    for (ClassFile* member : classFile->innerClasses) {
-        if (member == nullptr || !member->localClassDeclarable || context->IsDeclared(member))
-            continue;
-        int32_t firstUser = -1;
-        uint32_t users = 0;
-        for (uint32_t i = first; i < end; ++i) {
-            if (!UsesDeep(list[i], *member, *constants, localVariables, nullptr, 0))
-                continue;
-            if (firstUser < 0)
-                firstUser = int32_t(i);
-            ++users;
-        }
-        if (firstUser != int32_t(index))
-            continue;
-        Instruction* statement = list[index];
-        bool nestedOnly = users == 1 && !UsesOwn(statement, *member, *constants, localVariables, nullptr) &&
-                          statement->opcode != FAST_LABEL;
-        if (!nestedOnly)
+                                                               List<ClassFile*>& classes) const {
+    if (index >= list.GetCount() || list[index] == nullptr)
+        return;
+    for (ClassFile* member : classFile->innerClasses)
+        if (member != nullptr && member->localClassDeclarable && member->declarationSite == list[index])
             classes.Add(member);
-    }
 }
 
 void ByteCodeSourceWriterVisitor::PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope) {
-    context->declaredLocalClasses.Add(&local);
     // A local class that only another one's body creates comes first: the method itself
     // never names it, and it would be left out.
     for (ClassFile* sibling : classFile->innerClasses) {
         if (sibling == nullptr || sibling == &local || !sibling->localClassDeclarable ||
-            context->IsDeclared(sibling))
+            sibling->declaredBefore != &local)
             continue;
-        bool used = false;
-        for (Method* method : local.methods)
-            if (method != nullptr && !method->failed)
-                for (Instruction* statement : method->instructions)
-                    used = used || UsesDeep(statement, *sibling, local.constantPool, &method->localVariables,
-                                            nullptr, 0);
-        if (used) {
-            // Each class is declared once, but a chain of them must not run down the stack.
-            if (++siblingDepth > int(kMaxAnonymousDepth)) {
-                siblingDepth = 0;
-                throw new Exception(wxS("Local classes nested too deep"));
-            }
-            PrintLocalClassDeclaration(*sibling, scope);
-            --siblingDepth;
-            printer->EndOfStatement();
+        // Each class is declared once, but a chain of them must not run down the stack.
+        if (++siblingDepth > int(kMaxAnonymousDepth)) {
+            siblingDepth = 0;
+            throw new Exception(wxS("Local classes nested too deep"));
         }
+        PrintLocalClassDeclaration(*sibling, scope);
+        --siblingDepth;
+        printer->EndOfStatement();
     }
     InvokeNew* creation = nullptr;
     for (Instruction* statement : scope)
         if (creation == nullptr)
-            UsesDeep(statement, local, *constants, localVariables, &creation, 0);
+            LocalClassUses::Deep(statement, local, *constants, localVariables, &creation);
     const AnonymousCapture* current = context->capture;
     uint32_t localDepth = current != nullptr ? current->depth + 1 : 0;
     if (localDepth >= kMaxAnonymousDepth)

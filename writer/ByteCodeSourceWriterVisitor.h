@@ -63,15 +63,11 @@ public:
     /// loosely than containerPriority are parenthesised (none with the default).
     void VisitConverted(Instruction* value, uint8_t containerPriority = 0xFF);
 
-    /// The local classes still to be declared that belong before list[index]: the first
-    /// statement of list (of its statements from first to before end) that uses them, unless
-    /// that one statement holds every use of the list inside a nested statement list (the
-    /// declaration then goes there).
-    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes,
-                                      uint32_t first = 0, uint32_t end = UINT32_MAX);
-    /// Prints the declaration of a local class, "class Name { ... }", whose captured
-    /// values are those of its first creation in scope. Marks the class declared in the
-    /// context.
+    /// The local classes declared right before list[index] (the local-class-declarations
+    /// pass decided where each goes), in member order.
+    void CollectLocalClassesToDeclare(PtrList<Instruction>& list, uint32_t index, List<ClassFile*>& classes) const;
+    /// Prints the declaration of a local class, "class Name { ... }", after the local classes
+    /// only its body creates; its captured values are those of its first creation in scope.
     void PrintLocalClassDeclaration(ClassFile& local, PtrList<Instruction>& scope);
 
 protected:

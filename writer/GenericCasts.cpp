@@ -232,12 +232,16 @@ private:
         if (known != nullptr) {
             index = known->value;
         } else {
+            // A class with more distinct cast types than a node can name keeps the rest uncast:
+            // javac then refuses the source, which means nothing else.
+            if (classFile->genericCastTypes.GetCount() >= Instruction::kMaxGenericCastTypes)
+                return;
             index = uint32_t(classFile->genericCastTypes.GetCount());
             classFile->genericCastTypes.Add(type);
             typeIndex.Put(type, index);
         }
-        value->genericCast = index + 1;
-        value->genericCastOfOperand = ofOperand;
+        value->genericCast = uint16_t(index + 1);
+        value->genericCastOfOperand = ofOperand ? 1 : 0;
     }
 
     wxString GetClassName(uint32_t classIndex) const { return constants->GetConstantClassName(classIndex); }

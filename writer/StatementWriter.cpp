@@ -322,7 +322,7 @@ void StatementWriter::WriteStatements(BasePrinter& printer, FastSourceWriterVisi
     for (uint32_t i = first; i < end; ++i) {
         // A local class is declared just before the statement that first needs it.
         locals.Clear();
-        visitor.CollectLocalClassesToDeclare(list, i, locals, first, end);
+        visitor.CollectLocalClassesToDeclare(list, i, locals);
         for (ClassFile* local : locals) {
             visitor.PrintLocalClassDeclaration(*local, list);
             printer.EndOfStatement();

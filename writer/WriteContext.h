@@ -27,11 +27,6 @@ class WriteContext {
 public:
     /// The innermost body being written, or null outside anonymous and local class bodies.
     const AnonymousCapture* capture = nullptr;
-
-    /// The local classes whose declarations are written so far, not owned.
-    List<const ClassFile*> declaredLocalClasses;
-
-    bool IsDeclared(const ClassFile* local) const { return declaredLocalClasses.IndexOf(local) >= 0; }
 };
 
 /// Makes entry the innermost body for as long as the scope lasts, however it ends.

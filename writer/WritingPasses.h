@@ -16,4 +16,11 @@ public:
     /// bodies go first, since a body's captured values print under the names its creator's
     /// variables end up with.
     static void RenameHidingVariables(ClassFile& unit);
+
+    /// local classes => the statement each is declared right before. A local class is
+    /// declared once, before the first statement of a list of its outer class's code that
+    /// uses it (unless that statement's nested lists hold every use of the list), at the first
+    /// such place in the order the code is written; one that only another local class's body
+    /// creates, right before that class.
+    static void PlaceLocalClassDeclarations(ClassFile& unit);
 };

@@ -294,7 +294,7 @@ TEST(Cli, ListsThePassesInOrderAndSkipsTheOnesNamed) {
          {"field-names", "methods", "instructions", "local-variables", "synthetic-access", "expressions",
           "structuring.try-blocks", "structuring.control-flow", "scaffolding", "try-with-resources",
           "for-each", "dup-store-declarations", "lambda-bodies", "field-values", "method-trims",
-          "enum-values", "non-sealed", "references"}) {
+          "enum-values", "non-sealed", "references", "hiding-names", "local-classes", "generic-casts"}) {
         size_t found = passes.out.find(std::string(" ") + name + " ", at);
         ASSERT_NE(std::string::npos, found) << name << " after " << at << "\n" << passes.out;
         EXPECT_NE(std::string::npos, passes.out.find("=>", found)) << name;
@@ -310,6 +310,18 @@ TEST(Cli, ListsThePassesInOrderAndSkipsTheOnesNamed) {
     EXPECT_EQ(std::string::npos, skipped.out.find("for (int x : xs)")) << skipped.out;
     EXPECT_NE(std::string::npos, skipped.out.find(".iterator()")) << skipped.out;
     EXPECT_EQ(std::string::npos, skipped.out.find("// ERROR //")) << skipped.out;
+
+    // Leaving out the list preparation leaves every list unprepared, a catch block's too: its
+    // conditional expression stops the method as it does one in the method's own list.
+    std::string paths = testing_support::FixturePath("g", "fixtures/labels/ReturnPaths.class");
+    EXPECT_NE(std::string::npos, Cli("print " + paths).out.find("return ((e.getMessage() == null) ? 0 : -1);"));
+    CliRun unprepared = Cli("print -v --skip structuring.lists " + paths);
+    EXPECT_EQ(0, unprepared.status) << unprepared.err;
+    for (const char* method : {"handle(Ljava/io/IOException;)I", "parse(Ljava/lang/String;Z)I"})
+        EXPECT_NE(std::string::npos,
+                  unprepared.err.find(std::string(method) +
+                                      ": structuring.control-flow: Unresolved conditional expression"))
+            << method << "\n" << unprepared.err;
 
     for (const char* arguments : {"--skip nosuch", "--skip methods", "--skip"}) {
         CliRun refused = Cli(std::string("print ") + arguments + " " + fixture);

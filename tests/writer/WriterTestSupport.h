@@ -7,6 +7,7 @@
 #include "loader/DirectoryLoader.h"
 #include "loader/JdkImageLoader.h"
 #include "printer/JarSourcePrinter.h"
+#include "support/RecompileSupport.h"
 #include "support/TestSupport.h"
 #include "writer/ClassWriter.h"
 #include "writer/ReferenceMap.h"
@@ -14,7 +15,10 @@
 
 #include <wx/mstream.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -84,6 +88,35 @@ inline std::unique_ptr<PreparedClass> Prepare(Loader& loader, const std::string&
     ClassFileUtil::LoadClassFile(loader, wxString::FromUTF8(entryPath), prepared->classFile);
     Decompiler::AnalyseClass(prepared->referenceMap, prepared->classFile);
     return prepared;
+}
+
+/// text without spaces and line breaks, for comparing the shape of statements whatever the
+/// layout.
+inline std::string Squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            out += c;
+    return out;
+}
+
+/// Checks that the fixture's -g source holds each of shapes (squeezed) and that in every
+/// variant no method is shown as byte code and the source recompiles against the fixtures.
+inline void ExpectShapesAndRecompiles(const std::string& entry, const std::string& source,
+                                      std::initializer_list<const char*> shapes,
+                                      std::initializer_list<const char*> variants) {
+    std::string text = DecompileFixture("g", entry);
+    std::string squeezed = Squeezed(text);
+    for (const char* shape : shapes)
+        EXPECT_NE(std::string::npos, squeezed.find(shape)) << shape << "\n" << text;
+    for (const char* variant : variants) {
+        SCOPED_TRACE(variant);
+        std::string output = DecompileFixture(variant, entry);
+        EXPECT_EQ(std::string::npos, output.find("// Byte code:")) << output;
+        std::string log;
+        EXPECT_EQ(0, testing_support::RecompileAgainstFixtures(variant, source, output, log)) << log << "\n"
+                                                                                             << output;
+    }
 }
 
 } // namespace writer_testing

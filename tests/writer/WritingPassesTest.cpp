@@ -60,3 +60,46 @@ TEST(WritingPasses, WritingAnAnalysedUnitAgainGivesTheSameText) {
         EXPECT_EQ(DecompileEntry(loader, unit.entry, true), first) << unit.variant << " " << unit.entry;
     }
 }
+
+namespace {
+
+ClassFile* LocalClass(ClassFile& outer, const std::string& name) {
+    for (ClassFile* member : outer.innerClasses)
+        if (member != nullptr && member->localClassDeclarable && Utf8(member->localClassName) == name)
+            return member;
+    return nullptr;
+}
+
+} // namespace
+
+// Where each local class is declared is decided before writing and kept in the model: the
+// writer declares a class where the model says and nowhere else.
+TEST(WritingPasses, LocalClassesAreDeclaredWhereThePassPlacedThem) {
+    DirectoryLoader loader(wxString::FromUTF8(std::string(VORLEK_FIXTURE_DIR) + "/g"));
+    std::unique_ptr<PreparedClass> prepared = Prepare(loader, "fixtures/scaffold/LocalClasses.class");
+    ClassFile& outer = prepared->classFile;
+    ClassFile* inner = LocalClass(outer, "Inner");
+    ClassFile* nested = LocalClass(outer, "Outer");
+    ClassFile* adder = LocalClass(outer, "Adder");
+    ClassFile* inLambda = LocalClass(outer, "InLambda");
+    ASSERT_TRUE(inner != nullptr && nested != nullptr && adder != nullptr && inLambda != nullptr);
+    // Only Outer's body creates Inner: declared right before Outer, which has a statement.
+    EXPECT_EQ(inner->declarationSite, nullptr);
+    EXPECT_EQ(inner->declaredBefore, nested);
+    EXPECT_NE(nested->declarationSite, nullptr);
+    EXPECT_NE(adder->declarationSite, nullptr);
+    // Declared in the lambda body, where the lambda$ method's statement is.
+    bool inLambdaBody = false;
+    for (Method* method : outer.methods)
+        if (method != nullptr && Utf8(outer.constantPool.GetConstantUtf8Text(method->nameIndex)).rfind("lambda$", 0) == 0)
+            for (Instruction* statement : method->instructions)
+                inLambdaBody = inLambdaBody || statement == inLambda->declarationSite;
+    EXPECT_TRUE(inLambdaBody);
+
+    std::string text = prepared->Write();
+    EXPECT_NE(std::string::npos, text.find("class Adder")) << text;
+    adder->declarationSite = nullptr;
+    text = prepared->Write();
+    EXPECT_EQ(std::string::npos, text.find("class Adder")) << text;
+    EXPECT_NE(std::string::npos, text.find("new Adder()")) << text;
+}
